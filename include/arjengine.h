@@ -1,0 +1,394 @@
+/*
+ * arjengine.h - the host interface of the ArjEngine archive library
+ * (VkRov40.dll on Windows, libVkRov40.so on Linux).
+ *
+ * A host attaches the engine to one archive at a time (InitArcFile or
+ * CreateArcFile), registers its callbacks and settings, runs operations and
+ * ends the session with DoneArcFile.  Every export uses the cdecl calling
+ * convention.  Failures are never returned directly: after each call the host
+ * reads GetArchiveStatus(), 0 meaning success.
+ *
+ * Records that cross the boundary are packed and little-endian; their sizes
+ * and offsets are fixed on 32-bit targets (checked below).  On 64-bit Linux
+ * they keep the same field order with pointer-sized pointers.
+ *
+ * Paths are ANSI strings with the backslash as separator, at most 259
+ * characters.  On Linux the engine maps backslashes to slashes itself, so a
+ * Linux host passes "\\tmp\\out" for /tmp/out.
+ */
+#ifndef ARJENGINE_H
+#define ARJENGINE_H
+
+#include <stdint.h>
+
+#ifdef _WIN32
+#define ARJAPI __cdecl
+#define ARJCALLBACK __cdecl
+#else
+#define ARJAPI
+#define ARJCALLBACK
+#endif
+
+#if defined(ARJENGINE_BUILDING) && !defined(_WIN32)
+#define ARJEXPORT __attribute__((visibility("default")))
+#else
+#define ARJEXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Archive status codes ------------------------------------------------ */
+
+enum ArchiveStatusCode {
+    StatusOk = 0,
+    StatusNotFound = 2,
+    StatusFileError = 5,
+    StatusSizeError = 6,
+    StatusNoMemory = 8,
+    StatusWriteShort = 101,
+    StatusLibraryIncomplete = 106,
+    StatusCancelled = 2926,
+    StatusDirectoryExists = 8904,
+    StatusBadDirectoryName = 8906,
+    StatusCommentTooLong = 9956,
+    StatusGarbled = 9961,
+    StatusCrcError = 9962,
+    StatusNoTempPath = 9963,
+    StatusBadTable = 9964,
+    StatusNothingToAdd = 9967,
+    StatusNotArchive = 9968,
+    StatusNotSupported = 32770,
+    StatusStubRefused = 32771
+};
+
+/* The one option bit the engine interprets itself: when an archived entry may
+ * be replaced while adding, look for the file under the stored name alone,
+ * without the source base directory in front. */
+#define ARJ_OPTION_REPLACE_BY_STORED_NAME 0x10
+
+/* ---- Records --------------------------------------------------------------- */
+
+#pragma pack(push, 1)
+
+/* Self-extracting options; the engine reads three fields and hands the whole
+ * record to the sibling library, which defines the rest. */
+typedef struct SfxOptions {
+    int32_t StubVariant;          /*    0 */
+    int32_t StubKind;             /*    4 */
+    uint32_t VolumeSize;          /*    8: 0 = one file, else bytes per volume */
+    uint8_t SiblingDefined[2320]; /*   12 */
+} SfxOptions;                     /* 2332 bytes */
+
+/* Compression settings, passed with SetCompExtraFeatures.  Fields named
+ * Switch* are taken only when 0 or 1, Stored* are copied; the engine acts on
+ * neither.  Hosts set every field they do not use to zero. */
+typedef struct CompExtraFeatures {
+    int32_t Reserved0;            /*    0 */
+    int32_t Reserved4;            /*    4 */
+    int32_t Switch8;              /*    8 */
+    int32_t Reserved12;           /*   12 */
+    int32_t Switch16;             /*   16 */
+    int32_t Switch20;             /*   20 */
+    int32_t CompressionMethod;    /*   24: 0 store, 1..4 compress; others: 1 */
+    int32_t Switch28;             /*   28 */
+    int32_t Reserved32;           /*   32 */
+    int32_t Reserved36;           /*   36 */
+    int32_t Switch40;             /*   40 */
+    int32_t Switch44;             /*   44 */
+    int32_t Reserved48;           /*   48 */
+    int32_t GarbleFiles;          /*   52: > 0 with a Password records it */
+    int32_t Reserved56;           /*   56 */
+    int32_t PathMode;             /*   60: 0 names only, 1 relative, else as listed */
+    uint8_t Reserved64[16];       /*   64 */
+    char Password[544];           /*   80 */
+    char StoredText624[272];      /*  624 */
+    char BasePath[272];           /*  896: prefix for stored names */
+    char SourceBaseDir[272];      /* 1168: where relative sources are read */
+    int32_t MakeSelfExtracting;   /* 1440 */
+    int32_t Stored1444;           /* 1444 */
+    SfxOptions Sfx;               /* 1448 */
+    int32_t Stored3780;           /* 3780 */
+    int32_t Stored3784;           /* 3784 */
+} CompExtraFeatures;              /* 3788 bytes */
+
+/* Extraction settings, passed with SetDecompExtraFeatures. */
+typedef struct DecompExtraFeatures {
+    int32_t KeepBrokenFiles;      /*    0: keep files whose decoding failed */
+    int32_t PathMode;             /*    4: 0 no paths, 1 strip BasePath, else full */
+    uint8_t Reserved8[824];       /*    8 */
+    char BasePath[272];           /*  832 */
+    char OutputDir[272];          /* 1104 */
+    int32_t ClearArchiveBit;      /* 1376: clear 0x20 from restored attributes */
+    int32_t OverwriteAll;         /* 1380: replace without asking */
+    uint8_t Reserved1384[36];     /* 1384 */
+} DecompExtraFeatures;            /* 1420 bytes */
+
+/* A list of file masks or paths (host-owned; nodes allocated by the engine,
+ * released by DoneFileMaskList). */
+typedef struct MaskNode {
+    char *MaskDir;                /*   0: drive and directory with final backslash, or "" */
+    char MaskName[256];           /*   4: name part, without extension */
+    char MaskExt[256];            /* 260: extension without its dot */
+    struct MaskNode *Next;        /* 516 */
+} MaskNode;                       /* 520 bytes */
+
+typedef struct FileMaskList {
+    MaskNode *Head;
+    MaskNode *Tail;
+} FileMaskList;                   /* 8 bytes */
+
+/* One archive entry as listed for the host (allocated by the engine,
+ * released by DoneArcFileList). */
+typedef struct ArcFileItem {
+    struct ArcFileItem *Next;     /*   0 */
+    char Name[272];               /*   4: ANSI, backslashes, final one for directories */
+    int32_t NameLength;           /* 276 */
+    uint64_t CompressedSize;      /* 280 */
+    uint64_t OriginalSize;        /* 288 */
+    uint32_t DosStamp;            /* 296: MS-DOS stamp, local time */
+    uint32_t Attributes;          /* 300: Win32 attribute bits, 0x10 directory */
+    int32_t MinVersion;           /* 304 */
+    uint32_t FileCrc;             /* 308 */
+    int32_t HostOs;               /* 312 */
+    int32_t Method;               /* 316: ARJ method 0..4 */
+    int32_t CommentLength;        /* 320 */
+    char *Comment;                /* 324: ANSI, zero-terminated, or null */
+    int32_t Garbled;              /* 328 */
+    int32_t Valid;                /* 332 */
+    uint8_t Reserved336[4];       /* 336 */
+    uint64_t HeaderPos;           /* 340: offset of the local header */
+    uint32_t Flags;               /* 348: the header's flags byte */
+    uint8_t Reserved352[16];      /* 352 */
+    int32_t HeaderLength;         /* 368: data start at HeaderPos + HeaderLength */
+    uint8_t Reserved372[68];      /* 372 */
+    int32_t HostMethod;           /* 440 */
+    uint8_t Reserved444[44];      /* 444 */
+} ArcFileItem;                    /* 488 bytes */
+
+typedef struct ArcFileList {
+    int32_t Count;
+    ArcFileItem *Head;
+    ArcFileItem *Tail;
+} ArcFileList;                    /* 12 bytes */
+
+/* The archive summary of GetExtraInfoArc. */
+typedef struct ArchiveInfo {
+    int32_t InfoKind;             /*   0: always 2 */
+    int32_t InfoMinVersion;       /*   4 */
+    int32_t Reserved8;            /*   8 */
+    int32_t InfoConstant;         /*  12: always 16 */
+    int32_t CommentFlags;         /*  16: 0x01 archive comment, 0x02 a file comment */
+    int32_t Reserved20;           /*  20 */
+    int32_t AnyGarbled;           /*  24 */
+    int32_t Reserved28;           /*  28 */
+    int32_t LastHostOs;           /*  32 */
+    int32_t FileCount;            /*  36 */
+    int64_t TotalCompressed;      /*  40 */
+    int64_t TotalOriginal;        /*  48 */
+    int32_t Ratio;                /*  56: compressed as a percentage of original */
+    uint8_t Reserved60[324];      /*  60 */
+} ArchiveInfo;                    /* 384 bytes */
+
+/* A comment handed across the boundary.  GetMainCommentArc fills it with a
+ * copy (no terminating zero) that the host owns from then on. */
+typedef struct ArcComment {
+    char *Text;                   /*   0 */
+    int32_t Length;               /*   4 */
+    int32_t Reserved8;            /*   8 */
+    uint8_t Reserved12[16];       /*  12 */
+} ArcComment;                     /* 28 bytes */
+
+#pragma pack(pop)
+
+/* The find-data record handed to OkToReplaceProc: the Win32 find-data layout
+ * (natural 4-byte alignment, 320 bytes).  Times are FILETIME values: 100 ns
+ * units since 1601-01-01 UTC, low word first. */
+typedef struct FindDataTime {
+    uint32_t Low;
+    uint32_t High;
+} FindDataTime;
+
+typedef struct FindDataRecord {
+    uint32_t FileAttributes;      /*   0 */
+    FindDataTime CreationTime;    /*   4 */
+    FindDataTime LastAccessTime;  /*  12 */
+    FindDataTime LastWriteTime;   /*  20 */
+    uint32_t FileSizeHigh;        /*  28 */
+    uint32_t FileSizeLow;         /*  32 */
+    uint32_t Reserved0;           /*  36 */
+    uint32_t Reserved1;           /*  40 */
+    char FileName[260];           /*  44 */
+    char AlternateFileName[14];   /* 304 */
+} FindDataRecord;                 /* 320 bytes */
+
+/* ---- Host callbacks ---------------------------------------------------------
+ * Each is called with the user pointer registered with it first. */
+
+/* total: sum of the original sizes (or entry count for deletion);
+ * code: 2 extraction, 11 testing, 3 deletion.  On 32-bit Windows the 64-bit
+ * total is passed as two 32-bit halves, low half first. */
+typedef void (ARJCALLBACK *SetSignalProcFn)(void *user, int64_t total, int32_t code);
+/* Stored only; never called by the engine. */
+typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
+/* Defined by the sibling library; the engine only hands it over. */
+typedef int32_t (ARJCALLBACK *GetNextDiskProcFn)(void *user, void *argument);
+/* Defined by the sibling library; the engine only hands it over. */
+typedef int32_t (ARJCALLBACK *SetSfxProgressProcFn)(void *user, void *argument);
+/* source and destination name of the file in progress. */
+typedef void (ARJCALLBACK *SetFileNameProcFn)(void *user, const char *source, const char *destination);
+/* A path to add is missing.  1: skip it; 2: cancel. */
+typedef int32_t (ARJCALLBACK *SkipFileProcFn)(void *user, const char *path);
+/* Stored only; never called by the engine. */
+typedef void (ARJCALLBACK *SetCryptKeyProcFn)(void *user);
+/* percentage and bytes handled in this step.  0: cancel; else go on. */
+typedef int32_t (ARJCALLBACK *SetProgressProcFn)(void *user, int32_t percent, int32_t bytes);
+/* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace. */
+typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecord *existing,
+                                                 const FindDataRecord *replacement);
+
+/* ---- Exports: callbacks, options, status ------------------------------------
+ * Each setter stores the pair (a null proc unregisters) and returns user.
+ * InitArcFile clears every callback, so hosts register them after it. */
+
+ARJEXPORT void *ARJAPI SetSetSignalProc(void *user, SetSignalProcFn proc);
+ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);
+ARJEXPORT void *ARJAPI SetGetNextDiskProc(void *user, GetNextDiskProcFn proc);
+ARJEXPORT void *ARJAPI SetSetSfxProgressProc(void *user, SetSfxProgressProcFn proc);
+ARJEXPORT void *ARJAPI SetSetFileNameProc(void *user, SetFileNameProcFn proc);
+ARJEXPORT void *ARJAPI SetSkipFileProc(void *user, SkipFileProcFn proc);
+ARJEXPORT void *ARJAPI SetSetCryptKeyProc(void *user, SetCryptKeyProcFn proc);
+ARJEXPORT void *ARJAPI SetSetProgressProc(void *user, SetProgressProcFn proc);
+ARJEXPORT void *ARJAPI SetOkToReplaceProc(void *user, OkToReplaceProcFn proc);
+
+/* Option bits (16 bits).  arOptionsAreOn: 1 when every bit of mask is set. */
+ARJEXPORT int32_t ARJAPI arOptionsOn(uint32_t bits);
+ARJEXPORT int32_t ARJAPI arOptionsOff(uint32_t bits);
+ARJEXPORT int32_t ARJAPI arOptionsAreOn(uint32_t mask);
+
+/* The archive status: the low 16 bits. */
+ARJEXPORT uint32_t ARJAPI GetArchiveStatus(void);
+ARJEXPORT uint32_t ARJAPI SetArchiveStatus(uint32_t value);
+
+/* Stores a password (at most 263 characters are kept; longer keys are cut).
+ * Returns 0 for an empty key, else the stored length plus one.  The engine
+ * writes no garbled entries and refuses to extract them. */
+ARJEXPORT int32_t ARJAPI SetCryptKey(const char *key);
+
+/* Damage protection is not supported: all three set StatusNotSupported. */
+ARJEXPORT void ARJAPI AddDamageProtXionArc(void);
+ARJEXPORT void ARJAPI BuildUnDamagedArc(void);
+ARJEXPORT void ARJAPI StripDamageProtXionArc(void);
+
+/* ---- Exports: option records and output directory ------------------------- */
+
+ARJEXPORT void ARJAPI SetCompExtraFeatures(const CompExtraFeatures *record);
+ARJEXPORT void ARJAPI SetDecompExtraFeatures(const DecompExtraFeatures *record);
+ARJEXPORT void ARJAPI SetOutputPath(const char *path);
+
+/* ---- Exports: the archive session ------------------------------------------ */
+
+/* Attach to an existing archive (also behind a self-extracting program). */
+ARJEXPORT void ARJAPI InitArcFile(const char *path);
+/* Prepare a new archive at a path that must not exist yet. */
+ARJEXPORT void ARJAPI CreateArcFile(const char *path);
+/* End the session and reset the engine. */
+ARJEXPORT void ARJAPI DoneArcFile(void);
+
+/* ---- Exports: file mask lists ----------------------------------------------- */
+
+ARJEXPORT FileMaskList *ARJAPI InitFileMaskList(FileMaskList *list);
+/* 1 on success, 0 when out of memory. */
+ARJEXPORT int32_t ARJAPI AppendFileMask(const char *mask, FileMaskList *list);
+ARJEXPORT void ARJAPI DoneFileMaskList(FileMaskList *list);
+
+/* ---- Exports: listing and information ---------------------------------------- */
+
+ARJEXPORT ArcFileList *ARJAPI InitArcFileList(ArcFileList *list);
+/* Lists the entries the masks select; returns the compression ratio. */
+ARJEXPORT int32_t ARJAPI BuildArcFileList(ArcFileList *list, const FileMaskList *masks);
+ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList *list);
+ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
+ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+/* ---- Layout checks on 32-bit targets ---------------------------------------- */
+#if defined(__cplusplus) && (defined(_WIN32) || defined(__i386__)) && !defined(_WIN64)
+#include <cstddef>
+#define ARJ_LAYOUT(type, field, offset) static_assert(offsetof(type, field) == offset, #type "." #field)
+static_assert(sizeof(SfxOptions) == 2332, "SfxOptions size");
+static_assert(sizeof(CompExtraFeatures) == 3788, "CompExtraFeatures size");
+static_assert(sizeof(DecompExtraFeatures) == 1420, "DecompExtraFeatures size");
+static_assert(sizeof(FindDataRecord) == 320, "FindDataRecord size");
+ARJ_LAYOUT(SfxOptions, VolumeSize, 8);
+ARJ_LAYOUT(CompExtraFeatures, Switch8, 8);
+ARJ_LAYOUT(CompExtraFeatures, Switch16, 16);
+ARJ_LAYOUT(CompExtraFeatures, Switch20, 20);
+ARJ_LAYOUT(CompExtraFeatures, CompressionMethod, 24);
+ARJ_LAYOUT(CompExtraFeatures, Switch28, 28);
+ARJ_LAYOUT(CompExtraFeatures, Switch40, 40);
+ARJ_LAYOUT(CompExtraFeatures, Switch44, 44);
+ARJ_LAYOUT(CompExtraFeatures, GarbleFiles, 52);
+ARJ_LAYOUT(CompExtraFeatures, PathMode, 60);
+ARJ_LAYOUT(CompExtraFeatures, Password, 80);
+ARJ_LAYOUT(CompExtraFeatures, StoredText624, 624);
+ARJ_LAYOUT(CompExtraFeatures, BasePath, 896);
+ARJ_LAYOUT(CompExtraFeatures, SourceBaseDir, 1168);
+ARJ_LAYOUT(CompExtraFeatures, MakeSelfExtracting, 1440);
+ARJ_LAYOUT(CompExtraFeatures, Stored1444, 1444);
+ARJ_LAYOUT(CompExtraFeatures, Sfx, 1448);
+ARJ_LAYOUT(CompExtraFeatures, Stored3780, 3780);
+ARJ_LAYOUT(CompExtraFeatures, Stored3784, 3784);
+ARJ_LAYOUT(DecompExtraFeatures, PathMode, 4);
+ARJ_LAYOUT(DecompExtraFeatures, BasePath, 832);
+ARJ_LAYOUT(DecompExtraFeatures, OutputDir, 1104);
+ARJ_LAYOUT(DecompExtraFeatures, ClearArchiveBit, 1376);
+ARJ_LAYOUT(DecompExtraFeatures, OverwriteAll, 1380);
+ARJ_LAYOUT(FindDataRecord, LastWriteTime, 20);
+ARJ_LAYOUT(FindDataRecord, FileSizeHigh, 28);
+ARJ_LAYOUT(FindDataRecord, FileSizeLow, 32);
+ARJ_LAYOUT(FindDataRecord, FileName, 44);
+ARJ_LAYOUT(FindDataRecord, AlternateFileName, 304);
+static_assert(sizeof(MaskNode) == 520, "MaskNode size");
+static_assert(sizeof(FileMaskList) == 8, "FileMaskList size");
+static_assert(sizeof(ArcFileItem) == 488, "ArcFileItem size");
+static_assert(sizeof(ArcFileList) == 12, "ArcFileList size");
+static_assert(sizeof(ArchiveInfo) == 384, "ArchiveInfo size");
+static_assert(sizeof(ArcComment) == 28, "ArcComment size");
+ARJ_LAYOUT(MaskNode, MaskExt, 260);
+ARJ_LAYOUT(MaskNode, Next, 516);
+ARJ_LAYOUT(ArcFileItem, NameLength, 276);
+ARJ_LAYOUT(ArcFileItem, CompressedSize, 280);
+ARJ_LAYOUT(ArcFileItem, OriginalSize, 288);
+ARJ_LAYOUT(ArcFileItem, DosStamp, 296);
+ARJ_LAYOUT(ArcFileItem, Attributes, 300);
+ARJ_LAYOUT(ArcFileItem, MinVersion, 304);
+ARJ_LAYOUT(ArcFileItem, FileCrc, 308);
+ARJ_LAYOUT(ArcFileItem, HostOs, 312);
+ARJ_LAYOUT(ArcFileItem, Method, 316);
+ARJ_LAYOUT(ArcFileItem, CommentLength, 320);
+ARJ_LAYOUT(ArcFileItem, Comment, 324);
+ARJ_LAYOUT(ArcFileItem, Garbled, 328);
+ARJ_LAYOUT(ArcFileItem, Valid, 332);
+ARJ_LAYOUT(ArcFileItem, HeaderPos, 340);
+ARJ_LAYOUT(ArcFileItem, Flags, 348);
+ARJ_LAYOUT(ArcFileItem, HeaderLength, 368);
+ARJ_LAYOUT(ArcFileItem, HostMethod, 440);
+ARJ_LAYOUT(ArchiveInfo, InfoConstant, 12);
+ARJ_LAYOUT(ArchiveInfo, CommentFlags, 16);
+ARJ_LAYOUT(ArchiveInfo, AnyGarbled, 24);
+ARJ_LAYOUT(ArchiveInfo, LastHostOs, 32);
+ARJ_LAYOUT(ArchiveInfo, FileCount, 36);
+ARJ_LAYOUT(ArchiveInfo, TotalCompressed, 40);
+ARJ_LAYOUT(ArchiveInfo, TotalOriginal, 48);
+ARJ_LAYOUT(ArchiveInfo, Ratio, 56);
+ARJ_LAYOUT(ArcComment, Length, 4);
+ARJ_LAYOUT(ArcComment, Reserved12, 12);
+#undef ARJ_LAYOUT
+#endif
+
+#endif /* ARJENGINE_H */

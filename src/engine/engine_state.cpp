@@ -1,0 +1,8 @@
+#include "engine/engine_state.h"
+
+namespace arj {
+
+// Zero-initialised at load: no callbacks, no options, status 0, no password.
+EngineState Engine;
+
+}  // namespace arj

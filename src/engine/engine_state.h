@@ -1,0 +1,90 @@
+// The one static record of engine state.  The engine is single-threaded and
+// works on one archive at a time; every field below lives for the whole
+// library and is cleared by the resets described in session.h.
+#pragma once
+#include <cstdint>
+
+#include "arjengine.h"
+#include "decode/transfer_state.h"
+#include "platform/file_io.h"
+#include "platform/paths.h"
+
+namespace arj {
+
+template <typename Fn>
+struct CallbackSlot {
+    void* User;
+    Fn Proc;
+};
+
+struct HostCallbacks {
+    CallbackSlot<SetSignalProcFn> SignalProc;
+    CallbackSlot<SetWarningProcFn> WarningProc;
+    CallbackSlot<GetNextDiskProcFn> NextDiskProc;
+    CallbackSlot<SetSfxProgressProcFn> SfxProgressProc;
+    CallbackSlot<SetFileNameProcFn> FileNameProc;
+    CallbackSlot<SkipFileProcFn> SkipFileProc;
+    CallbackSlot<SetCryptKeyProcFn> CryptKeyProc;
+    CallbackSlot<SetProgressProcFn> ProgressProc;
+    CallbackSlot<OkToReplaceProcFn> ReplaceProc;
+};
+
+constexpr size_t CryptKeySize = 264;  // 263 characters and the zero
+
+// The compression settings of SetCompExtraFeatures; replaced whole by every
+// call, never by a reset.
+struct CompressionSettings {
+    int32_t CompressionMethod;  // 0 store, 1..4 search depth
+    int32_t PathMode;           // 0 names only, 1 relative, else as listed
+    int32_t MakeSelfExtracting;
+    // Taken or copied for the host's sake; no operation reads them.
+    int32_t Switches[6];        // record offsets 8, 16, 20, 28, 40, 44
+    int32_t Stored1444, Stored3780, Stored3784;
+    char StoredText624[272];
+};
+
+struct EngineState {
+    // Library-wide.
+    void* ModuleHandle;
+    HostCallbacks Callbacks;
+    uint16_t Options;
+    uint32_t ArchiveStatus;
+    char CryptKey[CryptKeySize];
+    int32_t CryptKeySet;
+
+    // Option records.
+    CompressionSettings Compression;
+    int32_t GarbleFlag;
+    SfxOptions Sfx;
+    DecompExtraFeatures Decomp;
+    char OutputPath[EnginePathSize];
+    char BasePath[EnginePathSize];
+    char SourceBaseDir[EnginePathSize];
+
+    // The archive session.
+    char ArchivePath[PathBufferSize];
+    FileHandle ArchiveHandle;
+    FileHandle OutputHandle;
+    FileHandle SourceHandle;
+    int32_t NewArchive;
+    int32_t MainHeaderPos;
+    int32_t MainHeaderLength;
+    int32_t FirstEntryPos;
+    char* MainComment;
+    int32_t MainCommentLength;
+
+    // The scan and the listing.
+    int32_t ScanPos;
+    int32_t ReadComments;
+    int32_t InfoValid;
+
+    // The data transfer of the file in progress.
+    TransferState Transfer;
+};
+
+extern EngineState Engine;
+
+inline void SetStatus(uint32_t status) { Engine.ArchiveStatus = status; }
+inline uint32_t Status() { return Engine.ArchiveStatus; }
+
+}  // namespace arj

@@ -1,0 +1,44 @@
+// Test seams: make the Nth call of one kind of operation fail (or, for
+// writes, come short).  Only tests arm them; when nothing is armed each seam
+// costs one predictable branch on a global flag.
+#pragma once
+#include <cstdint>
+
+namespace arj {
+
+enum class FaultSite : int {
+    Alloc,
+    Open,
+    Read,
+    Write,      // the write fails (-1)
+    ShortWrite, // the write writes half of what it was asked (at least 0 bytes)
+    Seek,       // also tell and length queries
+    Close,
+    Delete,
+    Rename,
+    Truncate,
+    Flush,
+    Count
+};
+
+namespace fault {
+
+extern bool Armed;  // true while any site is armed
+
+// Arms site so that its nth call from now (1 = the next one) fails.  n <= 0
+// disarms it.  Arming one site leaves the others as they are.
+void FailAt(FaultSite site, int64_t nth);
+// Disarms every site and clears the counters.
+void Reset();
+// Number of calls seen at site since the last Reset (counted only while
+// counting is on, see StartCounting).
+int64_t Calls(FaultSite site);
+// Counts calls at every site without failing any, to size a sweep.
+void StartCounting();
+
+// Called by the seams: true when this call must fail.
+bool ShouldFailSlow(FaultSite site);
+inline bool ShouldFail(FaultSite site) { return Armed && ShouldFailSlow(site); }
+
+}  // namespace fault
+}  // namespace arj

@@ -1,0 +1,42 @@
+// The file layer: every byte the engine reads or writes passes through here.
+//
+// The calls reduce every failure to -1 (or 0 for the boolean ones) and never
+// touch the archive status; the operation that owns the step decides it.
+// Positions and sizes are 32-bit signed: archives and files stay below 2 GiB.
+// Paths are engine paths (ANSI, backslash-separated); the posix backend maps
+// them to native paths at the system call.
+#pragma once
+#include <cstdint>
+
+namespace arj {
+
+using FileHandle = intptr_t;
+constexpr FileHandle InvalidHandle = -1;
+
+// Only the first character of mode counts:
+//   'r' read, shared for reading, open existing;
+//   'w' write, shared for reading, create or truncate;
+//   'v' write, shared for reading, open existing (fails when missing).
+// A file open for reading can be opened for reading again but not for writing.
+// Any other mode returns InvalidHandle without touching the system.
+FileHandle OpenFile(const char* path, const char* mode);
+// Returns the bytes read (0 at the end of the file), or -1.
+int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle);
+// Returns the bytes written (a short count means a full disk), or -1.
+int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle);
+// origin 0 start, 1 current, 2 end.  Returns the new position or -1.
+int32_t SeekFile(FileHandle handle, int32_t distance, int32_t origin);
+int32_t TellFile(FileHandle handle);
+int32_t GetFileLength(FileHandle handle);
+// Cuts the file at its current position.  1 on success, 0 otherwise.
+int TruncateFile(FileHandle handle);
+// Flushes the file's data to disk.  1 on success, 0 otherwise.
+int FlushFile(FileHandle handle);
+// 1 when the system reports success, 0 otherwise.
+int CloseFile(FileHandle handle);
+// Non-zero on success.
+int DeletePath(const char* path);
+// Renames a file (the target must not exist).  1 on success, 0 otherwise.
+int RenamePath(const char* from, const char* to);
+
+}  // namespace arj

@@ -1,0 +1,67 @@
+// Directories, attributes, time stamps and the few other system services the
+// engine needs, in the engine's own terms.  Win32 attribute bits throughout:
+// the posix backend derives them from the file mode.
+#pragma once
+#include <cstdint>
+
+#include "arjengine.h"
+#include "platform/file_io.h"
+
+namespace arj {
+
+constexpr uint32_t AttrReadOnly = 0x01;
+constexpr uint32_t AttrHidden = 0x02;
+constexpr uint32_t AttrSystem = 0x04;
+constexpr uint32_t AttrDirectory = 0x10;
+constexpr uint32_t AttrArchive = 0x20;
+constexpr uint32_t InvalidAttributes = 0xFFFFFFFFu;
+
+// Attributes of path, or InvalidAttributes when it does not exist.
+uint32_t GetAttributes(const char* path);
+// 0 on success, else the system's error code.
+uint32_t SetAttributes(const char* path, uint32_t attributes);
+// 1 when path exists and is a directory / is not a directory.
+int IsExistingDirectory(const char* path);
+int IsExistingFile(const char* path);
+// Creates one directory level.  1 on success, 0 otherwise.
+int CreateSingleDirectory(const char* path);
+// Creates path and every missing parent (skipping the drive, or the server
+// and share of a UNC path).  1 when the directory exists afterwards.
+int CreateDirectoryTree(const char* path);
+// StripTrailingBackslash on a copy, then CreateDirectoryTree.
+int EnsureDirectory(const char* path);
+// Attributes become exactly AttrArchive when path is an existing file.
+void ResetToArchiveAttribute(const char* path);
+
+// Stamp of the file's last-write time as a local-time MS-DOS stamp; a time
+// outside 1980..2107 gives date 0x41 and time 0.  0 on success, -1 otherwise.
+int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
+// Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
+int SetFileDosStamp(FileHandle handle, uint32_t stamp);
+// The current local time as an MS-DOS stamp.
+uint32_t CurrentDosStamp();
+// The local-time MS-DOS stamp of a POSIX time (seconds since 1970 UTC), as
+// UNIX-host archives store it.  Times before 1980 give date 0x41 and time 0,
+// times after 2107 the last stamp of 2107.
+uint32_t DosStampFromUnixTime(int64_t unixSeconds);
+
+// Fills a find-data record for path (attributes, times, size, name without
+// directory).  1 when found, 0 otherwise.
+int FindFileData(const char* path, FindDataRecord* record);
+
+// The full path of the engine's own module file, or "" when unknown.
+// Returns the length.
+int32_t GetModulePath(char* buffer, int32_t size);
+// A loaded library; null on failure.
+void* LoadModule(const char* path);
+void* FindModuleFunction(void* module, const char* name);
+void FreeModule(void* module);
+
+// The temporary directory with a trailing backslash.  Returns its length, 0
+// when it cannot be determined.
+int32_t GetTempDirectory(char* buffer, int32_t size);
+
+// The calling thread's last system error code (for diagnostics).
+uint32_t LastSystemError();
+
+}  // namespace arj
