@@ -43,6 +43,8 @@ struct CompressionSettings {
     char StoredText624[272];
 };
 
+// Constant-initialised (no code runs at load): every field not given a value
+// here starts as zero.
 struct EngineState {
     // Library-wide.
     void* ModuleHandle;
@@ -63,11 +65,11 @@ struct EngineState {
 
     // The archive session.
     char ArchivePath[PathBufferSize];
-    FileHandle ArchiveHandle;
-    FileHandle OutputHandle;
-    FileHandle SourceHandle;
+    FileHandle ArchiveHandle = InvalidHandle;
+    FileHandle OutputHandle = InvalidHandle;
+    FileHandle SourceHandle = InvalidHandle;
     int32_t NewArchive;
-    int32_t MainHeaderPos;
+    int32_t MainHeaderPos = -1;
     int32_t MainHeaderLength;
     int32_t FirstEntryPos;
     char* MainComment;
@@ -77,6 +79,7 @@ struct EngineState {
     int32_t ScanPos;
     int32_t ReadComments;
     int32_t InfoValid;
+    ArchiveInfo Info;  // the summary of the last list built
 
     // The data transfer of the file in progress.
     TransferState Transfer;

@@ -10,7 +10,8 @@ struct CivilTime {
     int Year, Month, Day, Hour, Minute, Second;
 };
 
-// The stamp of a civil time; false when the year is outside 1980..2107.
+// The stamp of a civil time; false when the year is outside 1980..2107 or a
+// field is out of range (a leap second 60 is kept as second 58).
 bool CivilToDosStamp(const CivilTime& civil, uint32_t* stamp);
 // The civil time a stamp names; false when a field is out of range.
 bool DosStampToCivil(uint32_t stamp, CivilTime* civil);

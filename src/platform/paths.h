@@ -21,7 +21,8 @@ size_t CopyString(char* dst, const char* src, size_t size);
 // not extended.  An empty path becomes a lone backslash.  Returns dst.
 char* AddTrailingBackslash(const char* src, char* dst);
 // dst := src without its final backslash when longer than 3 characters
-// (C:\ and ab\ keep theirs).  dst may be src.  Returns dst.
+// (C:\ and ab\ keep theirs).  dst may be src and holds EnginePathSize
+// bytes (a longer src is cut).  Returns dst.
 char* StripTrailingBackslash(const char* src, char* dst);
 // Index of the nth backslash (from 1), or the length when there are fewer
 // than n (also for n <= 0).

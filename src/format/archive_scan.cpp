@@ -1,0 +1,183 @@
+#include "format/archive_scan.h"
+
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "format/arj_format.h"
+#include "format/header_reader.h"
+#include "platform/allocator.h"
+#include "platform/code_page.h"
+#include "platform/file_system.h"
+#include "select/wildcard.h"
+
+namespace arj {
+
+namespace {
+
+// Names of 256 characters or more are listed with their first 254.
+constexpr int32_t LongNameKept = 254;
+constexpr int32_t MaxWholeName = 255;
+
+// ScanPos value that makes the next ReadNextHeader end the walk.
+constexpr int32_t ScanEnded = -1;
+
+int32_t HostMethodOf(uint8_t method) {
+    switch (method) {
+        case 0: return 0;
+        case 1: return 24;
+        case 2: return 23;
+        case 3: return 22;
+        case 4: return 21;
+        default: return 19;
+    }
+}
+
+// UNIX hosts store a POSIX time and permission bits where DOS hosts store a
+// DOS stamp and attributes; everything after the scan works with the DOS
+// forms, so the scan converts them.  Nothing on disk changes.
+void ConvertUnixFields(uint8_t fileType, uint32_t mode, ArcFileItem* item) {
+    item->DosStamp = DosStampFromUnixTime(static_cast<int64_t>(item->DosStamp));
+    if (fileType == FileTypeDirectory)
+        item->Attributes = AttrDirectory;
+    else
+        item->Attributes = (mode & 0x80u) ? AttrArchive : AttrReadOnly;  // 0x80: owner write
+}
+
+// Copies the stored name into the item: cut when long, slashes made
+// backslashes, a final backslash for directories.
+void TakeName(const HeaderView& view, bool directory, ArcFileItem* item) {
+    int32_t length = view.NameLength <= MaxWholeName ? view.NameLength : LongNameKept;
+    std::memcpy(item->Name, view.Name, static_cast<size_t>(length));
+    item->Name[length] = '\0';
+    SlashesToBackslashes(item->Name);
+    if (directory && (length == 0 || item->Name[length - 1] != '\\')) {
+        item->Name[length++] = '\\';
+        item->Name[length] = '\0';
+    }
+    item->NameLength = length;
+}
+
+// Loads a comment of 1..2048 characters.  False when out of memory.
+bool TakeComment(const HeaderView& view, ArcFileItem* item) {
+    const int32_t length = view.CommentLength;
+    if (Engine.ReadComments != 1 || length < 1 || length > MaxCommentLength) return true;
+    char* text = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
+    if (text == nullptr) {
+        SetStatus(StatusNoMemory);
+        return false;
+    }
+    std::memcpy(text, view.Comment, static_cast<size_t>(length));
+    OemToAnsiBuffer(text, text, static_cast<unsigned>(length));
+    item->Comment = text;
+    item->CommentLength = length;
+    return true;
+}
+
+uint8_t HeaderBuffer[HeaderBufferSize];
+
+}  // namespace
+
+int ReadNextHeader(ArcFileItem* item, char* name) {
+    const int32_t pos = Engine.ScanPos;
+    if (pos < 0) return 0;
+    item->HeaderPos = static_cast<uint32_t>(pos);
+    std::memset(HeaderBuffer, 0, sizeof HeaderBuffer);
+    if (SeekFile(Engine.ArchiveHandle, pos, 0) < 0) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    const int32_t got = ReadBytes(HeaderBuffer, HeaderBufferSize, Engine.ArchiveHandle);
+    if (got < 0) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    HeaderView view;
+    // End marker, end of file, or a header the buffer cannot hold: the end.
+    if (got < 4 || GetU16(HeaderBuffer + hdr::BasicSize) == 0 || !ViewHeader(HeaderBuffer, got, &view)) return 0;
+
+    const uint8_t* h = HeaderBuffer;
+    const uint8_t hostSystem = h[hdr::HostSystem];
+    const uint8_t fileType = h[hdr::FileType];
+    const uint32_t compressed = GetU32(h + hdr::CompressedSize);
+    item->CompressedSize = compressed;
+    item->OriginalSize = GetU32(h + hdr::OriginalSize);
+    item->DosStamp = GetU32(h + hdr::Stamp);
+    item->Attributes = GetU16(h + hdr::AccessMode);
+    item->MinVersion = h[hdr::MinVersion];
+    item->FileCrc = GetU32(h + hdr::FileCrc);
+    item->HostOs = hostSystem;
+    item->Method = h[hdr::Method];
+    item->Flags = h[hdr::Flags];
+    item->Garbled = (h[hdr::Flags] & FlagGarbled) ? 1 : 0;
+    item->Valid = 1;
+    if (hostSystem == HostUnix) ConvertUnixFields(fileType, GetU16(h + hdr::AccessMode), item);
+
+    TakeName(view, fileType == FileTypeDirectory || (item->Attributes & AttrDirectory) != 0, item);
+    std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
+    if (!TakeComment(view, item)) return 0;
+
+    const int32_t length = MeasureHeaderLength(Engine.ArchiveHandle, pos, view.BasicSize, HeaderBuffer, got);
+    const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
+    item->HeaderLength = length;
+    // The walk only moves forward and stays below 2 GiB; otherwise this entry
+    // is the last one.
+    Engine.ScanPos = next > pos && next <= INT32_MAX ? static_cast<int32_t>(next) : ScanEnded;
+    return 1;
+}
+
+void ReleaseArcFileList(ArcFileList* list) {
+    ArcFileItem* item = list->Head;
+    while (item != nullptr) {
+        ArcFileItem* next = item->Next;
+        if (item->CommentLength > 0) EngineFree(item->Comment);
+        EngineFree(item);
+        item = next;
+    }
+    list->Count = 0;
+    list->Head = nullptr;
+    list->Tail = nullptr;
+}
+
+void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
+    list->Count = 0;
+    list->Head = nullptr;
+    list->Tail = nullptr;
+    Engine.ScanPos = Engine.FirstEntryPos;
+    Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
+    if (Engine.ArchiveHandle == InvalidHandle) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    ArcFileItem work;
+    char name[PathBufferSize];
+    for (;;) {
+        std::memset(&work, 0, sizeof work);
+        std::memset(name, 0, sizeof name);
+        if (!ReadNextHeader(&work, name)) break;
+        OemToAnsi(name, name);
+        if (!MatchesMaskList(name, masks)) {
+            EngineFree(work.Comment);
+            continue;
+        }
+        ArcFileItem* item = static_cast<ArcFileItem*>(EngineAlloc(sizeof(ArcFileItem)));
+        if (item == nullptr) {
+            EngineFree(work.Comment);
+            SetStatus(StatusNoMemory);
+            break;
+        }
+        std::memcpy(item, &work, sizeof *item);
+        OemToAnsi(item->Name, item->Name);
+        item->HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
+        item->Next = nullptr;
+        if (list->Tail != nullptr)
+            list->Tail->Next = item;
+        else
+            list->Head = item;
+        list->Tail = item;
+        ++list->Count;
+    }
+    CloseFile(Engine.ArchiveHandle);
+    Engine.ArchiveHandle = InvalidHandle;
+}
+
+}  // namespace arj

@@ -1,0 +1,47 @@
+#include "format/archive_summary.h"
+
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "platform/file_system.h"
+
+namespace arj {
+
+int32_t ConvertHostOs(int32_t hostSystem) {
+    // Indexed by the ARJ host byte: MS-DOS, PRIMOS, UNIX, Amiga, Mac OS, OS/2,
+    // Apple GS, Atari ST, NeXT, VAX VMS, Windows 95.
+    static const int32_t Codes[11] = {1, 0, 5, 10, 6, 2, 0, 8, 0, 9, 3};
+    return hostSystem >= 0 && hostSystem < 11 ? Codes[hostSystem] : 0;
+}
+
+int32_t CompressionRatio(int64_t compressed, int64_t original) {
+    while (compressed >= 20971520) {
+        compressed >>= 1;
+        original >>= 1;
+    }
+    if (original == 0) return 0;
+    return static_cast<int32_t>(compressed * 100 / original);
+}
+
+int32_t SummariseList(ArcFileList* list) {
+    ArchiveInfo& info = Engine.Info;
+    std::memset(&info, 0, sizeof info);
+    info.InfoKind = 2;
+    info.InfoConstant = 16;
+    if (list->Head != nullptr) info.InfoMinVersion = list->Head->MinVersion;
+    for (ArcFileItem* item = list->Head; item != nullptr; item = item->Next) {
+        if (item->Valid != 1 || (item->Attributes & AttrDirectory) != 0) continue;
+        item->HostOs = ConvertHostOs(item->HostOs);
+        info.LastHostOs = item->HostOs;
+        info.TotalCompressed += static_cast<int64_t>(item->CompressedSize);
+        info.TotalOriginal += static_cast<int64_t>(item->OriginalSize);
+        if (item->Garbled == 1) info.AnyGarbled = 1;
+        if (item->CommentLength > 0) info.CommentFlags |= 0x02;
+        ++info.FileCount;
+    }
+    if (Engine.MainCommentLength > 0) info.CommentFlags |= 0x01;
+    info.Ratio = CompressionRatio(info.TotalCompressed, info.TotalOriginal);
+    return info.Ratio;
+}
+
+}  // namespace arj

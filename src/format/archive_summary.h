@@ -1,0 +1,20 @@
+// The archive summary shown to hosts: file count, totals, ratio.
+#pragma once
+#include <cstdint>
+
+#include "arjengine.h"
+
+namespace arj {
+
+// Converts an ARJ host-system byte to the host's operating-system code.
+int32_t ConvertHostOs(int32_t hostSystem);
+
+// Compressed size as a percentage of the original size.  Both are halved
+// until the compressed total is below 20 MiB, so the product stays small.
+int32_t CompressionRatio(int64_t compressed, int64_t original);
+
+// Summarises list into Engine.Info (converting the HostOs of its files) and
+// returns the ratio.
+int32_t SummariseList(ArcFileList* list);
+
+}  // namespace arj

@@ -1,0 +1,100 @@
+// Both searches read one window of at most HeaderSearchWindow bytes and test
+// every offset in memory; the CRC is computed only where the id and the size
+// pass.  Only the bytes actually read are looked at: a candidate whose basic
+// header or CRC would lie beyond them is not a candidate.
+#include "format/header_search.h"
+
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "format/arj_format.h"
+#include "format/header_reader.h"
+#include "platform/allocator.h"
+#include "platform/code_page.h"
+
+namespace arj {
+
+namespace {
+
+uint8_t SearchWindow[HeaderSearchWindow];
+
+// Reads the window that starts at from; returns the bytes read or -1 with
+// the status set.
+int32_t ReadSearchWindow(FileHandle handle, int32_t from) {
+    if (SeekFile(handle, from, 0) < 0) {
+        SetStatus(StatusFileError);
+        return -1;
+    }
+    const int32_t size = GetFileLength(handle);
+    if (size < 0) {
+        SetStatus(StatusSizeError);
+        return -1;
+    }
+    const int32_t wanted = size < HeaderSearchWindow ? size : HeaderSearchWindow;
+    const int32_t got = ReadBytes(SearchWindow, wanted, handle);
+    if (got < 0) {
+        SetStatus(StatusFileError);
+        return -1;
+    }
+    return got;
+}
+
+// The first offset i < count - 30 that holds a header candidate, or -1.
+int32_t FindCandidate(int32_t count) {
+    for (int32_t i = 0; i < count - 30; ++i) {
+        // Cheap tests first: most offsets fail on the id.
+        if (SearchWindow[i] != HeaderIdLow || SearchWindow[i + 1] != HeaderIdHigh) continue;
+        if (IsHeaderCandidate(SearchWindow + i, count - i)) return i;
+    }
+    return -1;
+}
+
+void LoadMainComment(const HeaderView& view) {
+    const int32_t length = view.CommentLength;
+    if (length < 1 || length > MaxCommentLength) return;
+    char* text = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
+    if (text == nullptr) return;  // the archive is then taken without a comment
+    std::memcpy(text, view.Comment, static_cast<size_t>(length));
+    OemToAnsiBuffer(text, text, static_cast<unsigned>(length));
+    Engine.MainComment = text;
+    Engine.MainCommentLength = length;
+}
+
+}  // namespace
+
+void ReleaseMainComment() {
+    EngineFree(Engine.MainComment);
+    Engine.MainComment = nullptr;
+    Engine.MainCommentLength = 0;
+}
+
+bool FindMainHeader(FileHandle handle) {
+    SetStatus(StatusOk);
+    const int32_t count = ReadSearchWindow(handle, 0);
+    if (count < 0) return false;
+    const int32_t at = FindCandidate(count);
+    if (at < 0) return false;
+    const int32_t length = MeasureHeaderLength(handle, at, GetU16(SearchWindow + at + hdr::BasicSize),
+                                               SearchWindow + at, count - at);
+    if (length < 0) return false;
+    Engine.MainHeaderPos = at;
+    Engine.MainHeaderLength = length;
+    ReleaseMainComment();
+    HeaderView view;
+    if (ViewHeader(SearchWindow + at, count - at, &view)) LoadMainComment(view);
+    return true;
+}
+
+bool FindFirstEntry(FileHandle handle, int32_t* entryPos) {
+    SetStatus(StatusOk);
+    const int64_t from = static_cast<int64_t>(Engine.MainHeaderPos) + Engine.MainHeaderLength;
+    if (from > INT32_MAX) return false;
+    const int32_t count = ReadSearchWindow(handle, static_cast<int32_t>(from));
+    if (count < 0) return false;
+    const int32_t at = FindCandidate(count);
+    if (at < 0) return false;
+    *entryPos = static_cast<int32_t>(from) + at;
+    return true;
+}
+
+}  // namespace arj

@@ -1,0 +1,20 @@
+// Recognising an archive: the main header within the first bytes of the
+// file (also behind a self-extracting program) and the first entry after it.
+#pragma once
+#include "platform/file_io.h"
+
+namespace arj {
+
+// Finds the main header within the first HeaderSearchWindow bytes; sets
+// MainHeaderPos, MainHeaderLength, MainComment and MainCommentLength.  The
+// status is 5 or 6 after a failed seek, read or size query.
+bool FindMainHeader(FileHandle handle);
+
+// Finds the first header candidate after the main header; its offset goes to
+// *entryPos.  The status is 5 or 6 after a failed seek, read or size query.
+bool FindFirstEntry(FileHandle handle, int32_t* entryPos);
+
+// Releases the archive comment.
+void ReleaseMainComment();
+
+}  // namespace arj

@@ -1,0 +1,95 @@
+// CRC-32 (reflected polynomial 0xEDB88320), updated without inversion.
+//
+// Two ways through a buffer, both giving exactly the byte-wise result:
+//  - on x86 processors with carry-less multiplication, runs of 16-byte blocks
+//    are folded four lanes at a time (crc32_clmul.cpp), about ten times the
+//    speed of any table method;
+//  - everywhere else, and for the tail, slicing-by-16: sixteen tables derived
+//    from the standard one let each step consume 16 bytes with 16 independent
+//    lookups, so the loop is bound by loads rather than by the dependency on
+//    the register.  The tables are built by the compiler.
+#include "platform/crc32.h"
+
+#include <cstring>
+
+#include "platform/crc32_clmul.h"
+
+namespace arj {
+namespace {
+
+constexpr uint32_t Polynomial = 0xEDB88320u;
+constexpr int Slices = 16;
+
+struct Crc32Tables {
+    uint32_t Entry[Slices][256];
+};
+
+constexpr Crc32Tables BuildTables() {
+    Crc32Tables tables{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t crc = i;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1u) ? Polynomial : 0u);
+        tables.Entry[0][i] = crc;
+    }
+    // Entry[k][i] advances the register over byte i followed by k zero bytes.
+    for (int k = 1; k < Slices; ++k)
+        for (int i = 0; i < 256; ++i) {
+            uint32_t prev = tables.Entry[k - 1][i];
+            tables.Entry[k][i] = (prev >> 8) ^ tables.Entry[0][prev & 0xFFu];
+        }
+    return tables;
+}
+
+constexpr Crc32Tables Tables = BuildTables();
+static_assert(Tables.Entry[0][1] == 0x77073096u, "standard CRC-32 table");
+static_assert(Tables.Entry[0][255] == 0x2D02EF8Du, "standard CRC-32 table");
+
+// A little-endian 32-bit word from any address.
+inline uint32_t LoadLe32(const uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+#else
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+#endif
+}
+
+inline uint32_t Lookup4(int slice, uint32_t word) {
+    return Tables.Entry[slice][word & 0xFFu] ^ Tables.Entry[slice - 1][(word >> 8) & 0xFFu] ^
+           Tables.Entry[slice - 2][(word >> 16) & 0xFFu] ^ Tables.Entry[slice - 3][word >> 24];
+}
+
+uint32_t UpdateCrc32Sliced(uint32_t crc, const uint8_t* p, size_t length) {
+    while (length >= 16) {
+        uint32_t w0 = LoadLe32(p) ^ crc;
+        uint32_t w1 = LoadLe32(p + 4);
+        uint32_t w2 = LoadLe32(p + 8);
+        uint32_t w3 = LoadLe32(p + 12);
+        crc = Lookup4(15, w0) ^ Lookup4(11, w1) ^ Lookup4(7, w2) ^ Lookup4(3, w3);
+        p += 16;
+        length -= 16;
+    }
+    while (length-- != 0) crc = (crc >> 8) ^ Tables.Entry[0][(crc ^ *p++) & 0xFFu];
+    return crc;
+}
+
+}  // namespace
+
+uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length) {
+    if (data == nullptr) return 0;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+#if ARJ_CRC32_CLMUL
+    // Below a few blocks the folding's set-up and final reduction cost more
+    // than the table steps they replace.
+    if (length >= Crc32ClmulMinimum && CpuHasClmul()) {
+        size_t blocks = length & ~size_t(15);
+        crc = UpdateCrc32Clmul(crc, p, blocks);
+        p += blocks;
+        length -= blocks;
+    }
+#endif
+    return UpdateCrc32Sliced(crc, p, length);
+}
+
+}  // namespace arj

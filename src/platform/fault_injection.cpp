@@ -1,0 +1,70 @@
+// Test seams.  Each site keeps a countdown: FailAt sets it to n, every call
+// seen at the site takes one off, and the call that brings it to zero fails.
+// The site is then disarmed, so the operation can be retried and work.
+// `Armed` is the one flag the inline check reads; it stays true while any
+// countdown runs or counting is on.
+#include "platform/fault_injection.h"
+
+namespace arj {
+namespace fault {
+
+bool Armed = false;
+
+namespace {
+
+constexpr int SiteCount = static_cast<int>(FaultSite::Count);
+
+int64_t Countdown[SiteCount];
+int64_t CallsSeen[SiteCount];
+bool Counting = false;
+
+int IndexOf(FaultSite site) {
+    int index = static_cast<int>(site);
+    return index >= 0 && index < SiteCount ? index : -1;
+}
+
+void UpdateArmed() {
+    bool any = Counting;
+    for (int i = 0; i < SiteCount && !any; ++i) any = Countdown[i] > 0;
+    Armed = any;
+}
+
+}  // namespace
+
+void FailAt(FaultSite site, int64_t nth) {
+    int index = IndexOf(site);
+    if (index < 0) return;
+    Countdown[index] = nth > 0 ? nth : 0;
+    UpdateArmed();
+}
+
+void Reset() {
+    for (int i = 0; i < SiteCount; ++i) {
+        Countdown[i] = 0;
+        CallsSeen[i] = 0;
+    }
+    Counting = false;
+    Armed = false;
+}
+
+int64_t Calls(FaultSite site) {
+    int index = IndexOf(site);
+    return index < 0 ? 0 : CallsSeen[index];
+}
+
+void StartCounting() {
+    Counting = true;
+    Armed = true;
+}
+
+bool ShouldFailSlow(FaultSite site) {
+    int index = IndexOf(site);
+    if (index < 0) return false;
+    if (Counting) ++CallsSeen[index];
+    if (Countdown[index] <= 0 || --Countdown[index] > 0) return false;
+    UpdateArmed();
+    return true;
+}
+
+}  // namespace fault
+}  // namespace arj

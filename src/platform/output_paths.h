@@ -1,0 +1,33 @@
+// Where an archive entry is extracted, and creating that file with its
+// directory.
+#pragma once
+
+#include "platform/file_io.h"
+
+namespace arj {
+
+// dst (PathBufferSize bytes) := the output directory plus the entry's stored
+// name as the path mode of the extraction settings says: 0 the last
+// component only; 1 the full stored path with the base path removed from
+// names that begin with it; any other value the full stored path.
+//
+// Whatever the archive holds, the result stays inside the output directory:
+// slashes become backslashes; every ':' becomes '_' (no drive prefix, no
+// alternate stream); empty components (so every leading separator, and
+// \\server\share) and components made only of dots and spaces ("." and ".."
+// among them) are dropped.  A name ending in a backslash (a directory entry)
+// keeps it.
+//
+// A result that would not fit in PathBufferSize bytes is refused: dst is
+// then the empty string, which no directory or file service accepts, so the
+// caller's EnsureDirectory or CreateOutputFile fails with StatusFileError.
+// Returns dst.
+char* BuildOutputPath(const char* storedName, char* dst);
+
+// Creates the directory of path with its missing parents, then the file
+// itself (write access, shared for reading, truncated when it exists).  1
+// with the handle in *handleOut; 0 with *handleOut invalid and the archive
+// status StatusFileError when the directory or the file cannot be created.
+int CreateOutputFile(FileHandle* handleOut, const char* path);
+
+}  // namespace arj

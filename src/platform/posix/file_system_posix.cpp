@@ -1,0 +1,206 @@
+// The path and metadata services on POSIX, modelling what the engine relies
+// on from Windows:
+// - attributes are Win32 bits derived from the mode: 0x10 for a directory,
+//   0x01 when the owner may not write, 0x20 for a writable file; setting
+//   0x01 clears every write bit, setting it without 0x01 gives the owner
+//   write access back; the other bits have no POSIX form and are ignored;
+// - MS-DOS stamps are local time (localtime_r / mktime), as on Windows;
+// - find data use the Win32 layout, times in 100 ns units since 1601 UTC.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/dos_time.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/posix/native_path.h"
+
+namespace arj {
+
+namespace {
+
+constexpr size_t NativeSize = EnginePathSize + 1;
+constexpr uint32_t StampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
+constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
+// Seconds from 1601-01-01 to 1970-01-01 (both UTC).
+constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
+
+bool StatEnginePath(const char* path, struct stat* info) {
+    char native[NativeSize];
+    return ToNativePath(path, native, sizeof(native)) && stat(native, info) == 0;
+}
+
+uint32_t AttributesFromMode(mode_t mode) {
+    uint32_t writable = (mode & S_IWUSR) != 0;
+    if (S_ISDIR(mode)) return AttrDirectory | (writable ? 0 : AttrReadOnly);
+    return writable ? AttrArchive : AttrReadOnly;
+}
+
+int FdOf(FileHandle handle) { return handle >= 0 && handle <= INT_MAX ? static_cast<int>(handle) : -1; }
+
+// The local-time stamp of a POSIX time; false only when the system cannot
+// make it local.  Out-of-range years give the stamps the contract names.
+bool LocalStampOf(int64_t seconds, uint32_t* stamp, bool clampLate) {
+    time_t value = static_cast<time_t>(seconds);
+    struct tm local;
+    if (static_cast<int64_t>(value) != seconds || localtime_r(&value, &local) == nullptr) return false;
+    CivilTime civil{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (CivilToDosStamp(civil, stamp)) return true;
+    *stamp = clampLate && civil.Year > 2107 ? LastStamp2107 : StampBefore1980;
+    return true;
+}
+
+FindDataTime FileTimeOf(const struct timespec& when) {
+    int64_t ticks = (static_cast<int64_t>(when.tv_sec) + SecondsFrom1601To1970) * 10000000LL +
+                    when.tv_nsec / 100;
+    if (ticks < 0) ticks = 0;  // before 1601: the earliest FILETIME
+    uint64_t value = static_cast<uint64_t>(ticks);
+    return FindDataTime{static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)};
+}
+
+}  // namespace
+
+uint32_t GetAttributes(const char* path) {
+    struct stat info;
+    if (!StatEnginePath(path, &info)) return InvalidAttributes;
+    return AttributesFromMode(info.st_mode);
+}
+
+uint32_t SetAttributes(const char* path, uint32_t attributes) {
+    char native[NativeSize];
+    if (!ToNativePath(path, native, sizeof(native))) return ENOENT;
+    struct stat info;
+    if (stat(native, &info) != 0) return static_cast<uint32_t>(errno);
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & AttrReadOnly) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    if (chmod(native, mode) != 0) return static_cast<uint32_t>(errno);
+    return 0;
+}
+
+int CreateSingleDirectory(const char* path) {
+    char native[NativeSize];
+    if (!ToNativePath(path, native, sizeof(native)) || native[0] == 0) return 0;
+    return mkdir(native, 0777) == 0 ? 1 : 0;
+}
+
+int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
+    struct stat info;
+    if (fstat(FdOf(handle), &info) != 0) return -1;
+    uint32_t stamp;
+    if (!LocalStampOf(static_cast<int64_t>(info.st_mtim.tv_sec), &stamp, false)) return -1;
+    *stampOut = stamp;
+    return 0;
+}
+
+int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
+    CivilTime civil;
+    if (!DosStampToCivil(stamp, &civil)) return -1;
+    struct tm local;
+    std::memset(&local, 0, sizeof(local));
+    local.tm_year = civil.Year - 1900;
+    local.tm_mon = civil.Month - 1;
+    local.tm_mday = civil.Day;
+    local.tm_hour = civil.Hour;
+    local.tm_min = civil.Minute;
+    local.tm_sec = civil.Second;
+    local.tm_isdst = -1;  // whatever daylight saving the zone has on that day
+    time_t when = mktime(&local);
+    if (when == static_cast<time_t>(-1)) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return futimens(FdOf(handle), times) == 0 ? 0 : -1;
+}
+
+uint32_t CurrentDosStamp() { return DosStampFromUnixTime(static_cast<int64_t>(time(nullptr))); }
+
+uint32_t DosStampFromUnixTime(int64_t unixSeconds) {
+    uint32_t stamp;
+    if (LocalStampOf(unixSeconds, &stamp, true)) return stamp;
+    return unixSeconds < 0 ? StampBefore1980 : LastStamp2107;
+}
+
+int FindFileData(const char* path, FindDataRecord* record) {
+    // Windows finds nothing for a path ending in a separator; neither do we.
+    size_t length = std::strlen(path);
+    if (length == 0 || path[length - 1] == '\\' || path[length - 1] == '/') return 0;
+    struct stat info;
+    if (!StatEnginePath(path, &info)) return 0;
+
+    std::memset(record, 0, sizeof(*record));
+    record->FileAttributes = AttributesFromMode(info.st_mode);
+    // POSIX keeps no creation time; the status-change time stands in for it.
+    record->CreationTime = FileTimeOf(info.st_ctim);
+    record->LastAccessTime = FileTimeOf(info.st_atim);
+    record->LastWriteTime = FileTimeOf(info.st_mtim);
+    if (!S_ISDIR(info.st_mode)) {
+        uint64_t size = static_cast<uint64_t>(info.st_size);
+        record->FileSizeHigh = static_cast<uint32_t>(size >> 32);
+        record->FileSizeLow = static_cast<uint32_t>(size);
+    }
+    const char* name = path;
+    for (const char* p = path; *p != 0; ++p) {
+        if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    CopyString(record->FileName, name, sizeof(record->FileName));
+    return 1;
+}
+
+int32_t GetModulePath(char* buffer, int32_t size) {
+    if (size <= 0) return 0;
+    buffer[0] = 0;
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&GetModulePath), &info) == 0 || info.dli_fname == nullptr ||
+        info.dli_fname[0] == 0)
+        return 0;
+    char full[PATH_MAX];
+    if (realpath(info.dli_fname, full) == nullptr) return 0;
+    size_t length = std::strlen(full);
+    // A path cut to fit would name another file: report none instead.
+    if (length + 1 > static_cast<size_t>(size)) return 0;
+    for (size_t i = 0; i <= length; ++i) buffer[i] = full[i] == '/' ? '\\' : full[i];
+    return static_cast<int32_t>(length);
+}
+
+void* LoadModule(const char* path) {
+    char native[NativeSize];
+    if (!ToNativePath(path, native, sizeof(native)) || native[0] == 0) return nullptr;
+    return dlopen(native, RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FindModuleFunction(void* module, const char* name) {
+    if (module == nullptr) return nullptr;
+    return dlsym(module, name);
+}
+
+void FreeModule(void* module) {
+    if (module != nullptr) dlclose(module);
+}
+
+int32_t GetTempDirectory(char* buffer, int32_t size) {
+    if (size <= 0) return 0;
+    buffer[0] = 0;
+    const char* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] != '/') dir = "/tmp";  // only a full path will do
+    size_t length = std::strlen(dir);
+    bool addSeparator = dir[length - 1] != '/';
+    if (length + (addSeparator ? 1 : 0) + 1 > static_cast<size_t>(size)) return 0;
+    for (size_t i = 0; i < length; ++i) buffer[i] = dir[i] == '/' ? '\\' : dir[i];
+    if (addSeparator) buffer[length++] = '\\';
+    buffer[length] = 0;
+    return static_cast<int32_t>(length);
+}
+
+uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
+}  // namespace arj

@@ -1,0 +1,160 @@
+// The path and metadata services on Win32: the system's own attribute,
+// directory, time, module and temporary-path calls.  Stamps are converted
+// through local file time, as MS-DOS stamps are local time.
+#include <windows.h>
+
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "platform/dos_time.h"
+#include "platform/file_system.h"
+
+namespace arj {
+
+namespace {
+
+constexpr uint32_t StampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
+constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
+constexpr int64_t TicksPerSecond = 10000000LL;
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
+
+HANDLE HandleOf(FileHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+uint64_t TicksOf(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME FileTimeOf(uint64_t ticks) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return time;
+}
+
+// The FILETIME of a civil date at midnight.
+uint64_t TicksOfDate(int year, int month, int day) {
+    return static_cast<uint64_t>(DaysFromCivil(year, month, day) * 86400 + SecondsFrom1601To1970) *
+           TicksPerSecond;
+}
+
+// The DOS stamp of a local file time.  The range is checked here rather
+// than trusted to FileTimeToDosDateTime, which not every implementation
+// refuses outside 1980..2107.
+uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
+    uint64_t ticks = TicksOf(local);
+    if (ticks < TicksOfDate(1980, 1, 1)) return StampBefore1980;
+    if (ticks >= TicksOfDate(2108, 1, 1)) return clampLate ? LastStamp2107 : StampBefore1980;
+    WORD date = 0, time = 0;
+    if (!FileTimeToDosDateTime(&local, &date, &time)) return StampBefore1980;
+    return (static_cast<uint32_t>(date) << 16) | time;
+}
+
+}  // namespace
+
+uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
+
+uint32_t SetAttributes(const char* path, uint32_t attributes) {
+    return SetFileAttributesA(path, attributes) ? 0 : GetLastError();
+}
+
+int CreateSingleDirectory(const char* path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
+
+int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
+    FILETIME written, local;
+    if (!GetFileTime(HandleOf(handle), nullptr, nullptr, &written)) return -1;
+    if (!FileTimeToLocalFileTime(&written, &local)) return -1;
+    *stampOut = StampOfLocalTime(local, false);
+    return 0;
+}
+
+int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
+    CivilTime civil;
+    if (!DosStampToCivil(stamp, &civil)) return -1;
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return -1;
+    LocalFileTimeToFileTime(&local, &utc);
+    return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
+}
+
+uint32_t CurrentDosStamp() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    FILETIME utc, local;
+    if (!SystemTimeToFileTime(&now, &utc) || !FileTimeToLocalFileTime(&utc, &local)) return StampBefore1980;
+    return StampOfLocalTime(local, true);
+}
+
+uint32_t DosStampFromUnixTime(int64_t unixSeconds) {
+    if (unixSeconds < -SecondsFrom1601To1970) return StampBefore1980;
+    if (unixSeconds > 0x7FFFFFFFFFLL) return LastStamp2107;  // far beyond 2107, and no overflow
+    FILETIME utc = FileTimeOf(static_cast<uint64_t>(unixSeconds + SecondsFrom1601To1970) * TicksPerSecond);
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&utc, &local)) return unixSeconds < 0 ? StampBefore1980 : LastStamp2107;
+    return StampOfLocalTime(local, true);
+}
+
+int FindFileData(const char* path, FindDataRecord* record) {
+    // One path is looked up, never a pattern: a wildcard would report some
+    // other file as the one that exists.
+    if (std::strpbrk(path, "*?") != nullptr) return 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path, &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    FindClose(search);
+
+    std::memset(record, 0, sizeof(*record));
+    record->FileAttributes = found.dwFileAttributes;
+    record->CreationTime = FindDataTime{found.ftCreationTime.dwLowDateTime, found.ftCreationTime.dwHighDateTime};
+    record->LastAccessTime = FindDataTime{found.ftLastAccessTime.dwLowDateTime, found.ftLastAccessTime.dwHighDateTime};
+    record->LastWriteTime = FindDataTime{found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime};
+    record->FileSizeHigh = found.nFileSizeHigh;
+    record->FileSizeLow = found.nFileSizeLow;
+    record->Reserved0 = found.dwReserved0;
+    record->Reserved1 = found.dwReserved1;
+    static_assert(sizeof(record->FileName) == sizeof(found.cFileName), "find-data name");
+    static_assert(sizeof(record->AlternateFileName) == sizeof(found.cAlternateFileName), "find-data short name");
+    std::memcpy(record->FileName, found.cFileName, sizeof(record->FileName));
+    std::memcpy(record->AlternateFileName, found.cAlternateFileName, sizeof(record->AlternateFileName));
+    record->FileName[sizeof(record->FileName) - 1] = 0;
+    record->AlternateFileName[sizeof(record->AlternateFileName) - 1] = 0;
+    return 1;
+}
+
+int32_t GetModulePath(char* buffer, int32_t size) {
+    if (size <= 0) return 0;
+    // Without a stored handle (the engine linked into a program) this is the
+    // program's own file.
+    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(Engine.ModuleHandle), buffer, static_cast<DWORD>(size));
+    // A path cut to fit would name another file: report none instead.
+    if (length == 0 || length >= static_cast<DWORD>(size)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<int32_t>(length);
+}
+
+void* LoadModule(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+
+void* FindModuleFunction(void* module, const char* name) {
+    if (module == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void FreeModule(void* module) {
+    if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+int32_t GetTempDirectory(char* buffer, int32_t size) {
+    if (size <= 0) return 0;
+    DWORD length = GetTempPathA(static_cast<DWORD>(size), buffer);
+    if (length == 0 || length >= static_cast<DWORD>(size)) {
+        buffer[0] = 0;
+        return 0;
+    }
+    return static_cast<int32_t>(length);
+}
+
+uint32_t LastSystemError() { return GetLastError(); }
+
+}  // namespace arj

@@ -1,0 +1,234 @@
+// The engine as a host sees it: the shared library is loaded at run time from
+// the folder of the running program (VkRov40.dll beside the .exe under Wine,
+// libVkRov40.so on Linux), every export is looked up by name, and calls go
+// through function pointers typed from arjengine.h.  The loaded library keeps
+// its own engine state, separate from any engine code linked into this
+// program, so everything checked here comes from the loaded module.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+#endif
+
+#include "arjengine.h"
+#include "support/test_files.h"
+
+namespace {
+
+// The folder the running program lives in, with a final separator.
+std::string ProgramDirectory() {
+    char path[4096] = {};
+#ifdef _WIN32
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return std::string();
+    const char separator = '\\';
+#else
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return std::string();
+    path[length] = '\0';
+    const char separator = '/';
+#endif
+    std::string directory(path);
+    return directory.substr(0, directory.find_last_of(separator) + 1);
+}
+
+// One loaded engine module for the whole program, as a host keeps it.
+class EngineModule {
+public:
+    EngineModule() {
+        path_ = ProgramDirectory() + ARJ_ENGINE_LIBRARY;
+#ifdef _WIN32
+        handle_ = LoadLibraryA(path_.c_str());
+        if (handle_ == nullptr) error_ = "LoadLibraryA failed, error " + std::to_string(GetLastError());
+#else
+        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle_ == nullptr) error_ = dlerror();
+#endif
+    }
+    ~EngineModule() {
+#ifdef _WIN32
+        if (handle_ != nullptr) FreeLibrary(handle_);
+#else
+        if (handle_ != nullptr) dlclose(handle_);
+#endif
+    }
+    EngineModule(const EngineModule&) = delete;
+    EngineModule& operator=(const EngineModule&) = delete;
+
+    bool Loaded() const { return handle_ != nullptr; }
+    const std::string& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+    void* Lookup(const char* name) const {
+        if (handle_ == nullptr) return nullptr;
+#ifdef _WIN32
+        return reinterpret_cast<void*>(GetProcAddress(handle_, name));
+#else
+        return dlsym(handle_, name);
+#endif
+    }
+
+private:
+    std::string path_;
+    std::string error_;
+#ifdef _WIN32
+    HMODULE handle_ = nullptr;
+#else
+    void* handle_ = nullptr;
+#endif
+};
+
+const EngineModule& Module() {
+    static EngineModule module;
+    return module;
+}
+
+// The names the .def file pins for the DLL; the Linux library exports the same.
+std::vector<std::string> ExportNames() {
+#ifdef _WIN32
+    std::ifstream in(arjtest::EnginePath(ARJ_ENGINE_DEF_FILE));
+#else
+    std::ifstream in(ARJ_ENGINE_DEF_FILE);
+#endif
+    std::vector<std::string> names;
+    std::string line;
+    bool inExports = false;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find(';'));
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "EXPORTS") {
+            inExports = true;
+        } else if (word == "LIBRARY" || word == "NAME") {
+            inExports = false;
+        } else if (inExports) {
+            names.push_back(word.substr(0, word.find_first_of("=@")));
+        }
+    }
+    return names;
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Module().Loaded()) << Module().Path() << ": " << Module().Error();
+        // Every test starts from a clean status and no option bits.
+        Export(setStatus_, "SetArchiveStatus");
+        Export(optionsOff_, "arOptionsOff");
+        ASSERT_FALSE(HasFatalFailure());
+        setStatus_(0);
+        optionsOff_(0xFFFF);
+    }
+
+    // Resolves an export into a pointer of the type arjengine.h declares it with.
+    template <typename Fn>
+    static void Export(Fn& fn, const char* name) {
+        fn = reinterpret_cast<Fn>(Module().Lookup(name));
+        ASSERT_NE(fn, nullptr) << name << " is not exported by " << Module().Path();
+    }
+
+    decltype(&SetArchiveStatus) setStatus_ = nullptr;
+    decltype(&arOptionsOff) optionsOff_ = nullptr;
+};
+
+TEST_F(HostTest, EveryPinnedNameResolves) {
+    const std::vector<std::string> names = ExportNames();
+    ASSERT_FALSE(names.empty()) << "no names read from " << ARJ_ENGINE_DEF_FILE;
+    for (const std::string& name : names)
+        EXPECT_NE(Module().Lookup(name.c_str()), nullptr) << name;
+}
+
+TEST_F(HostTest, OptionBitsSetClearAndTest) {
+    decltype(&arOptionsOn) optionsOn;
+    decltype(&arOptionsAreOn) areOn;
+    Export(optionsOn, "arOptionsOn");
+    Export(areOn, "arOptionsAreOn");
+
+    EXPECT_EQ(areOn(0), 1);  // the empty mask is always on
+    optionsOn(0x10);
+    EXPECT_EQ(areOn(0x10), 1);
+    EXPECT_EQ(areOn(0x18), 0);  // every bit of the mask must be set
+    EXPECT_EQ(areOn(0x08), 0);
+    optionsOn(0x08);
+    EXPECT_EQ(areOn(0x18), 1);
+    optionsOff_(0x10);
+    EXPECT_EQ(areOn(0x10), 0);
+    EXPECT_EQ(areOn(0x08), 1);
+    // Only 16 bits are kept: a bit above them is neither stored nor matched.
+    optionsOn(0x10001);
+    EXPECT_EQ(areOn(0x0001), 1);
+    EXPECT_EQ(areOn(0), 1);
+}
+
+TEST_F(HostTest, ArchiveStatusKeepsLow16Bits) {
+    decltype(&GetArchiveStatus) getStatus;
+    Export(getStatus, "GetArchiveStatus");
+
+    EXPECT_EQ(setStatus_(0x12345), 0x2345u);
+    EXPECT_EQ(getStatus(), 0x2345u);
+    EXPECT_EQ(setStatus_(0), 0u);
+    EXPECT_EQ(getStatus(), 0u);
+}
+
+TEST_F(HostTest, DamageProtectionIsNotSupported) {
+    decltype(&GetArchiveStatus) getStatus;
+    decltype(&arOptionsOn) optionsOn;
+    decltype(&arOptionsAreOn) areOn;
+    Export(getStatus, "GetArchiveStatus");
+    Export(optionsOn, "arOptionsOn");
+    Export(areOn, "arOptionsAreOn");
+
+    optionsOn(0x0101);
+    for (const char* name : {"AddDamageProtXionArc", "BuildUnDamagedArc", "StripDamageProtXionArc"}) {
+        SCOPED_TRACE(name);
+        decltype(&AddDamageProtXionArc) damageProtection;
+        Export(damageProtection, name);
+        setStatus_(0);
+        damageProtection();
+        EXPECT_EQ(getStatus(), 32770u);
+        EXPECT_EQ(areOn(0x0101), 1);  // nothing else changes
+    }
+}
+
+TEST_F(HostTest, CryptKeyLengths) {
+    decltype(&SetCryptKey) setCryptKey;
+    Export(setCryptKey, "SetCryptKey");
+
+    EXPECT_EQ(setCryptKey("abc"), 4);
+    EXPECT_EQ(setCryptKey(""), 0);
+    // At most 263 characters are kept: a longer key is cut, not refused.
+    const std::string longKey(300, 'k');
+    EXPECT_EQ(setCryptKey(longKey.c_str()), 264);
+    EXPECT_EQ(setCryptKey(std::string(263, 'k').c_str()), 264);
+    EXPECT_EQ(setCryptKey(std::string(262, 'k').c_str()), 263);
+}
+
+int ARJCALLBACK CountingProgress(void* user, int32_t, int32_t) {
+    ++*static_cast<int*>(user);
+    return 1;
+}
+
+TEST_F(HostTest, CallbackSettersReturnTheUserPointer) {
+    decltype(&SetSetProgressProc) setProgress;
+    decltype(&SetOkToReplaceProc) setReplace;
+    Export(setProgress, "SetSetProgressProc");
+    Export(setReplace, "SetOkToReplaceProc");
+
+    int calls = 0;
+    EXPECT_EQ(setProgress(&calls, &CountingProgress), &calls);
+    EXPECT_EQ(setProgress(nullptr, nullptr), nullptr);
+    EXPECT_EQ(setReplace(&calls, nullptr), &calls);
+    EXPECT_EQ(calls, 0);  // registering calls nothing
+}
+
+}  // namespace

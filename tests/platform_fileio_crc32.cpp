@@ -1,0 +1,97 @@
+// CRC-32 against an independent result: zlib's crc32 where the build has it,
+// else a bit-at-a-time reference.  Every length up to a few hundred bytes at
+// every alignment crosses each boundary of the block and table paths.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/crc32.h"
+
+#ifdef ARJ_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace {
+
+// The finished CRC-32 (all ones in, complement out) computed independently.
+uint32_t ReferenceCrc32(const uint8_t* data, size_t length) {
+#ifdef ARJ_HAVE_ZLIB
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes at most a uInt per call.
+    while (length > 0) {
+        uInt chunk = length > 0x40000000u ? 0x40000000u : static_cast<uInt>(length);
+        crc = crc32(crc, data, chunk);
+        data += chunk;
+        length -= chunk;
+    }
+    return static_cast<uint32_t>(crc);
+#else
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+#endif
+}
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+TEST(Crc32Test, KnownValuesAndDegenerateArguments) {
+    EXPECT_EQ(arj::Crc32Of("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(arj::Crc32Of("", 0), 0u);
+    // Length 0 leaves the register alone; null data gives 0 whatever else.
+    EXPECT_EQ(arj::UpdateCrc32(0xFFFFFFFFu, "abc", 0), 0xFFFFFFFFu);
+    EXPECT_EQ(arj::UpdateCrc32(0x12345678u, "abc", 0), 0x12345678u);
+    EXPECT_EQ(arj::UpdateCrc32(0xFFFFFFFFu, nullptr, 0), 0u);
+    EXPECT_EQ(arj::UpdateCrc32(0xFFFFFFFFu, nullptr, 100), 0u);
+}
+
+TEST(Crc32Test, MatchesReferenceForEveryShortLengthAndAlignment) {
+    const std::vector<uint8_t> bytes = RandomBytes(300 + 8, 1);
+    for (size_t offset = 0; offset < 8; ++offset)
+        for (size_t length = 0; length <= 300; ++length) {
+            const uint8_t* data = bytes.data() + offset;
+            ASSERT_EQ(arj::Crc32Of(data, length), ReferenceCrc32(data, length))
+                << "offset " << offset << " length " << length;
+        }
+}
+
+TEST(Crc32Test, MatchesReferenceOnLargeBuffers) {
+    const std::vector<uint8_t> bytes = RandomBytes((4u << 20) + 64, 2);
+    for (size_t offset : {0, 1, 7, 13}) {
+        const size_t length = bytes.size() - 64 + offset % 5;
+        EXPECT_EQ(arj::Crc32Of(bytes.data() + offset, length), ReferenceCrc32(bytes.data() + offset, length))
+            << "offset " << offset;
+    }
+    // Constant data (long runs of one byte) as well as random.
+    const std::vector<uint8_t> zeros(1u << 20, 0), ones(1u << 20, 0xFF);
+    EXPECT_EQ(arj::Crc32Of(zeros.data(), zeros.size()), ReferenceCrc32(zeros.data(), zeros.size()));
+    EXPECT_EQ(arj::Crc32Of(ones.data(), ones.size()), ReferenceCrc32(ones.data(), ones.size()));
+}
+
+TEST(Crc32Test, UpdatesInPiecesEqualOneUpdate) {
+    const std::vector<uint8_t> bytes = RandomBytes(200000, 3);
+    const uint32_t whole = ReferenceCrc32(bytes.data(), bytes.size());
+    std::mt19937 random(4);
+    for (int round = 0; round < 20; ++round) {
+        uint32_t crc = 0xFFFFFFFFu;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            size_t piece = std::min<size_t>(bytes.size() - done, random() % (round < 10 ? 40 : 5000));
+            crc = arj::UpdateCrc32(crc, bytes.data() + done, piece);
+            done += piece;
+        }
+        EXPECT_EQ(~crc, whole) << "round " << round;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "support/arj_builder.h"
+
+namespace arjtest {
+
+uint32_t Crc32(const uint8_t* data, size_t length) {
+    // The bytewise rule, kept apart from the engine's table code.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+namespace {
+
+void Put16(Bytes& b, size_t at, uint32_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    Put16(b, at, v);
+    Put16(b, at + 2, v >> 16);
+}
+void Push32(Bytes& b, uint32_t v) {
+    b.resize(b.size() + 4);
+    Put32(b, b.size() - 4, v);
+}
+
+}  // namespace
+
+Bytes MakeHeader(const EntrySpec& spec) {
+    Bytes basic(spec.FirstHeaderSize < 30 ? 30 : spec.FirstHeaderSize, 0);
+    basic[0] = spec.FirstHeaderSize;
+    basic[1] = 11;
+    basic[2] = spec.MinVersion;
+    basic[3] = spec.HostSystem;
+    basic[4] = spec.Flags;
+    basic[5] = spec.Method;
+    basic[6] = spec.FileType;
+    Put32(basic, 8, spec.Stamp);
+    const uint32_t size = static_cast<uint32_t>(spec.Data.size());
+    Put32(basic, 12, spec.CompressedSize == 0xFFFFFFFFu ? size : spec.CompressedSize);
+    Put32(basic, 16, spec.OriginalSize == 0xFFFFFFFFu ? size : spec.OriginalSize);
+    Put32(basic, 20, spec.FileCrc == 0xFFFFFFFFu ? Crc32(spec.Data.data(), spec.Data.size()) : spec.FileCrc);
+    Put16(basic, 26, spec.AccessMode);
+    basic.resize(spec.FirstHeaderSize);
+    basic.insert(basic.end(), spec.Name.begin(), spec.Name.end());
+    basic.push_back(0);
+    basic.insert(basic.end(), spec.Comment.begin(), spec.Comment.end());
+    basic.push_back(0);
+
+    Bytes header = {0x60, 0xEA, 0, 0};
+    Put16(header, 2, static_cast<uint32_t>(basic.size()));
+    Append(header, basic);
+    Push32(header, Crc32(basic.data(), basic.size()));
+    for (const Bytes& ext : spec.Extended) {
+        header.resize(header.size() + 2);
+        Put16(header, header.size() - 2, static_cast<uint32_t>(ext.size()));
+        Append(header, ext);
+        Push32(header, Crc32(ext.data(), ext.size()));
+    }
+    header.push_back(0);
+    header.push_back(0);
+    return header;
+}
+
+Bytes MakeMainHeader(const std::string& name, const std::string& comment, uint8_t host) {
+    EntrySpec spec;
+    spec.Name = name;
+    spec.Comment = comment;
+    spec.FileType = 2;
+    spec.HostSystem = host;
+    spec.CompressedSize = 0;
+    spec.OriginalSize = 0;
+    spec.FileCrc = 0;
+    return MakeHeader(spec);
+}
+
+Bytes MakeArchive(const std::vector<EntrySpec>& entries, const std::string& comment) {
+    Bytes archive = MakeMainHeader("test.arj", comment);
+    for (const EntrySpec& entry : entries) {
+        Append(archive, MakeHeader(entry));
+        Append(archive, entry.Data);
+    }
+    Append(archive, Bytes{0x60, 0xEA, 0, 0});
+    return archive;
+}
+
+}  // namespace arjtest

@@ -1,0 +1,25 @@
+// The fixture manifest: one row per main header and per entry of the
+// reference archives, as the independent archiver wrote them.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace arjtest {
+
+struct ManifestRow {
+    std::string Archive;
+    bool IsMain = false;
+    int32_t MainOffset = 0;   // main rows
+    int Index = 0;            // entry rows
+    std::string Name;         // raw stored bytes
+    int Host = 0, Method = 0, FileType = 0, Flags = 0, FirstHeaderSize = 0;
+    uint32_t StampRaw = 0, AccessMode = 0, Compressed = 0, Original = 0, Crc = 0;
+    std::string Comment;      // raw bytes
+};
+
+std::vector<ManifestRow> LoadManifest();
+// The names of the archives in manifest order, each once.
+std::vector<std::string> ManifestArchives(const std::vector<ManifestRow>& rows);
+
+}  // namespace arjtest
