@@ -12,20 +12,22 @@
 
 namespace {
 
-const std::vector<uint8_t>& Buffer(size_t size) {
-    static std::vector<uint8_t> bytes = [] {
+constexpr size_t LargestBuffer = 4u << 20;
+
+// One random buffer for every size, so both coders read the same bytes.
+const uint8_t* Buffer() {
+    static const std::vector<uint8_t> bytes = [] {
         std::mt19937 random(12345);
-        std::vector<uint8_t> b(64u << 20);
+        std::vector<uint8_t> b(LargestBuffer);
         for (uint8_t& byte : b) byte = static_cast<uint8_t>(random());
         return b;
     }();
-    (void)size;
-    return bytes;
+    return bytes.data();
 }
 
 void BM_EngineCrc32(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
-    const uint8_t* data = Buffer(size).data();
+    const uint8_t* data = Buffer();
     for (auto _ : state) {
         uint32_t crc = arj::UpdateCrc32(0xFFFFFFFFu, data, size);
         benchmark::DoNotOptimize(crc);
@@ -35,7 +37,7 @@ void BM_EngineCrc32(benchmark::State& state) {
 
 void BM_ZlibCrc32(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
-    const uint8_t* data = Buffer(size).data();
+    const uint8_t* data = Buffer();
     for (auto _ : state) {
         uLong crc = crc32(0L, data, static_cast<uInt>(size));
         benchmark::DoNotOptimize(crc);
@@ -45,8 +47,8 @@ void BM_ZlibCrc32(benchmark::State& state) {
 
 // Small pieces, as the decoders hand over their output window by window, and
 // one large buffer.
-BENCHMARK(BM_EngineCrc32)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(4 << 20);
-BENCHMARK(BM_ZlibCrc32)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(4 << 20);
+BENCHMARK(BM_EngineCrc32)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(LargestBuffer);
+BENCHMARK(BM_ZlibCrc32)->Arg(256)->Arg(4096)->Arg(64 << 10)->Arg(LargestBuffer);
 
 }  // namespace
 

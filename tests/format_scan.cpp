@@ -1,0 +1,260 @@
+// The scan: entries, names, comments and masks, the summary arithmetic, and
+// archives whose bytes lie.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arjengine.h"
+#include "engine/engine_state.h"
+#include "format/archive_summary.h"
+#include "platform/fault_injection.h"
+#include "support/arj_builder.h"
+#include "support/test_files.h"
+
+using arj::Engine;
+using arjtest::Bytes;
+using arjtest::EntrySpec;
+
+namespace {
+
+EntrySpec File(const std::string& name, const std::string& data = "data", const std::string& comment = "") {
+    EntrySpec spec;
+    spec.Name = name;
+    spec.Comment = comment;
+    spec.Data.assign(data.begin(), data.end());
+    return spec;
+}
+
+class Scan : public ::testing::Test {
+protected:
+    void TearDown() override {
+        arj::fault::Reset();
+        DoneArcFileList(&list);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+
+    // Attaches to the archive and lists it with the given masks (none: all).
+    std::vector<std::string> List(const Bytes& archive, std::initializer_list<const char*> maskTexts = {},
+                                  bool comments = true) {
+        arjtest::WriteWholeFile(dir.NativeFile("a.arj"), archive);
+        InitArcFile(dir.EngineFile("a.arj").c_str());
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        Engine.ReadComments = comments ? 1 : 0;
+        DoneArcFileList(&list);
+        DoneFileMaskList(&masks);
+        InitFileMaskList(&masks);
+        for (const char* mask : maskTexts) AppendFileMask(mask, &masks);
+        BuildArcFileList(&list, &masks);
+        std::vector<std::string> names;
+        for (const ArcFileItem* item = list.Head; item; item = item->Next) names.push_back(item->Name);
+        return names;
+    }
+
+    arjtest::TempDir dir;
+    ArcFileList list = {0, nullptr, nullptr};
+    FileMaskList masks = {nullptr, nullptr};
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Scan, NamesAreNormalisedAndDirectoriesMarked) {
+    EntrySpec typed = File("docs", "");
+    typed.FileType = 3;
+    EntrySpec attrDir = File("old", "");
+    attrDir.AccessMode = 0x10;
+    EXPECT_EQ(List(arjtest::MakeArchive({File("dir/sub/f.txt"), typed, attrDir, File("a\\b.c")})),
+              (Names{"dir\\sub\\f.txt", "docs\\", "old\\", "a\\b.c"}));
+}
+
+TEST_F(Scan, LongNamesAreCutToTheirField) {
+    const std::string n255(255, 'n'), n300(300, 'm');
+    const Names names = List(arjtest::MakeArchive({File(n255), File(n300)}));
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], n255);
+    EXPECT_EQ(names[1], n300.substr(0, 254));
+    EXPECT_EQ(list.Tail->NameLength, 254);
+}
+
+TEST_F(Scan, MasksSelectAndSkippedCommentsAreReleased) {
+    const Bytes archive = arjtest::MakeArchive(
+        {File("a.txt", "x", "first"), File("b.c", "y"), File("docs/c.txt", "z", "third")});
+    EXPECT_EQ(List(archive, {"*.c"}), (Names{"b.c"}));
+    EXPECT_EQ(list.Head->Comment, nullptr);  // follows a skipped entry with a comment
+    EXPECT_EQ(List(archive, {"nothing.*"}), Names{});
+    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(List(archive, {"docs\\*.*", "a.txt"}), (Names{"a.txt", "docs\\c.txt"}));
+    EXPECT_STREQ(list.Tail->Comment, "third");
+    EXPECT_EQ(List(archive, {}, false), (Names{"a.txt", "b.c", "docs\\c.txt"}));
+    EXPECT_EQ(list.Head->Comment, nullptr);  // comments not wanted
+}
+
+TEST_F(Scan, SizesAreUnsigned) {
+    EntrySpec big = File("big.bin", "");
+    big.OriginalSize = 3000000000u;
+    List(arjtest::MakeArchive({big}));
+    ASSERT_EQ(list.Count, 1);
+    EXPECT_EQ(list.Head->OriginalSize, 3000000000ull);
+    ArchiveInfo info;
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.TotalOriginal, 3000000000ll);
+}
+
+TEST(Summary, RatioAndHostCodes) {
+    EXPECT_EQ(arj::CompressionRatio(1300, 3000), 43);
+    EXPECT_EQ(arj::CompressionRatio(0, 0), 0);
+    EXPECT_EQ(arj::CompressionRatio(5, 0), 0);
+    // Large totals are halved until the compressed one is below 20 MiB.
+    EXPECT_EQ(arj::CompressionRatio(3000000000ll, 6000000000ll), 50);
+    // The halving drops low bits: 41943040 / 41943041 comes out as 100.
+    EXPECT_EQ(arj::CompressionRatio(41943040ll, 41943041ll), 100);
+    EXPECT_EQ(arj::CompressionRatio(0x7FFFFFFFFFFll, 0x7FFFFFFFFFFll), 100);
+    const int32_t codes[] = {1, 0, 5, 10, 6, 2, 0, 8, 0, 9, 3, 0, 0};
+    for (int host = 0; host < 13; ++host) EXPECT_EQ(arj::ConvertHostOs(host), codes[host]) << host;
+    EXPECT_EQ(arj::ConvertHostOs(255), 0);
+}
+
+TEST_F(Scan, SummaryCountsFilesNotDirectories) {
+    EntrySpec a = File("a", std::string(1000, 'a')), b = File("b", std::string(2000, 'b')), c = File("c", "");
+    a.CompressedSize = 400;
+    a.Data.resize(400);
+    b.CompressedSize = 900;
+    b.Data.resize(900);
+    a.OriginalSize = 1000;
+    b.OriginalSize = 2000;
+    EntrySpec d = File("d", "");
+    d.FileType = 3;
+    d.HostSystem = 2;
+    d.AccessMode = 0x41ed;
+    d.MinVersion = 7;
+    EXPECT_EQ(List(arjtest::MakeArchive({d, a, b, c})).size(), 4u);
+    ArchiveInfo info;
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.FileCount, 3);
+    EXPECT_EQ(info.TotalCompressed, 1300);
+    EXPECT_EQ(info.TotalOriginal, 3000);
+    EXPECT_EQ(info.Ratio, 43);
+    EXPECT_EQ(info.InfoMinVersion, 7);
+    EXPECT_EQ(list.Head->HostOs, 2);        // the directory keeps the header's byte
+    EXPECT_EQ(list.Head->Next->HostOs, 1);  // MS-DOS
+    EXPECT_EQ(info.LastHostOs, 1);
+
+    List(arjtest::MakeArchive({d}));
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.FileCount, 0);
+    EXPECT_EQ(info.Ratio, 0);
+    EXPECT_EQ(info.LastHostOs, 0);
+    EXPECT_EQ(info.InfoMinVersion, 7);
+}
+
+TEST_F(Scan, InformationDescribesTheHostsListOrTheWholeArchive) {
+    const Bytes archive = arjtest::MakeArchive({File("a.txt"), File("b.c")});
+    List(archive, {"*.c"});
+    ArchiveInfo info;
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.FileCount, 1);  // the host's list, as long as it stands
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.FileCount, 1);
+    InitArcFile(dir.EngineFile("a.arj").c_str());  // no list built since
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(info.FileCount, 2);
+    EXPECT_EQ(Engine.InfoValid, 0);  // so the next call scans again
+}
+
+// Archives that lie: the scan ends where the bytes stop making sense, lists
+// what it read before, and never reads outside what it holds.
+TEST_F(Scan, HostileHeadersEndTheWalk) {
+    const Bytes good = arjtest::MakeArchive({File("a.txt"), File("b.txt")});
+    const size_t second = arjtest::MakeMainHeader("test.arj").size() + arjtest::MakeHeader(File("a.txt")).size() + 4;
+    struct Case { const char* what; Bytes bytes; size_t listed; };
+    std::vector<Case> cases;
+    {
+        Bytes b = good;
+        b[second + 2] = 0x29;  // basic size 2601
+        b[second + 3] = 0x0A;
+        cases.push_back({"basic size above 2600", b, 1});
+    }
+    {
+        Bytes b = good;
+        b[second + 4] = 200;  // the name would start past the basic header
+        cases.push_back({"first header size too large", b, 1});
+    }
+    {
+        Bytes b = good;
+        b.resize(second + 20);
+        cases.push_back({"cut inside a header", b, 1});
+    }
+    {
+        Bytes b = good;
+        b.resize(second);
+        cases.push_back({"no end marker", b, 1});
+    }
+    {
+        EntrySpec wrap = File("w.txt");
+        wrap.CompressedSize = 0xFFFFFFF0u;  // would bring the position back
+        cases.push_back({"size that wraps", arjtest::MakeArchive({wrap, File("b.txt")}), 1});
+    }
+    {
+        EntrySpec ext = File("e.txt");
+        ext.Extended = {Bytes(3, 1)};
+        Bytes b = arjtest::MakeArchive({ext, File("b.txt")});
+        cases.push_back({"an extended header is skipped", b, 2});
+    }
+    for (const Case& c : cases) {
+        List(c.bytes);
+        EXPECT_EQ(GetArchiveStatus(), 0u) << c.what;
+        EXPECT_EQ(static_cast<size_t>(list.Count), c.listed) << c.what;
+    }
+}
+
+TEST_F(Scan, EveryTruncationOfARealArchiveIsSafe) {
+    const Bytes archive = arjtest::ReadWholeFile(arjtest::DataFile("fixtures/archives/comments.arj"));
+    // Cut at every header boundary neighbourhood and at a spread of offsets.
+    for (size_t cut = 0; cut < archive.size(); cut += cut < 400 ? 1 : 997) {
+        arjtest::WriteWholeFile(dir.NativeFile("t.arj"), archive.data(), cut);
+        InitArcFile(dir.EngineFile("t.arj").c_str());
+        ArcFileList cutList = {0, nullptr, nullptr};
+        FileMaskList all = {nullptr, nullptr};
+        BuildArcFileList(&cutList, &all);
+        ArchiveInfo info;
+        GetExtraInfoArc(&info);
+        DoneArcFileList(&cutList);
+        DoneArcFile();
+    }
+}
+
+TEST_F(Scan, FailuresKeepWhatWasRead) {
+    const Bytes archive = arjtest::MakeArchive({File("a.txt", "x", "c1"), File("b.txt", "y", "c2")});
+    List(archive);
+    ASSERT_EQ(list.Count, 2);
+    // Item allocations: the comment of a is the first allocation, a's item
+    // the second, b's comment the third.
+    for (int nth = 1; nth <= 4; ++nth) {
+        DoneArcFileList(&list);
+        SetArchiveStatus(0);
+        arj::fault::FailAt(arj::FaultSite::Alloc, nth);
+        BuildArcFileList(&list, &masks);
+        arj::fault::Reset();
+        EXPECT_EQ(GetArchiveStatus(), 8u) << nth;
+        EXPECT_EQ(list.Count, (nth - 1) / 2) << nth;
+    }
+    DoneArcFileList(&list);
+    SetArchiveStatus(0);
+    arj::fault::FailAt(arj::FaultSite::Read, 2);  // the second header read
+    BuildArcFileList(&list, &masks);
+    arj::fault::Reset();
+    EXPECT_EQ(GetArchiveStatus(), 5u);
+    EXPECT_EQ(list.Count, 1);
+
+    DoneArcFileList(&list);
+    SetArchiveStatus(0);
+    arj::fault::FailAt(arj::FaultSite::Open, 1);
+    BuildArcFileList(&list, &masks);
+    arj::fault::Reset();
+    EXPECT_EQ(GetArchiveStatus(), 5u);
+    EXPECT_EQ(list.Count, 0);
+}
+
+}  // namespace
