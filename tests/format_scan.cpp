@@ -225,6 +225,22 @@ TEST_F(Scan, EveryTruncationOfARealArchiveIsSafe) {
     }
 }
 
+TEST_F(Scan, ReadFailureAfterTheFirstChunkKeepsTheEntriesBefore) {
+    // Entries spread over more than one read-ahead chunk.
+    std::vector<EntrySpec> entries;
+    for (int i = 0; i < 4; ++i) entries.push_back(File("f" + std::to_string(i), std::string(40000, 'x')));
+    List(arjtest::MakeArchive(entries));
+    ASSERT_EQ(list.Count, 4);
+    DoneArcFileList(&list);
+    SetArchiveStatus(0);
+    arj::fault::FailAt(arj::FaultSite::Read, 2);
+    BuildArcFileList(&list, &masks);
+    arj::fault::Reset();
+    EXPECT_EQ(GetArchiveStatus(), 5u);
+    EXPECT_GE(list.Count, 1);
+    EXPECT_LT(list.Count, 4);
+}
+
 TEST_F(Scan, FailuresKeepWhatWasRead) {
     const Bytes archive = arjtest::MakeArchive({File("a.txt", "x", "c1"), File("b.txt", "y", "c2")});
     List(archive);
@@ -242,11 +258,11 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
     }
     DoneArcFileList(&list);
     SetArchiveStatus(0);
-    arj::fault::FailAt(arj::FaultSite::Read, 2);  // the second header read
+    arj::fault::FailAt(arj::FaultSite::Read, 1);
     BuildArcFileList(&list, &masks);
     arj::fault::Reset();
     EXPECT_EQ(GetArchiveStatus(), 5u);
-    EXPECT_EQ(list.Count, 1);
+    EXPECT_EQ(list.Count, 0);
 
     DoneArcFileList(&list);
     SetArchiveStatus(0);

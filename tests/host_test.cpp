@@ -213,6 +213,16 @@ TEST_F(HostTest, CryptKeyLengths) {
     EXPECT_EQ(setCryptKey(std::string(262, 'k').c_str()), 263);
 }
 
+#ifdef _WIN32
+// The engine's tests are written for a Western system: Windows-1252 as the
+// ANSI and 437 as the OEM code page (scripts/test picks a locale for Wine
+// that gives both).  Say so plainly rather than fail in name conversions.
+TEST(HostEnvironment, AnsiAndOemCodePages) {
+    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(GetOEMCP(), 437u);
+}
+#endif
+
 int ARJCALLBACK CountingProgress(void* user, int32_t, int32_t) {
     ++*static_cast<int*>(user);
     return 1;

@@ -4,9 +4,11 @@
 // backend (where the layer models them).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -101,6 +103,7 @@ TEST_F(FileIoTest, HandlesOnlyDoWhatTheirAccessAllows) {
     ASSERT_NE(reader, InvalidHandle);
     EXPECT_EQ(arj::WriteBytes("x", 1, reader), -1);
     EXPECT_EQ(arj::TruncateFile(reader), 0);
+    EXPECT_EQ(arj::FlushFile(reader), 0);
     EXPECT_TRUE(Close(reader));
 
     FileHandle writer = Open("data.bin", "v");
@@ -187,6 +190,26 @@ TEST_F(FileIoTest, SeekTellAndLength) {
     EXPECT_EQ(c, '6');
     EXPECT_EQ(arj::GetFileLength(handle), 10);
     EXPECT_EQ(arj::TellFile(handle), 7);
+}
+
+TEST_F(FileIoTest, PositionsBeyondTwoGigabytesFail) {
+    // A sparse file of 3 GiB: its size and its end are out of the 32-bit
+    // signed range, and a seek there fails without moving the position.
+    std::error_code error;
+    Make("huge.bin", "");
+    std::filesystem::resize_file(Native("huge.bin"), 3ull << 30, error);
+    if (error) GTEST_SKIP() << "no sparse file of 3 GiB here";
+    FileHandle handle = Open("huge.bin", "rb");
+    ASSERT_NE(handle, InvalidHandle);
+    EXPECT_EQ(arj::GetFileLength(handle), -1);
+    EXPECT_EQ(arj::SeekFile(handle, 0, 2), -1);
+    EXPECT_EQ(arj::TellFile(handle), 0);
+    EXPECT_EQ(arj::SeekFile(handle, INT32_MAX, 0), INT32_MAX);
+    EXPECT_EQ(arj::SeekFile(handle, 1, 1), -1);
+    EXPECT_EQ(arj::TellFile(handle), INT32_MAX);
+    EXPECT_EQ(arj::SeekFile(handle, -1, 2), -1);
+    EXPECT_EQ(arj::TellFile(handle), INT32_MAX);
+    EXPECT_EQ(arj::SeekFile(handle, -INT32_MAX, 2), 0x40000001);
 }
 
 TEST_F(FileIoTest, WritesGrowTheFileAndTruncateCutsAtThePosition) {

@@ -75,22 +75,55 @@ bool TakeComment(const HeaderView& view, ArcFileItem* item) {
 
 uint8_t HeaderBuffer[HeaderBufferSize];
 
+// Headers are small and lie close together, so the scan reads the archive
+// in large chunks and serves each header from the chunk that holds it: one
+// system read per chunk instead of a seek and a read per header.
+struct ReadAhead {
+    static constexpr int32_t Size = 64 * 1024;
+    uint8_t Bytes[Size];
+    FileHandle Handle;  // the file the chunk was read from
+    int32_t Start;   // file offset of Bytes[0]
+    int32_t Length;  // bytes held; -1 when empty
+    bool AtEnd;      // the chunk reached the end of the file
+};
+ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
+
+// Copies up to count bytes from pos into dst; returns the count copied (less
+// only at the end of the file) or -1 when a seek or read fails.
+int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
+    const bool inside = Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
+                        (static_cast<int64_t>(pos) + count <= static_cast<int64_t>(Chunk.Start) + Chunk.Length ||
+                         (Chunk.AtEnd && pos <= Chunk.Start + Chunk.Length));
+    if (!inside) {
+        Chunk.Length = -1;
+        if (SeekFile(Engine.ArchiveHandle, pos, 0) < 0) return -1;
+        const int32_t got = ReadBytes(Chunk.Bytes, ReadAhead::Size, Engine.ArchiveHandle);
+        if (got < 0) return -1;
+        Chunk.Handle = Engine.ArchiveHandle;
+        Chunk.Start = pos;
+        Chunk.Length = got;
+        Chunk.AtEnd = got < ReadAhead::Size;
+    }
+    const int32_t offset = pos - Chunk.Start;
+    const int32_t available = Chunk.Length - offset;
+    const int32_t copied = available < count ? available : count;
+    std::memcpy(dst, Chunk.Bytes + offset, static_cast<size_t>(copied));
+    return copied;
+}
+
 }  // namespace
 
 int ReadNextHeader(ArcFileItem* item, char* name) {
     const int32_t pos = Engine.ScanPos;
     if (pos < 0) return 0;
     item->HeaderPos = static_cast<uint32_t>(pos);
-    std::memset(HeaderBuffer, 0, sizeof HeaderBuffer);
-    if (SeekFile(Engine.ArchiveHandle, pos, 0) < 0) {
-        SetStatus(StatusFileError);
-        return 0;
-    }
-    const int32_t got = ReadBytes(HeaderBuffer, HeaderBufferSize, Engine.ArchiveHandle);
+    const int32_t got = ReadArchiveAt(pos, HeaderBuffer, HeaderBufferSize);
     if (got < 0) {
         SetStatus(StatusFileError);
         return 0;
     }
+    // Whatever a short header leaves unread reads as zeros.
+    std::memset(HeaderBuffer + got, 0, sizeof HeaderBuffer - static_cast<size_t>(got));
     HeaderView view;
     // End marker, end of file, or a header the buffer cannot hold: the end.
     if (got < 4 || GetU16(HeaderBuffer + hdr::BasicSize) == 0 || !ViewHeader(HeaderBuffer, got, &view)) return 0;
@@ -143,6 +176,7 @@ void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
     list->Head = nullptr;
     list->Tail = nullptr;
     Engine.ScanPos = Engine.FirstEntryPos;
+    Chunk.Length = -1;  // a new scan reads the file afresh
     Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
     if (Engine.ArchiveHandle == InvalidHandle) {
         SetStatus(StatusFileError);

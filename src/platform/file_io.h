@@ -17,7 +17,10 @@ constexpr FileHandle InvalidHandle = -1;
 //   'r' read, shared for reading, open existing;
 //   'w' write, shared for reading, create or truncate;
 //   'v' write, shared for reading, open existing (fails when missing).
-// A file open for reading can be opened for reading again but not for writing.
+// A file open for reading can be opened for reading again but not for writing;
+// a file open for writing cannot be opened again.  An open file cannot be
+// deleted or renamed, and a read-only file cannot be opened for writing or
+// deleted.
 // Any other mode returns InvalidHandle without touching the system.
 FileHandle OpenFile(const char* path, const char* mode);
 // Returns the bytes read (0 at the end of the file), or -1.

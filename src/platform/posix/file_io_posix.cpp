@@ -69,7 +69,7 @@ int32_t SeekNative(int fd, int32_t distance, int32_t origin) {
     // A move that would leave the 32-bit range is undone, so a failed seek
     // leaves the position where it was.
     off_t old = -1;
-    if (whence != SEEK_SET && distance != 0) {
+    if (whence == SEEK_END || (whence == SEEK_CUR && distance != 0)) {
         old = lseek(fd, 0, SEEK_CUR);
         if (old < 0) return -1;
     }

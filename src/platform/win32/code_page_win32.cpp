@@ -2,6 +2,10 @@
 // the user services, which convert in place when source and destination
 // are the same.
 #include <windows.h>
+// <windows.h> keeps the old names AnsiToOem and OemToAnsi as macros for
+// CharToOemA and OemToCharA; ours are functions of their own.
+#undef AnsiToOem
+#undef OemToAnsi
 
 #include <cstring>
 

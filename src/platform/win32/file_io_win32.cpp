@@ -26,7 +26,7 @@ int32_t SeekHandle(HANDLE file, int32_t distance, int32_t origin) {
     // A move beyond 2 GiB is undone, so a failed seek leaves the position
     // where it was.
     DWORD old = 0;
-    bool remember = origin != FILE_BEGIN && distance != 0;
+    bool remember = origin != FILE_BEGIN && !(origin == FILE_CURRENT && distance == 0);
     if (remember && !MovePointer(file, 0, FILE_CURRENT, &old)) return -1;
     DWORD position;
     if (!MovePointer(file, distance, static_cast<DWORD>(origin), &position)) return -1;
@@ -48,6 +48,16 @@ FileHandle OpenFile(const char* path, const char* mode) {
         case 'w': access = GENERIC_WRITE; creation = CREATE_ALWAYS; break;
         case 'v': access = GENERIC_WRITE; creation = OPEN_EXISTING; break;
         default: return InvalidHandle;
+    }
+    // Windows refuses to write a read-only file; Wine run by root would let
+    // the open through (the attribute is only the file's mode there), so the
+    // attribute is checked here, with the same outcome as the system's.
+    if (access == GENERIC_WRITE) {
+        DWORD attributes = GetFileAttributesA(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return InvalidHandle;
+        }
     }
     HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_ARCHIVE, nullptr);
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);

@@ -2,6 +2,8 @@
 // directory, time, module and temporary-path calls.  Stamps are converted
 // through local file time, as MS-DOS stamps are local time.
 #include <windows.h>
+// <windows.h> makes FreeModule a macro for FreeLibrary; ours is a function.
+#undef FreeModule
 
 #include <cstring>
 

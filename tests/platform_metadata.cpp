@@ -1,0 +1,550 @@
+// File metadata and the other system services: attributes, MS-DOS stamps
+// (pure conversions, file times, local time), find data, modules, the
+// temporary directory and the two code pages.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+#include "platform/code_page.h"
+#include "platform/dos_time.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "support/test_files.h"
+
+namespace {
+
+using arjtest::TempDir;
+
+constexpr uint32_t StampBefore1980 = 0x00410000u;
+constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;
+
+// ---- Pure stamp conversions ---------------------------------------------------
+
+TEST(DosTime, CivilAndStampConvertBothWays) {
+    struct Case {
+        arj::CivilTime civil;
+        uint32_t stamp;
+    } cases[] = {
+        {{2001, 2, 3, 4, 5, 6}, 0x2A4320A3u},
+        {{1980, 1, 1, 0, 0, 0}, 0x00210000u},
+        {{1980, 2, 1, 0, 0, 0}, StampBefore1980},
+        {{2107, 12, 31, 23, 59, 58}, LastStamp2107},
+        {{2000, 2, 29, 12, 30, 0}, 0x285D63C0u},
+    };
+    for (const Case& c : cases) {
+        uint32_t stamp = 0;
+        ASSERT_TRUE(arj::CivilToDosStamp(c.civil, &stamp)) << c.civil.Year;
+        EXPECT_EQ(stamp, c.stamp) << c.civil.Year;
+        arj::CivilTime back;
+        ASSERT_TRUE(arj::DosStampToCivil(c.stamp, &back));
+        EXPECT_EQ(back.Year, c.civil.Year);
+        EXPECT_EQ(back.Month, c.civil.Month);
+        EXPECT_EQ(back.Day, c.civil.Day);
+        EXPECT_EQ(back.Hour, c.civil.Hour);
+        EXPECT_EQ(back.Minute, c.civil.Minute);
+        EXPECT_EQ(back.Second, c.civil.Second);
+    }
+    // Odd seconds are kept as the even second below.
+    uint32_t stamp = 0;
+    ASSERT_TRUE(arj::CivilToDosStamp({2001, 2, 3, 4, 5, 7}, &stamp));
+    EXPECT_EQ(stamp, 0x2A4320A3u);
+}
+
+TEST(DosTime, OutOfRangeFieldsAreRefused) {
+    uint32_t stamp = 0;
+    for (const arj::CivilTime& civil : {arj::CivilTime{1979, 12, 31, 23, 59, 58}, arj::CivilTime{2108, 1, 1, 0, 0, 0},
+                                        arj::CivilTime{2001, 2, 29, 0, 0, 0}, arj::CivilTime{2001, 13, 1, 0, 0, 0},
+                                        arj::CivilTime{2001, 1, 0, 0, 0, 0}, arj::CivilTime{2001, 1, 1, 24, 0, 0},
+                                        arj::CivilTime{2001, 1, 1, 0, 60, 0}})
+        EXPECT_FALSE(arj::CivilToDosStamp(civil, &stamp)) << civil.Year << "-" << civil.Month << "-" << civil.Day;
+    arj::CivilTime civil;
+    for (uint32_t bad : {0x00000000u, 0x00200000u /* day 0 */, 0x01A10000u /* month 13 */,
+                         0x0021C000u /* hour 24 */, 0x00210780u /* minute 60 */, 0x0021001Eu /* second 60 */,
+                         0x005E0000u /* 30 February 1980 */})
+        EXPECT_FALSE(arj::DosStampToCivil(bad, &civil)) << std::hex << bad;
+}
+
+TEST(DosTime, DaysFromCivilAndBack) {
+    EXPECT_EQ(arj::DaysFromCivil(1970, 1, 1), 0);
+    EXPECT_EQ(arj::DaysFromCivil(1969, 12, 31), -1);
+    EXPECT_EQ(arj::DaysFromCivil(2000, 3, 1), 11017);
+    EXPECT_EQ(arj::DaysFromCivil(1601, 1, 1), -134774);
+    EXPECT_EQ(arj::DaysFromCivil(2108, 1, 1), 50403);
+    // Every day from 1600 to 2400 comes back as itself, one after another.
+    int64_t first = arj::DaysFromCivil(1600, 1, 1);
+    int64_t last = arj::DaysFromCivil(2400, 12, 31);
+    int expectedYear = 1600, expectedMonth = 1, expectedDay = 1;
+    for (int64_t days = first; days <= last; ++days) {
+        int year, month, day;
+        arj::CivilFromDays(days, &year, &month, &day);
+        ASSERT_EQ(year, expectedYear);
+        ASSERT_EQ(month, expectedMonth);
+        ASSERT_EQ(day, expectedDay);
+        ASSERT_EQ(arj::DaysFromCivil(year, month, day), days);
+        // The calendar by hand: the next day.
+        static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        int length = month == 2 && leap ? 29 : kDays[month - 1];
+        if (++expectedDay > length) {
+            expectedDay = 1;
+            if (++expectedMonth > 12) {
+                expectedMonth = 1;
+                ++expectedYear;
+            }
+        }
+    }
+}
+
+// ---- Local time ---------------------------------------------------------------------
+
+int64_t UnixOf(int year, int month, int day, int hour, int minute, int second) {
+    return arj::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+#ifndef _WIN32
+// Runs the test body in a given time zone and puts the old one back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        const char* old = std::getenv("TZ");
+        hadOld_ = old != nullptr;
+        if (hadOld_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (hadOld_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+TEST(LocalStamps, UnixTimesBecomeLocalStamps) {
+    // The archives' UNIX times: 2001-02-03 04:05:06, 1999-12-31 23:59:58 and
+    // 2010-06-15 12:30:00 UTC; the last second before 1980 in UTC; the first
+    // day after 2107.
+    struct Case {
+        int64_t unix;
+        uint32_t utc;
+        uint32_t berlin;  // UTC+1, summer UTC+2
+    } cases[] = {
+        {UnixOf(2001, 2, 3, 4, 5, 6), 0x2A4320A3u, 0x2A4328A3u},
+        {UnixOf(1999, 12, 31, 23, 59, 58), 0x279FBF7Du, 0x2821077Du},
+        {UnixOf(2010, 6, 15, 12, 30, 0), 0x3CCF63C0u, 0x3CCF73C0u},
+        {UnixOf(1979, 12, 31, 23, 59, 59), StampBefore1980, 0x0021077Du},
+        {0, StampBefore1980, StampBefore1980},
+        {-86400LL * 365 * 400, StampBefore1980, StampBefore1980},
+        {UnixOf(2108, 1, 1, 0, 0, 0) + 7200, LastStamp2107, LastStamp2107},
+        {UnixOf(3000, 1, 1, 0, 0, 0), LastStamp2107, LastStamp2107},
+    };
+    {
+        ZoneScope zone("UTC0");
+        for (const Case& c : cases) EXPECT_EQ(arj::DosStampFromUnixTime(c.unix), c.utc) << c.unix;
+    }
+    {
+        ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        for (const Case& c : cases) EXPECT_EQ(arj::DosStampFromUnixTime(c.unix), c.berlin) << c.unix;
+    }
+}
+#else
+// Windows makes a file time local with the zone's current bias, whatever the
+// date: the expected stamps are the UTC civil time minus that bias.
+TEST(LocalStamps, UnixTimesBecomeLocalStamps) {
+    TIME_ZONE_INFORMATION zone;
+    DWORD which = GetTimeZoneInformation(&zone);
+    LONG bias = zone.Bias + (which == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0);
+    for (int64_t unix : {UnixOf(2001, 2, 3, 4, 5, 6), UnixOf(1999, 12, 31, 23, 59, 58), UnixOf(2010, 6, 15, 12, 30, 0)}) {
+        int64_t local = unix - static_cast<int64_t>(bias) * 60;
+        int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        int64_t seconds = local - days * 86400;
+        arj::CivilTime civil;
+        arj::CivilFromDays(days, &civil.Year, &civil.Month, &civil.Day);
+        civil.Hour = static_cast<int>(seconds / 3600);
+        civil.Minute = static_cast<int>(seconds / 60 % 60);
+        civil.Second = static_cast<int>(seconds % 60);
+        uint32_t expected = 0;
+        ASSERT_TRUE(arj::CivilToDosStamp(civil, &expected));
+        EXPECT_EQ(arj::DosStampFromUnixTime(unix), expected) << unix;
+    }
+    EXPECT_EQ(arj::DosStampFromUnixTime(0), StampBefore1980);
+    EXPECT_EQ(arj::DosStampFromUnixTime(-86400LL * 365 * 400), StampBefore1980);
+    EXPECT_EQ(arj::DosStampFromUnixTime(UnixOf(3000, 1, 1, 0, 0, 0)), LastStamp2107);
+}
+#endif
+
+TEST(LocalStamps, CurrentStampIsNow) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        uint32_t before = arj::DosStampFromUnixTime(static_cast<int64_t>(std::time(nullptr)));
+        uint32_t now = arj::CurrentDosStamp();
+        uint32_t after = arj::DosStampFromUnixTime(static_cast<int64_t>(std::time(nullptr)));
+        if (before == after) {
+            EXPECT_EQ(now, before);
+            return;
+        }
+    }
+    ADD_FAILURE() << "the clock never held still for a stamp";
+}
+
+// ---- File stamps and attributes --------------------------------------------------------
+
+class FileMetadataTest : public ::testing::Test {
+protected:
+    std::string Engine(const std::string& name) const { return dir_.EngineFile(name); }
+    std::string Native(const std::string& name) const { return dir_.NativeFile(name); }
+    std::string Make(const std::string& name, const std::string& content = "data") {
+        EXPECT_TRUE(arjtest::WriteWholeFile(Native(name), content.data(), content.size()));
+        return Engine(name);
+    }
+    TempDir dir_;
+};
+
+TEST_F(FileMetadataTest, StampsRoundTrip) {
+    std::string path = Make("f.txt");
+    for (uint32_t stamp : {0x2A4320A3u, 0x00210000u, 0x3CCF63C0u, 0x285D63C0u, LastStamp2107}) {
+        arj::FileHandle out = arj::OpenFile(path.c_str(), "v");
+        ASSERT_NE(out, arj::InvalidHandle);
+        EXPECT_EQ(arj::SetFileDosStamp(out, stamp), 0) << std::hex << stamp;
+        EXPECT_EQ(arj::CloseFile(out), 1);
+
+        arj::FileHandle in = arj::OpenFile(path.c_str(), "rb");
+        ASSERT_NE(in, arj::InvalidHandle);
+        uint32_t back = 0;
+        EXPECT_EQ(arj::GetFileDosStamp(in, &back), 0);
+        EXPECT_EQ(back, stamp) << std::hex << stamp;
+        EXPECT_EQ(arj::CloseFile(in), 1);
+    }
+}
+
+TEST_F(FileMetadataTest, InvalidStampsAndHandlesFail) {
+    std::string path = Make("f.txt");
+    arj::FileHandle out = arj::OpenFile(path.c_str(), "v");
+    ASSERT_NE(out, arj::InvalidHandle);
+    EXPECT_EQ(arj::SetFileDosStamp(out, 0x01A10000u), -1);  // month 13
+    EXPECT_EQ(arj::SetFileDosStamp(out, 0), -1);            // day 0
+    EXPECT_EQ(arj::CloseFile(out), 1);
+    uint32_t stamp = 0x12345678u;
+    EXPECT_EQ(arj::GetFileDosStamp(arj::InvalidHandle, &stamp), -1);
+    EXPECT_EQ(stamp, 0x12345678u);
+    EXPECT_EQ(arj::SetFileDosStamp(arj::InvalidHandle, 0x2A4320A3u), -1);
+}
+
+TEST_F(FileMetadataTest, A1970FileGivesTheFirstFebruary1980) {
+    std::string path = Make("old.txt");
+    namespace fs = std::filesystem;
+    // Two days after 1970-01-01, whatever the clock of the file system.
+    auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(2 * 86400);
+    fs::last_write_time(Native("old.txt"),
+                        fs::last_write_time(Native("old.txt")) -
+                            std::chrono::duration_cast<fs::file_time_type::duration>(age));
+    arj::FileHandle in = arj::OpenFile(path.c_str(), "rb");
+    ASSERT_NE(in, arj::InvalidHandle);
+    uint32_t stamp = 0;
+    EXPECT_EQ(arj::GetFileDosStamp(in, &stamp), 0);
+    EXPECT_EQ(stamp, StampBefore1980);
+    EXPECT_EQ(arj::CloseFile(in), 1);
+}
+
+TEST_F(FileMetadataTest, AttributesFollowWhatTheyCanSay) {
+    std::string file = Make("f.txt");
+    EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrArchive);
+    EXPECT_EQ(arj::GetAttributes(dir_.Engine().c_str()) & ~arj::AttrReadOnly, arj::AttrDirectory);
+    EXPECT_EQ(arj::GetAttributes(Engine("missing").c_str()), arj::InvalidAttributes);
+    EXPECT_NE(arj::SetAttributes(Engine("missing").c_str(), arj::AttrArchive), 0u);
+
+    EXPECT_EQ(arj::SetAttributes(file.c_str(), arj::AttrReadOnly), 0u);
+    EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrReadOnly);
+    EXPECT_EQ(arj::OpenFile(file.c_str(), "v"), arj::InvalidHandle);
+    EXPECT_EQ(arj::SetAttributes(file.c_str(), arj::AttrArchive), 0u);
+    EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrArchive);
+
+    // A read-only file comes back as a plain archive file; directories and
+    // missing paths are left alone.
+    EXPECT_EQ(arj::SetAttributes(file.c_str(), arj::AttrReadOnly | arj::AttrArchive), 0u);
+    arj::ResetToArchiveAttribute(file.c_str());
+    EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrArchive);
+    uint32_t dirBefore = arj::GetAttributes(dir_.Engine().c_str());
+    arj::ResetToArchiveAttribute(dir_.Engine().c_str());
+    EXPECT_EQ(arj::GetAttributes(dir_.Engine().c_str()), dirBefore);
+    arj::ResetToArchiveAttribute(Engine("missing").c_str());
+    EXPECT_EQ(arj::GetAttributes(Engine("missing").c_str()), arj::InvalidAttributes);
+}
+
+#ifndef _WIN32
+mode_t ModeOf(const std::string& native) {
+    struct stat info;
+    EXPECT_EQ(stat(native.c_str(), &info), 0) << native;
+    return info.st_mode & 07777;
+}
+
+TEST_F(FileMetadataTest, PosixAttributesFromModes) {
+    std::string file = Make("f.txt");
+    struct Case {
+        mode_t mode;
+        uint32_t attributes;
+    } cases[] = {{0644, arj::AttrArchive}, {0600, arj::AttrArchive}, {0200, arj::AttrArchive},
+                 {0444, arj::AttrReadOnly}, {0466, arj::AttrReadOnly}, {0000, arj::AttrReadOnly}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(Native("f.txt").c_str(), c.mode), 0);
+        EXPECT_EQ(arj::GetAttributes(file.c_str()), c.attributes) << std::oct << c.mode;
+    }
+    ASSERT_EQ(mkdir(Native("d").c_str(), 0755), 0);
+    EXPECT_EQ(arj::GetAttributes(Engine("d").c_str()), arj::AttrDirectory);
+    ASSERT_EQ(chmod(Native("d").c_str(), 0555), 0);
+    EXPECT_EQ(arj::GetAttributes(Engine("d").c_str()), arj::AttrDirectory | arj::AttrReadOnly);
+    ASSERT_EQ(chmod(Native("d").c_str(), 0755), 0);
+}
+
+TEST_F(FileMetadataTest, PosixAttributesToModes) {
+    std::string file = Make("f.txt");
+    struct Case {
+        mode_t before;
+        uint32_t attributes;
+        mode_t after;
+    } cases[] = {
+        {0666, arj::AttrReadOnly, 0444},
+        {0775, arj::AttrReadOnly | arj::AttrArchive, 0555},
+        {0444, arj::AttrArchive, 0644},
+        {0444, 0, 0644},
+        {0440, arj::AttrHidden | arj::AttrSystem, 0640},  // bits without a POSIX form are ignored
+        {0664, arj::AttrArchive, 0664},                    // group write stays
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(Native("f.txt").c_str(), c.before), 0);
+        EXPECT_EQ(arj::SetAttributes(file.c_str(), c.attributes), 0u);
+        EXPECT_EQ(ModeOf(Native("f.txt")), c.after) << std::oct << c.before << " " << std::hex << c.attributes;
+    }
+}
+
+TEST_F(FileMetadataTest, SettingTheStampKeepsTheAccessTime) {
+    std::string path = Make("f.txt");
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Native("f.txt").c_str(), times, 0), 0);
+    arj::FileHandle out = arj::OpenFile(path.c_str(), "v");
+    ASSERT_NE(out, arj::InvalidHandle);
+    EXPECT_EQ(arj::SetFileDosStamp(out, 0x2A4320A3u), 0);
+    EXPECT_EQ(arj::CloseFile(out), 1);
+    struct stat info;
+    ASSERT_EQ(stat(Native("f.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_atim.tv_sec, 1000000000);
+    EXPECT_NE(info.st_mtim.tv_sec, 1000000000);
+}
+#endif
+
+TEST_F(FileMetadataTest, FindDataDescribesOnePath) {
+    std::string file = Make("f.txt", "12345");
+    int64_t before = static_cast<int64_t>(std::time(nullptr));
+    FindDataRecord record;
+    std::memset(&record, 0x5A, sizeof(record));
+    ASSERT_EQ(arj::FindFileData(file.c_str(), &record), 1);
+    EXPECT_EQ(record.FileAttributes, arj::AttrArchive);
+    EXPECT_EQ(record.FileSizeHigh, 0u);
+    EXPECT_EQ(record.FileSizeLow, 5u);
+    EXPECT_STREQ(record.FileName, "f.txt");
+    EXPECT_EQ(record.AlternateFileName[0], 0);
+    EXPECT_EQ(record.Reserved0, 0u);
+    // FILETIME: 100 ns units since 1601 UTC.
+    uint64_t ticks = (static_cast<uint64_t>(record.LastWriteTime.High) << 32) | record.LastWriteTime.Low;
+    int64_t written = static_cast<int64_t>(ticks / 10000000u) - 11644473600LL;
+    EXPECT_NEAR(static_cast<double>(written), static_cast<double>(before), 120.0);
+
+    ASSERT_EQ(arj::CreateDirectoryTree(Engine("sub").c_str()), 1);
+    ASSERT_EQ(arj::FindFileData(Engine("sub").c_str(), &record), 1);
+    EXPECT_EQ(record.FileAttributes & arj::AttrDirectory, arj::AttrDirectory);
+    EXPECT_STREQ(record.FileName, "sub");
+
+    // Missing paths, a trailing separator and patterns find nothing.
+    EXPECT_EQ(arj::FindFileData(Engine("missing").c_str(), &record), 0);
+    EXPECT_EQ(arj::FindFileData((Engine("sub") + "\\").c_str(), &record), 0);
+    EXPECT_EQ(arj::FindFileData(Engine("*").c_str(), &record), 0);
+    EXPECT_EQ(arj::FindFileData(Engine("f.tx?").c_str(), &record), 0);
+    EXPECT_EQ(arj::FindFileData("", &record), 0);
+}
+
+// ---- Modules and the temporary directory ---------------------------------------------
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('\\') + 1); }
+
+TEST(Modules, ModulePathNamesAnExistingFile) {
+    char path[arj::PathBufferSize];
+    int32_t length = arj::GetModulePath(path, sizeof(path));
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(static_cast<size_t>(length), std::strlen(path));
+    EXPECT_EQ(arj::IsExistingFile(path), 1) << path;
+    EXPECT_EQ(std::string(path).find('/'), std::string::npos);
+    // A buffer too small for the path gives no path rather than a cut one.
+    char small[4] = "abc";
+    EXPECT_EQ(arj::GetModulePath(small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "");
+}
+
+TEST(Modules, LoadsALibraryAndFindsItsFunctions) {
+    char self[arj::PathBufferSize];
+    ASSERT_GT(arj::GetModulePath(self, sizeof(self)), 0);
+    // The engine library is built beside the test programs.
+    std::string library = DirectoryOf(self) + ARJ_ENGINE_LIBRARY;
+    void* module = arj::LoadModule(library.c_str());
+    ASSERT_NE(module, nullptr) << library;
+    EXPECT_NE(arj::FindModuleFunction(module, "GetArchiveStatus"), nullptr);
+    EXPECT_EQ(arj::FindModuleFunction(module, "NoSuchFunction"), nullptr);
+    arj::FreeModule(module);
+
+    EXPECT_EQ(arj::LoadModule((DirectoryOf(self) + "missing-library.vkl").c_str()), nullptr);
+    EXPECT_EQ(arj::LoadModule(""), nullptr);
+    EXPECT_EQ(arj::FindModuleFunction(nullptr, "GetArchiveStatus"), nullptr);
+    arj::FreeModule(nullptr);
+}
+
+TEST(TempDirectory, IsAnExistingDirectoryWithATrailingBackslash) {
+    char buffer[arj::PathBufferSize];
+    int32_t length = arj::GetTempDirectory(buffer, sizeof(buffer));
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(static_cast<size_t>(length), std::strlen(buffer));
+    EXPECT_EQ(buffer[length - 1], '\\');
+    EXPECT_EQ(arj::EnsureDirectory(buffer), 1);
+    EXPECT_EQ(arj::IsExistingDirectory(buffer), 1);
+    char small[2];
+    EXPECT_EQ(arj::GetTempDirectory(small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "");
+}
+
+#ifndef _WIN32
+TEST(TempDirectory, PosixFollowsTmpdir) {
+    const char* old = std::getenv("TMPDIR");
+    std::string saved = old != nullptr ? old : "";
+    struct Case {
+        const char* tmpdir;
+        const char* engine;
+    } cases[] = {{"/var/tmp", "\\var\\tmp\\"}, {"/x/y/", "\\x\\y\\"}, {"relative", "\\tmp\\"}, {"", "\\tmp\\"}};
+    for (const Case& c : cases) {
+        setenv("TMPDIR", c.tmpdir, 1);
+        char buffer[arj::PathBufferSize];
+        EXPECT_EQ(arj::GetTempDirectory(buffer, sizeof(buffer)), static_cast<int32_t>(std::strlen(c.engine)));
+        EXPECT_STREQ(buffer, c.engine) << c.tmpdir;
+    }
+    unsetenv("TMPDIR");
+    char buffer[arj::PathBufferSize];
+    arj::GetTempDirectory(buffer, sizeof(buffer));
+    EXPECT_STREQ(buffer, "\\tmp\\");
+    if (old != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+}
+#endif
+
+// ---- Code pages ---------------------------------------------------------------------------
+
+// The engine's code pages: 437 and 1252 by tables on Linux, the system's on
+// Windows, where only a system set up that way can be compared.
+bool CodePagesAre437And1252() {
+#ifdef _WIN32
+    return GetOEMCP() == 437 && GetACP() == 1252;
+#else
+    return true;
+#endif
+}
+
+TEST(CodePages, LettersConvertBothWays) {
+    if (!CodePagesAre437And1252()) GTEST_SKIP() << "the system's code pages are not 437 and 1252";
+    char text[] = "caf\x82";
+    arj::OemToAnsi(text, text);
+    EXPECT_STREQ(text, "caf\xE9");
+    arj::AnsiToOem(text, text);
+    EXPECT_STREQ(text, "caf\x82");
+
+    // OEM, ANSI: letters and signs both code pages have.
+    const unsigned char pairs[][2] = {
+        {0x80, 0xC7}, {0x81, 0xFC}, {0x82, 0xE9}, {0x84, 0xE4}, {0x8E, 0xC4}, {0x90, 0xC9}, {0x94, 0xF6},
+        {0x99, 0xD6}, {0x9A, 0xDC}, {0xA4, 0xF1}, {0xA5, 0xD1}, {0xE1, 0xDF}, {0x9C, 0xA3}, {0xF8, 0xB0},
+        {0xF1, 0xB1}, {0xAB, 0xBD}, {0xFF, 0xA0}, {0x9F, 0x83},
+    };
+    for (const auto& pair : pairs) {
+        char oem[2] = {static_cast<char>(pair[0]), 0};
+        char ansi[2] = {static_cast<char>(pair[1]), 0};
+        char out[2];
+        arj::OemToAnsi(oem, out);
+        EXPECT_EQ(static_cast<unsigned char>(out[0]), pair[1]) << std::hex << int(pair[0]);
+        arj::AnsiToOem(ansi, out);
+        EXPECT_EQ(static_cast<unsigned char>(out[0]), pair[0]) << std::hex << int(pair[1]);
+    }
+
+    // The counted forms carry zeros through.
+    const char oem[] = {'a', 0, '\x82', '\x84', 0, 'z'};
+    char ansi[sizeof(oem)];
+    arj::OemToAnsiBuffer(oem, ansi, sizeof(oem));
+    EXPECT_EQ(std::string(ansi, sizeof(ansi)), std::string("a\0\xE9\xE4\0z", 6));
+    char back[sizeof(oem)];
+    arj::AnsiToOemBuffer(ansi, back, sizeof(ansi));
+    EXPECT_EQ(std::string(back, sizeof(back)), std::string(oem, sizeof(oem)));
+}
+
+TEST(CodePages, UpperCaseAnsi) {
+    if (!CodePagesAre437And1252()) GTEST_SKIP() << "the system's code pages are not 437 and 1252";
+    const char* in = "abz AZ09\xE0\xE9\xFE\xF7\xDF\x9A\x9C\x9E\xFF\xC0";
+    const char* expected = "ABZ AZ09\xC0\xC9\xDE\xF7\xDF\x8A\x8C\x8E\x9F\xC0";
+    char out[64];
+    arj::UpperCaseAnsi(in, out);
+    EXPECT_STREQ(out, expected);
+    char inPlace[64];
+    std::strcpy(inPlace, in);
+    arj::UpperCaseAnsi(inPlace, inPlace);
+    EXPECT_STREQ(inPlace, expected);
+}
+
+#ifndef _WIN32
+TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
+    // ASCII is left alone, and nothing maps to a control character or to a
+    // character Windows refuses in names, so a converted name stays a name.
+    for (int b = 1; b < 256; ++b) {
+        char in[2] = {static_cast<char>(b), 0};
+        char oemToAnsi[2], ansiToOem[2];
+        arj::OemToAnsi(in, oemToAnsi);
+        arj::AnsiToOem(in, ansiToOem);
+        if (b < 0x80) {
+            EXPECT_EQ(oemToAnsi[0], in[0]);
+            EXPECT_EQ(ansiToOem[0], in[0]);
+            continue;
+        }
+        for (char c : {oemToAnsi[0], ansiToOem[0]}) {
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << std::hex << b;
+            EXPECT_EQ(std::strchr("<>:\"/\\|?*", c), nullptr) << std::hex << b;
+        }
+    }
+    // Every ANSI character that code page 437 has comes back unchanged.
+    int exact = 0;
+    for (int b = 0x80; b < 256; ++b) {
+        char oem[2] = {static_cast<char>(b), 0}, ansi[2], back[2];
+        arj::OemToAnsi(oem, ansi);
+        arj::AnsiToOem(ansi, back);
+        if (back[0] == oem[0]) ++exact;
+    }
+    // 437 shares 54 characters above 0x7F with 1252; the box-drawing vertical
+    // and its broken-bar look-alike make one more pair.
+    EXPECT_EQ(exact, 55);
+    // Best fits: box drawing, Greek, accented capitals without a 437 form.
+    char fit[] = "\xC4\xCD\xDA\xB3\xE0\xB0";
+    arj::OemToAnsi(fit, fit);
+    EXPECT_STREQ(fit, "-=+\xA6" "a#");
+    char accents[] = "\xC0\xC8\xD5\x80\x93\x81";
+    arj::AnsiToOem(accents, accents);
+    EXPECT_STREQ(accents, "AEOE'_");
+}
+#endif
+
+}  // namespace
