@@ -75,31 +75,31 @@ TEST_F(Scan, LongNamesAreCutToTheirField) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0], n255);
     EXPECT_EQ(names[1], n300.substr(0, 254));
-    EXPECT_EQ(list.Tail->NameLength, 254);
+    EXPECT_EQ(+list.Tail->NameLength, 254);
 }
 
 TEST_F(Scan, MasksSelectAndSkippedCommentsAreReleased) {
     const Bytes archive = arjtest::MakeArchive(
         {File("a.txt", "x", "first"), File("b.c", "y"), File("docs/c.txt", "z", "third")});
     EXPECT_EQ(List(archive, {"*.c"}), (Names{"b.c"}));
-    EXPECT_EQ(list.Head->Comment, nullptr);  // follows a skipped entry with a comment
+    EXPECT_EQ(static_cast<const char*>(list.Head->Comment), nullptr);  // follows a skipped entry with a comment
     EXPECT_EQ(List(archive, {"nothing.*"}), Names{});
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(+list.Count, 0);
     EXPECT_EQ(List(archive, {"docs\\*.*", "a.txt"}), (Names{"a.txt", "docs\\c.txt"}));
     EXPECT_STREQ(list.Tail->Comment, "third");
     EXPECT_EQ(List(archive, {}, false), (Names{"a.txt", "b.c", "docs\\c.txt"}));
-    EXPECT_EQ(list.Head->Comment, nullptr);  // comments not wanted
+    EXPECT_EQ(static_cast<const char*>(list.Head->Comment), nullptr);  // comments not wanted
 }
 
 TEST_F(Scan, SizesAreUnsigned) {
     EntrySpec big = File("big.bin", "");
     big.OriginalSize = 3000000000u;
     List(arjtest::MakeArchive({big}));
-    ASSERT_EQ(list.Count, 1);
-    EXPECT_EQ(list.Head->OriginalSize, 3000000000ull);
+    ASSERT_EQ(+list.Count, 1);
+    EXPECT_EQ(+list.Head->OriginalSize, 3000000000ull);
     ArchiveInfo info;
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.TotalOriginal, 3000000000ll);
+    EXPECT_EQ(+info.TotalOriginal, 3000000000ll);
 }
 
 TEST(Summary, RatioAndHostCodes) {
@@ -132,21 +132,21 @@ TEST_F(Scan, SummaryCountsFilesNotDirectories) {
     EXPECT_EQ(List(arjtest::MakeArchive({d, a, b, c})).size(), 4u);
     ArchiveInfo info;
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.FileCount, 3);
-    EXPECT_EQ(info.TotalCompressed, 1300);
-    EXPECT_EQ(info.TotalOriginal, 3000);
-    EXPECT_EQ(info.Ratio, 43);
-    EXPECT_EQ(info.InfoMinVersion, 7);
-    EXPECT_EQ(list.Head->HostOs, 2);        // the directory keeps the header's byte
-    EXPECT_EQ(list.Head->Next->HostOs, 1);  // MS-DOS
-    EXPECT_EQ(info.LastHostOs, 1);
+    EXPECT_EQ(+info.FileCount, 3);
+    EXPECT_EQ(+info.TotalCompressed, 1300);
+    EXPECT_EQ(+info.TotalOriginal, 3000);
+    EXPECT_EQ(+info.Ratio, 43);
+    EXPECT_EQ(+info.InfoMinVersion, 7);
+    EXPECT_EQ(+list.Head->HostOs, 2);        // the directory keeps the header's byte
+    EXPECT_EQ(+list.Head->Next->HostOs, 1);  // MS-DOS
+    EXPECT_EQ(+info.LastHostOs, 1);
 
     List(arjtest::MakeArchive({d}));
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.FileCount, 0);
-    EXPECT_EQ(info.Ratio, 0);
-    EXPECT_EQ(info.LastHostOs, 0);
-    EXPECT_EQ(info.InfoMinVersion, 7);
+    EXPECT_EQ(+info.FileCount, 0);
+    EXPECT_EQ(+info.Ratio, 0);
+    EXPECT_EQ(+info.LastHostOs, 0);
+    EXPECT_EQ(+info.InfoMinVersion, 7);
 }
 
 TEST_F(Scan, InformationDescribesTheHostsListOrTheWholeArchive) {
@@ -154,12 +154,12 @@ TEST_F(Scan, InformationDescribesTheHostsListOrTheWholeArchive) {
     List(archive, {"*.c"});
     ArchiveInfo info;
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.FileCount, 1);  // the host's list, as long as it stands
+    EXPECT_EQ(+info.FileCount, 1);  // the host's list, as long as it stands
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.FileCount, 1);
+    EXPECT_EQ(+info.FileCount, 1);
     InitArcFile(dir.EngineFile("a.arj").c_str());  // no list built since
     GetExtraInfoArc(&info);
-    EXPECT_EQ(info.FileCount, 2);
+    EXPECT_EQ(+info.FileCount, 2);
     EXPECT_EQ(Engine.InfoValid, 0);  // so the next call scans again
 }
 
@@ -230,21 +230,21 @@ TEST_F(Scan, ReadFailureAfterTheFirstChunkKeepsTheEntriesBefore) {
     std::vector<EntrySpec> entries;
     for (int i = 0; i < 4; ++i) entries.push_back(File("f" + std::to_string(i), std::string(40000, 'x')));
     List(arjtest::MakeArchive(entries));
-    ASSERT_EQ(list.Count, 4);
+    ASSERT_EQ(+list.Count, 4);
     DoneArcFileList(&list);
     SetArchiveStatus(0);
     arj::fault::FailAt(arj::FaultSite::Read, 2);
     BuildArcFileList(&list, &masks);
     arj::fault::Reset();
     EXPECT_EQ(GetArchiveStatus(), 5u);
-    EXPECT_GE(list.Count, 1);
-    EXPECT_LT(list.Count, 4);
+    EXPECT_GE(+list.Count, 1);
+    EXPECT_LT(+list.Count, 4);
 }
 
 TEST_F(Scan, FailuresKeepWhatWasRead) {
     const Bytes archive = arjtest::MakeArchive({File("a.txt", "x", "c1"), File("b.txt", "y", "c2")});
     List(archive);
-    ASSERT_EQ(list.Count, 2);
+    ASSERT_EQ(+list.Count, 2);
     // Item allocations: the comment of a is the first allocation, a's item
     // the second, b's comment the third.
     for (int nth = 1; nth <= 4; ++nth) {
@@ -254,7 +254,7 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
         BuildArcFileList(&list, &masks);
         arj::fault::Reset();
         EXPECT_EQ(GetArchiveStatus(), 8u) << nth;
-        EXPECT_EQ(list.Count, (nth - 1) / 2) << nth;
+        EXPECT_EQ(+list.Count, (nth - 1) / 2) << nth;
     }
     DoneArcFileList(&list);
     SetArchiveStatus(0);
@@ -262,7 +262,7 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
     BuildArcFileList(&list, &masks);
     arj::fault::Reset();
     EXPECT_EQ(GetArchiveStatus(), 5u);
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(+list.Count, 0);
 
     DoneArcFileList(&list);
     SetArchiveStatus(0);
@@ -270,7 +270,7 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
     BuildArcFileList(&list, &masks);
     arj::fault::Reset();
     EXPECT_EQ(GetArchiveStatus(), 5u);
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(+list.Count, 0);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(Session, ArchiveWithoutEntriesStartsAtTheEndMarker) {
     InitArcFileList(&list);
     FileMaskList all = {nullptr, nullptr};
     EXPECT_EQ(BuildArcFileList(&list, &all), 0);
-    EXPECT_EQ(list.Count, 0);
+    EXPECT_EQ(+list.Count, 0);
     EXPECT_EQ(GetArchiveStatus(), 0u);
     ArchiveInfo info;
     std::memset(&info, 0x77, sizeof info);
@@ -105,11 +105,11 @@ TEST_F(Session, ArchiveCommentRules) {
         if (c.kept) {
             ASSERT_EQ(comment.Length, static_cast<int32_t>(c.length));
             EXPECT_EQ(std::string(comment.Text, comment.Length), text);
-            EXPECT_EQ(comment.Reserved8, 0);
+            EXPECT_EQ(+comment.Reserved8, 0);
             free(comment.Text);
         } else {
-            EXPECT_EQ(comment.Text, nullptr) << c.length;
-            EXPECT_EQ(comment.Length, 0);
+            EXPECT_EQ(+comment.Text, nullptr) << c.length;
+            EXPECT_EQ(+comment.Length, 0);
         }
         DoneArcFile();
     }

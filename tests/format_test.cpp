@@ -69,7 +69,7 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     InitArcFileList(&list);
     const int32_t ratio = BuildArcFileList(&list, &masks);
     ASSERT_EQ(GetArchiveStatus(), 0u);
-    ASSERT_EQ(list.Count, static_cast<int32_t>(entries.size()));
+    ASSERT_EQ(+list.Count, static_cast<int32_t>(entries.size()));
 
     int64_t compressed = 0, original = 0;
     int files = 0;
@@ -79,33 +79,33 @@ TEST_P(FixtureListing, MatchesTheManifest) {
         SCOPED_TRACE(archive + " " + row.Name);
         const bool directory = row.FileType == 3;
         EXPECT_EQ(std::string(item->Name), ListedName(row));
-        EXPECT_EQ(item->NameLength, static_cast<int32_t>(ListedName(row).size()));
-        EXPECT_EQ(item->CompressedSize, row.Compressed);
-        EXPECT_EQ(item->OriginalSize, row.Original);
-        EXPECT_EQ(item->FileCrc, row.Crc);
-        EXPECT_EQ(item->Method, row.Method);
-        EXPECT_EQ(item->Flags, static_cast<uint32_t>(row.Flags));
-        EXPECT_EQ(item->Garbled, row.Flags & 1);
-        EXPECT_EQ(item->Valid, 1);
+        EXPECT_EQ(+item->NameLength, static_cast<int32_t>(ListedName(row).size()));
+        EXPECT_EQ(+item->CompressedSize, row.Compressed);
+        EXPECT_EQ(+item->OriginalSize, row.Original);
+        EXPECT_EQ(+item->FileCrc, row.Crc);
+        EXPECT_EQ(+item->Method, row.Method);
+        EXPECT_EQ(+item->Flags, static_cast<uint32_t>(row.Flags));
+        EXPECT_EQ(+item->Garbled, row.Flags & 1);
+        EXPECT_EQ(+item->Valid, 1);
         if (row.Host == 2) {
             // UNIX headers hold a POSIX time and permission bits.
-            EXPECT_EQ(item->DosStamp, LocalDosStamp(row.StampRaw));
-            EXPECT_EQ(item->Attributes, directory ? 0x10u : (row.AccessMode & 0x80) ? 0x20u : 0x01u);
+            EXPECT_EQ(+item->DosStamp, LocalDosStamp(row.StampRaw));
+            EXPECT_EQ(+item->Attributes, directory ? 0x10u : (row.AccessMode & 0x80) ? 0x20u : 0x01u);
         } else {
-            EXPECT_EQ(item->DosStamp, row.StampRaw);
-            EXPECT_EQ(item->Attributes, row.AccessMode);
+            EXPECT_EQ(+item->DosStamp, row.StampRaw);
+            EXPECT_EQ(+item->Attributes, row.AccessMode);
         }
         // Files get the host's code, directories keep the header's byte.
         const bool countedAsDirectory = (item->Attributes & 0x10) != 0;
-        EXPECT_EQ(item->HostOs, countedAsDirectory ? row.Host : ConvertedHostOs(row.Host));
+        EXPECT_EQ(+item->HostOs, countedAsDirectory ? row.Host : ConvertedHostOs(row.Host));
         if (row.Comment.empty()) {
-            EXPECT_EQ(item->Comment, nullptr);
-            EXPECT_EQ(item->CommentLength, 0);
+            EXPECT_EQ(static_cast<const char*>(item->Comment), nullptr);
+            EXPECT_EQ(+item->CommentLength, 0);
         } else {
-            ASSERT_NE(item->Comment, nullptr);
+            ASSERT_NE(static_cast<const char*>(item->Comment), nullptr);
             EXPECT_EQ(std::string(item->Comment), row.Comment);
         }
-        EXPECT_EQ(item->HeaderLength, 10 + row.FirstHeaderSize + static_cast<int32_t>(row.Name.size()) + 2 +
+        EXPECT_EQ(+item->HeaderLength, 10 + row.FirstHeaderSize + static_cast<int32_t>(row.Name.size()) + 2 +
                                           static_cast<int32_t>(row.Comment.size()));
         if (!countedAsDirectory) {
             compressed += row.Compressed;
@@ -119,14 +119,14 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     const int32_t expectedRatio = original ? static_cast<int32_t>(compressed * 100 / original) : 0;
     EXPECT_EQ(ratio, expectedRatio);
     GetExtraInfoArc(&info);  // now the summary of the list just built
-    EXPECT_EQ(info.InfoKind, 2);
-    EXPECT_EQ(info.InfoConstant, 16);
-    EXPECT_EQ(info.FileCount, files);
-    EXPECT_EQ(info.TotalCompressed, compressed);
-    EXPECT_EQ(info.TotalOriginal, original);
-    EXPECT_EQ(info.Ratio, expectedRatio);
-    EXPECT_EQ(info.AnyGarbled, archive == "garbled-mid.arj" ? 1 : 0);
-    EXPECT_EQ(info.CommentFlags, archive == "comments.arj" ? 3 : 0);
+    EXPECT_EQ(+info.InfoKind, 2);
+    EXPECT_EQ(+info.InfoConstant, 16);
+    EXPECT_EQ(+info.FileCount, files);
+    EXPECT_EQ(+info.TotalCompressed, compressed);
+    EXPECT_EQ(+info.TotalOriginal, original);
+    EXPECT_EQ(+info.Ratio, expectedRatio);
+    EXPECT_EQ(+info.AnyGarbled, archive == "garbled-mid.arj" ? 1 : 0);
+    EXPECT_EQ(+info.CommentFlags, archive == "comments.arj" ? 3 : 0);
 
     ArcComment comment;
     std::memset(&comment, 0x55, sizeof comment);
@@ -135,8 +135,8 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     std::free(comment.Text);  // the engine's heap is the C runtime's here
 
     DoneArcFileList(&list);
-    EXPECT_EQ(list.Count, 0);
-    EXPECT_EQ(list.Head, nullptr);
+    EXPECT_EQ(+list.Count, 0);
+    EXPECT_EQ(+list.Head, nullptr);
     DoneFileMaskList(&masks);
 }
 
@@ -156,9 +156,9 @@ TEST(FixtureListingRules, CommentsAreLoadedOnlyWhenAsked) {
     InitArcFileList(&list);
     FileMaskList everything = {nullptr, nullptr};
     BuildArcFileList(&list, &everything);
-    ASSERT_EQ(list.Count, 10);
-    EXPECT_EQ(list.Head->Comment, nullptr);  // ReadComments is 0 after InitArcFile
-    EXPECT_EQ(list.Head->CommentLength, 0);
+    ASSERT_EQ(+list.Count, 10);
+    EXPECT_EQ(static_cast<const char*>(list.Head->Comment), nullptr);  // ReadComments is 0 after InitArcFile
+    EXPECT_EQ(+list.Head->CommentLength, 0);
     DoneArcFileList(&list);
     DoneArcFile();
 }

@@ -270,8 +270,10 @@ TEST_F(FileMetadataTest, AttributesFollowWhatTheyCanSay) {
     EXPECT_EQ(arj::GetAttributes(Engine("missing").c_str()), arj::InvalidAttributes);
     EXPECT_NE(arj::SetAttributes(Engine("missing").c_str(), arj::AttrArchive), 0u);
 
+    // Wine reports the archive bit on every file, so only the read-only bit
+    // is compared here.
     EXPECT_EQ(arj::SetAttributes(file.c_str(), arj::AttrReadOnly), 0u);
-    EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrReadOnly);
+    EXPECT_EQ(arj::GetAttributes(file.c_str()) & ~arj::AttrArchive, arj::AttrReadOnly);
     EXPECT_EQ(arj::OpenFile(file.c_str(), "v"), arj::InvalidHandle);
     EXPECT_EQ(arj::SetAttributes(file.c_str(), arj::AttrArchive), 0u);
     EXPECT_EQ(arj::GetAttributes(file.c_str()), arj::AttrArchive);
@@ -405,12 +407,12 @@ TEST(Modules, LoadsALibraryAndFindsItsFunctions) {
     ASSERT_NE(module, nullptr) << library;
     EXPECT_NE(arj::FindModuleFunction(module, "GetArchiveStatus"), nullptr);
     EXPECT_EQ(arj::FindModuleFunction(module, "NoSuchFunction"), nullptr);
-    arj::FreeModule(module);
+    arj::UnloadModule(module);
 
     EXPECT_EQ(arj::LoadModule((DirectoryOf(self) + "missing-library.vkl").c_str()), nullptr);
     EXPECT_EQ(arj::LoadModule(""), nullptr);
     EXPECT_EQ(arj::FindModuleFunction(nullptr, "GetArchiveStatus"), nullptr);
-    arj::FreeModule(nullptr);
+    arj::UnloadModule(nullptr);
 }
 
 TEST(TempDirectory, IsAnExistingDirectoryWithATrailingBackslash) {
@@ -463,9 +465,9 @@ bool CodePagesAre437And1252() {
 TEST(CodePages, LettersConvertBothWays) {
     if (!CodePagesAre437And1252()) GTEST_SKIP() << "the system's code pages are not 437 and 1252";
     char text[] = "caf\x82";
-    arj::OemToAnsi(text, text);
+    arj::ToAnsiCodePage(text, text);
     EXPECT_STREQ(text, "caf\xE9");
-    arj::AnsiToOem(text, text);
+    arj::ToOemCodePage(text, text);
     EXPECT_STREQ(text, "caf\x82");
 
     // OEM, ANSI: letters and signs both code pages have.
@@ -478,19 +480,19 @@ TEST(CodePages, LettersConvertBothWays) {
         char oem[2] = {static_cast<char>(pair[0]), 0};
         char ansi[2] = {static_cast<char>(pair[1]), 0};
         char out[2];
-        arj::OemToAnsi(oem, out);
+        arj::ToAnsiCodePage(oem, out);
         EXPECT_EQ(static_cast<unsigned char>(out[0]), pair[1]) << std::hex << int(pair[0]);
-        arj::AnsiToOem(ansi, out);
+        arj::ToOemCodePage(ansi, out);
         EXPECT_EQ(static_cast<unsigned char>(out[0]), pair[0]) << std::hex << int(pair[1]);
     }
 
     // The counted forms carry zeros through.
     const char oem[] = {'a', 0, '\x82', '\x84', 0, 'z'};
     char ansi[sizeof(oem)];
-    arj::OemToAnsiBuffer(oem, ansi, sizeof(oem));
+    arj::ToAnsiCodePageBuffer(oem, ansi, sizeof(oem));
     EXPECT_EQ(std::string(ansi, sizeof(ansi)), std::string("a\0\xE9\xE4\0z", 6));
     char back[sizeof(oem)];
-    arj::AnsiToOemBuffer(ansi, back, sizeof(ansi));
+    arj::ToOemCodePageBuffer(ansi, back, sizeof(ansi));
     EXPECT_EQ(std::string(back, sizeof(back)), std::string(oem, sizeof(oem)));
 }
 
@@ -514,8 +516,8 @@ TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
     for (int b = 1; b < 256; ++b) {
         char in[2] = {static_cast<char>(b), 0};
         char oemToAnsi[2], ansiToOem[2];
-        arj::OemToAnsi(in, oemToAnsi);
-        arj::AnsiToOem(in, ansiToOem);
+        arj::ToAnsiCodePage(in, oemToAnsi);
+        arj::ToOemCodePage(in, ansiToOem);
         if (b < 0x80) {
             EXPECT_EQ(oemToAnsi[0], in[0]);
             EXPECT_EQ(ansiToOem[0], in[0]);
@@ -530,8 +532,8 @@ TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
     int exact = 0;
     for (int b = 0x80; b < 256; ++b) {
         char oem[2] = {static_cast<char>(b), 0}, ansi[2], back[2];
-        arj::OemToAnsi(oem, ansi);
-        arj::AnsiToOem(ansi, back);
+        arj::ToAnsiCodePage(oem, ansi);
+        arj::ToOemCodePage(ansi, back);
         if (back[0] == oem[0]) ++exact;
     }
     // 437 shares 54 characters above 0x7F with 1252; the box-drawing vertical
@@ -539,10 +541,10 @@ TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
     EXPECT_EQ(exact, 55);
     // Best fits: box drawing, Greek, accented capitals without a 437 form.
     char fit[] = "\xC4\xCD\xDA\xB3\xE0\xB0";
-    arj::OemToAnsi(fit, fit);
+    arj::ToAnsiCodePage(fit, fit);
     EXPECT_STREQ(fit, "-=+\xA6" "a#");
     char accents[] = "\xC0\xC8\xD5\x80\x93\x81";
-    arj::AnsiToOem(accents, accents);
+    arj::ToOemCodePage(accents, accents);
     EXPECT_STREQ(accents, "AEOE'_");
 }
 #endif

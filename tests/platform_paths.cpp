@@ -190,10 +190,12 @@ bool FindUncShare(const TempDir& dir, UncShare* share, std::string* why) {
         *why = "not under Wine: a UNC path needs a real server";
         return false;
     }
-    std::string server = std::string(prefix) + "/dosdevices/unc/arjtest-srv";
+    std::string unc = std::string(prefix) + "/dosdevices/unc";
+    std::string server = unc + "/arjtest-srv";
     share->prefix = "\\\\arjtest-srv\\share";
     share->real = arjtest::EnginePath(server + "/share");
-    share->cleanup = arjtest::EnginePath(server);
+    // Whatever the test makes inside the prefix goes again afterwards.
+    share->cleanup = arjtest::EnginePath(arj::IsExistingDirectory(arjtest::EnginePath(unc).c_str()) ? server : unc);
     if (arj::CreateDirectoryTree(share->real.c_str()) != 1) {
         *why = "cannot make the share directory " + share->real;
         return false;

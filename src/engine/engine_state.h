@@ -81,6 +81,11 @@ struct EngineState {
     int32_t InfoValid;
     ArchiveInfo Info;  // the summary of the last list built
 
+    // Extraction and testing: both 1 while TestArc runs, so that nothing is
+    // written and the file system is left alone.
+    int32_t Testing;
+    int32_t NoOutput;
+
     // The data transfer of the file in progress.
     TransferState Transfer;
 };

@@ -41,6 +41,8 @@ void ResetArchiveState() {
     Engine.ScanPos = 0;
     Engine.ReadComments = 0;
     Engine.InfoValid = 0;
+    Engine.Testing = 0;
+    Engine.NoOutput = 0;
 }
 
 void ResetEngineFully() {

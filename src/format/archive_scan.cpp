@@ -67,7 +67,7 @@ bool TakeComment(const HeaderView& view, ArcFileItem* item) {
         return false;
     }
     std::memcpy(text, view.Comment, static_cast<size_t>(length));
-    OemToAnsiBuffer(text, text, static_cast<unsigned>(length));
+    ToAnsiCodePageBuffer(text, text, static_cast<unsigned>(length));
     item->Comment = text;
     item->CommentLength = length;
     return true;
@@ -188,7 +188,7 @@ void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
         std::memset(&work, 0, sizeof work);
         std::memset(name, 0, sizeof name);
         if (!ReadNextHeader(&work, name)) break;
-        OemToAnsi(name, name);
+        ToAnsiCodePage(name, name);
         if (!MatchesMaskList(name, masks)) {
             EngineFree(work.Comment);
             continue;
@@ -200,7 +200,7 @@ void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
             break;
         }
         std::memcpy(item, &work, sizeof *item);
-        OemToAnsi(item->Name, item->Name);
+        ToAnsiCodePage(item->Name, item->Name);
         item->HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
         item->Next = nullptr;
         if (list->Tail != nullptr)

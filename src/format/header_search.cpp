@@ -55,7 +55,7 @@ void LoadMainComment(const HeaderView& view) {
     char* text = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
     if (text == nullptr) return;  // the archive is then taken without a comment
     std::memcpy(text, view.Comment, static_cast<size_t>(length));
-    OemToAnsiBuffer(text, text, static_cast<unsigned>(length));
+    ToAnsiCodePageBuffer(text, text, static_cast<unsigned>(length));
     Engine.MainComment = text;
     Engine.MainCommentLength = length;
 }

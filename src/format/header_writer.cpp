@@ -128,7 +128,7 @@ void MakeStoredName(const char* name, char* dst, uint8_t* hostSystem) {
     } else {
         CopyString(dst, prefixed, StoredNameSize);
     }
-    AnsiToOem(dst, dst);
+    ToOemCodePage(dst, dst);
     *hostSystem = IsShortName(dst);
     for (char* c = dst; *c; ++c)
         if (*c == '\\') *c = '/';

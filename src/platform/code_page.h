@@ -7,11 +7,11 @@
 namespace arj {
 
 // In place conversions of a zero-terminated string (src may equal dst).
-void AnsiToOem(const char* src, char* dst);
-void OemToAnsi(const char* src, char* dst);
+void ToOemCodePage(const char* src, char* dst);
+void ToAnsiCodePage(const char* src, char* dst);
 // Same for a counted run of bytes (zeros included).
-void AnsiToOemBuffer(const char* src, char* dst, unsigned length);
-void OemToAnsiBuffer(const char* src, char* dst, unsigned length);
+void ToOemCodePageBuffer(const char* src, char* dst, unsigned length);
+void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length);
 // Upper-cases in the ANSI code page; src may equal dst.
 void UpperCaseAnsi(const char* src, char* dst);
 

@@ -55,7 +55,7 @@ int32_t GetModulePath(char* buffer, int32_t size);
 // A loaded library; null on failure.
 void* LoadModule(const char* path);
 void* FindModuleFunction(void* module, const char* name);
-void FreeModule(void* module);
+void UnloadModule(void* module);
 
 // The temporary directory with a trailing backslash.  Returns its length, 0
 // when it cannot be determined.

@@ -63,7 +63,7 @@ inline char UpperAnsi(char c) {
 
 }  // namespace
 
-void AnsiToOem(const char* src, char* dst) {
+void ToOemCodePage(const char* src, char* dst) {
     for (;; ++src, ++dst) {
         char c = *src;
         *dst = Map(kAnsiToOem, c);
@@ -71,7 +71,7 @@ void AnsiToOem(const char* src, char* dst) {
     }
 }
 
-void OemToAnsi(const char* src, char* dst) {
+void ToAnsiCodePage(const char* src, char* dst) {
     for (;; ++src, ++dst) {
         char c = *src;
         *dst = Map(kOemToAnsi, c);
@@ -79,11 +79,11 @@ void OemToAnsi(const char* src, char* dst) {
     }
 }
 
-void AnsiToOemBuffer(const char* src, char* dst, unsigned length) {
+void ToOemCodePageBuffer(const char* src, char* dst, unsigned length) {
     for (unsigned i = 0; i < length; ++i) dst[i] = Map(kAnsiToOem, src[i]);
 }
 
-void OemToAnsiBuffer(const char* src, char* dst, unsigned length) {
+void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length) {
     for (unsigned i = 0; i < length; ++i) dst[i] = Map(kOemToAnsi, src[i]);
 }
 

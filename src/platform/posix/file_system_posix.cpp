@@ -183,7 +183,7 @@ void* FindModuleFunction(void* module, const char* name) {
     return dlsym(module, name);
 }
 
-void FreeModule(void* module) {
+void UnloadModule(void* module) {
     if (module != nullptr) dlclose(module);
 }
 

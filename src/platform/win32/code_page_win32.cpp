@@ -2,10 +2,6 @@
 // the user services, which convert in place when source and destination
 // are the same.
 #include <windows.h>
-// <windows.h> keeps the old names AnsiToOem and OemToAnsi as macros for
-// CharToOemA and OemToCharA; ours are functions of their own.
-#undef AnsiToOem
-#undef OemToAnsi
 
 #include <cstring>
 
@@ -13,15 +9,15 @@
 
 namespace arj {
 
-void AnsiToOem(const char* src, char* dst) { CharToOemA(src, dst); }
+void ToOemCodePage(const char* src, char* dst) { CharToOemA(src, dst); }
 
-void OemToAnsi(const char* src, char* dst) { OemToCharA(src, dst); }
+void ToAnsiCodePage(const char* src, char* dst) { OemToCharA(src, dst); }
 
-void AnsiToOemBuffer(const char* src, char* dst, unsigned length) {
+void ToOemCodePageBuffer(const char* src, char* dst, unsigned length) {
     if (length > 0) CharToOemBuffA(src, dst, static_cast<DWORD>(length));
 }
 
-void OemToAnsiBuffer(const char* src, char* dst, unsigned length) {
+void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length) {
     if (length > 0) OemToCharBuffA(src, dst, static_cast<DWORD>(length));
 }
 

@@ -2,8 +2,6 @@
 // directory, time, module and temporary-path calls.  Stamps are converted
 // through local file time, as MS-DOS stamps are local time.
 #include <windows.h>
-// <windows.h> makes FreeModule a macro for FreeLibrary; ours is a function.
-#undef FreeModule
 
 #include <cstring>
 
@@ -112,8 +110,9 @@ int FindFileData(const char* path, FindDataRecord* record) {
     record->LastWriteTime = FindDataTime{found.ftLastWriteTime.dwLowDateTime, found.ftLastWriteTime.dwHighDateTime};
     record->FileSizeHigh = found.nFileSizeHigh;
     record->FileSizeLow = found.nFileSizeLow;
-    record->Reserved0 = found.dwReserved0;
-    record->Reserved1 = found.dwReserved1;
+    // dwReserved0 means something (the reparse tag) only for reparse points;
+    // otherwise the system leaves whatever was there.
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) record->Reserved0 = found.dwReserved0;
     static_assert(sizeof(record->FileName) == sizeof(found.cFileName), "find-data name");
     static_assert(sizeof(record->AlternateFileName) == sizeof(found.cAlternateFileName), "find-data short name");
     std::memcpy(record->FileName, found.cFileName, sizeof(record->FileName));
@@ -143,7 +142,7 @@ void* FindModuleFunction(void* module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
 }
 
-void FreeModule(void* module) {
+void UnloadModule(void* module) {
     if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
 }
 
