@@ -312,6 +312,31 @@ ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList *list);
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 
+/* ---- Exports: extraction and testing ------------------------------------------ */
+
+/* Extracts the entries the masks select to the output directory. */
+ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
+/* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
+ * while the status is 0. */
+ARJEXPORT void ARJAPI TestArc(void);
+
+/* ---- Exports: deleting and comments ------------------------------------------
+ * Each writes the archive anew into a temporary file beside it (up to 8 digits
+ * and ".$TQ") and swaps the two by renaming; on every failure the archive is
+ * left as it was and the temporary file is deleted. */
+
+/* Removes every entry the masks select (an empty list selects every entry;
+ * two entries of one name go together).  Returns the archive status. */
+ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList *masks);
+/* Replaces the archive comment by Text (Length bytes, or up to its first zero
+ * byte; at most 2,048), or removes it when Length is 0.  A negative Length, a
+ * null Text with a Length above 0, a Length above 2,048 or a comment the main
+ * header cannot take: StatusCommentTooLong. */
+ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment *comment);
+/* Gives every entry the masks select the comment, or removes their comments
+ * when Length is 0 or Text is null.  Other entries keep theirs as stored. */
+ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcComment *comment);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

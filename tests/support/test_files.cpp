@@ -8,6 +8,13 @@
 #include <random>
 #include <system_error>
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <dirent.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace arjtest {
@@ -56,14 +63,17 @@ bool WriteWholeFile(const std::string& nativePath, const void* data, size_t size
     return static_cast<bool>(out);
 }
 
+// Names are byte strings in the ANSI code page, as the engine sees them, so
+// lookups use the narrow C runtime calls (std::filesystem would reinterpret
+// the bytes as UTF-8 on Windows).
 bool FileExists(const std::string& nativePath) {
-    std::error_code ec;
-    return fs::is_regular_file(nativePath, ec);
+    struct stat st;
+    return stat(nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& nativePath) {
-    std::error_code ec;
-    return fs::is_directory(nativePath, ec);
+    struct stat st;
+    return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 TempDir::TempDir() {
@@ -89,13 +99,36 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::NativeFile(const std::string& name) const {
-    return (fs::path(native_) / fs::path(name)).string();
+#ifdef _WIN32
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return native_ + "\\" + relative;
+#else
+    return native_ + "/" + name;
+#endif
 }
 
 std::vector<std::string> TempDir::List() const {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(native_, ec)) names.push_back(entry.path().filename().string());
+#ifdef _WIN32
+    _finddata_t found;
+    const intptr_t search = _findfirst((native_ + "\\*").c_str(), &found);
+    if (search != -1) {
+        do {
+            const std::string name = found.name;
+            if (name != "." && name != "..") names.push_back(name);
+        } while (_findnext(search, &found) == 0);
+        _findclose(search);
+    }
+#else
+    if (DIR* dir = opendir(native_.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+#endif
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,0 +1,69 @@
+// The slow side of the bit reader: block reads from the archive and the
+// byte-by-byte refill.
+#include "decode/bit_reader.h"
+
+#include "engine/engine_state.h"
+#include "platform/file_io.h"
+
+namespace arj {
+
+BitCursor Reader;
+
+namespace {
+
+uint8_t InputBuffer[InputBufferSize];
+
+// Reads the next block of the entry into InputBuffer.  PackedLeft counts the
+// entry's bytes not yet read into the buffer.  False when there is nothing
+// more to take: the entry is used up, the archive has ended, or the read
+// failed (StatusFileError).
+bool ReadInputBlock(BitCursor& c) {
+    TransferState& t = Engine.Transfer;
+    if (t.PackedLeft <= 0) return false;
+    const int32_t wanted = t.PackedLeft < InputBufferSize ? t.PackedLeft : InputBufferSize;
+    const int32_t got = ReadBytes(InputBuffer, wanted, Engine.ArchiveHandle);
+    if (got <= 0) {
+        // The archive ended before the entry did (or could not be read):
+        // from here on the stream is zeros.
+        if (got < 0) SetStatus(StatusFileError);
+        t.PackedLeft = 0;
+        return false;
+    }
+    t.PackedLeft -= got;
+    c.Next = InputBuffer;
+    c.Limit = InputBuffer + got;
+    return true;
+}
+
+}  // namespace
+
+BitCursor RefillBitsSlow(BitCursor c) {
+    while (c.BitCount < RefilledBits) {
+        if (c.Next == c.Limit && !ReadInputBlock(c)) {
+            // Nothing read ahead lies below BitCount now (a whole-word
+            // refill needs 8 bytes before the limit), so the buffer below
+            // the valid bits is zero: the stream goes on with zeros.
+            c.BitCount = 63;
+            break;
+        }
+        c.Bits |= static_cast<uint64_t>(*c.Next++) << (56 - c.BitCount);
+        c.BitCount += 8;
+    }
+    return c;
+}
+
+void InitBitReader() {
+    Reader.Bits = 0;
+    Reader.BitCount = 0;
+    Reader.Next = InputBuffer;
+    Reader.Limit = InputBuffer;
+    RefillBits(Reader);
+}
+
+void FinishBitReader(const BitCursor& c) {
+    Reader = c;
+    Engine.Transfer.PackedLeft += static_cast<int32_t>(c.Limit - c.Next);
+    Reader.Next = Reader.Limit;
+}
+
+}  // namespace arj

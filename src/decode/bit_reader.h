@@ -1,0 +1,98 @@
+// The decoders' input: the compressed bytes of the current entry, most
+// significant bit first, followed by zero bits without end.
+//
+// The bits wait in a 64-bit buffer, left-aligned: its top bit is the next
+// unread bit of the stream.  While InputBuffer still holds 8 bytes of the
+// entry, a refill is one unaligned big-endian load and three operations, as
+// in libdeflate; near the end of the buffer or of the entry it goes byte by
+// byte (a new 8,000-byte block is read from the archive when the buffer is
+// used up); once PackedLeft bytes have been taken, or the archive has ended
+// early, it feeds zeros.  After RefillBits at least 56 bits (and at most 63:
+// a shift by the count stays defined) are valid, so a
+// decoder refills once per item: a method 1-3 item takes at most
+// 16 + 16 + 15 bits, a method 4 item at most 31.
+//
+// Bits below BitCount are either zero or already the true next bits of
+// *Next (a whole-word refill loads a little more than it counts), so OR-ing
+// the same byte in again at the same place changes nothing.
+//
+// Decoders copy Reader into a local cursor for their loop (so that it lives
+// in registers) and store it back before calling anything that reads it.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+namespace arj {
+
+constexpr int32_t InputBufferSize = 8000;
+// RefillBits leaves at least this many valid bits.
+constexpr uint32_t RefilledBits = 56;
+
+struct BitCursor {
+    uint64_t Bits;         // left-aligned look-ahead
+    uint32_t BitCount;     // valid bits at the top of Bits
+    const uint8_t* Next;   // next unread byte in InputBuffer
+    const uint8_t* Limit;  // end of this entry's bytes in InputBuffer
+};
+
+extern BitCursor Reader;
+
+// Starts reading the current entry at the archive's current position:
+// PackedLeft (Engine.Transfer) is its compressed size.  Leaves the first
+// bits in Reader.
+void InitBitReader();
+// Stores c into Reader and gives the bytes read ahead but not taken back to
+// PackedLeft, so that it counts exactly the bytes the decoder never took.
+void FinishBitReader(const BitCursor& c);
+
+// The byte-by-byte refill.  A failed archive read sets StatusFileError; the
+// decoders then see zeros and stop at their next status check.
+BitCursor RefillBitsSlow(BitCursor c);
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return v;
+#else
+    return __builtin_bswap64(v);
+#endif
+}
+
+inline void RefillBits(BitCursor& c) {
+    if (c.Limit - c.Next >= 8) {
+        c.Bits |= LoadBigEndian64(c.Next) >> c.BitCount;
+        c.Next += (63 - c.BitCount) >> 3;
+        c.BitCount |= 56;
+    } else {
+        c = RefillBitsSlow(c);
+    }
+}
+
+// The next n bits (0 to 32) as a number; 0 when n is 0.  The extra shift by
+// one keeps n = 0 defined without a branch.
+inline uint32_t PeekBits(const BitCursor& c, uint32_t n) {
+    return static_cast<uint32_t>((c.Bits >> 1) >> (63 - n));
+}
+
+// Drops n bits; n must not exceed BitCount.
+inline void DropBits(BitCursor& c, uint32_t n) {
+    c.Bits <<= n;
+    c.BitCount -= n;
+}
+
+// Refills, then takes the next n bits (0 to 32).
+inline uint32_t GetBits(BitCursor& c, uint32_t n) {
+    RefillBits(c);
+    const uint32_t v = PeekBits(c, n);
+    DropBits(c, n);
+    return v;
+}
+
+// The number of one bits at the top of bits, at most limit (below 64).
+inline uint32_t CountLeadingOnes(uint64_t bits, uint32_t limit) {
+    // A zero planted at position limit stops the count there.
+    return static_cast<uint32_t>(__builtin_clzll(~bits | (uint64_t{1} << (63 - limit))));
+}
+
+}  // namespace arj

@@ -1,0 +1,101 @@
+// Canonical Huffman decode tables with one level of subtables.
+//
+// Codes are handed out in canonical order (by length, then by symbol), as a
+// left-aligned 16-bit value that grows by 2^(16 - length) per code.  A code
+// of length l <= tableBits fills 2^(tableBits - l) consecutive entries of
+// the main table; a longer one fills 2^(16 - l) entries of the subtable of
+// its first tableBits bits.  Because the code space is checked to be filled
+// exactly before anything is written, the short codes fill the front of the
+// main table, the long ones every slot of the links behind them, and the
+// subtables fit the capacity (see TableCapacity).
+#include "decode/decode_tables.h"
+
+namespace arj {
+namespace {
+
+constexpr uint32_t CodeSpace = 1u << MaxCodeLength;
+
+uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
+    if (kind == EntryKind::Position && symbol != 0) {
+        const uint32_t extra = symbol - 1;
+        return (1u << extra) << EntryValueShift | extra << EntryExtraShift | bitsToDrop;
+    }
+    return symbol << EntryValueShift | bitsToDrop;
+}
+
+void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
+    for (uint32_t i = 0; i < count; ++i) table[i] = entry;
+}
+
+}  // namespace
+
+bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
+                      int tableCapacity, EntryKind kind) {
+    if (symbolCount > CharSymbolCount) return false;
+    uint32_t count[MaxCodeLength + 1] = {};
+    for (int s = 0; s < symbolCount; ++s) {
+        if (lengths[s] > MaxCodeLength) return false;
+        ++count[lengths[s]];
+    }
+    // Summed in 32 bits: at most 510 codes of 2^15 each, no wrap-around.
+    uint32_t space = 0;
+    for (int l = 1; l <= MaxCodeLength; ++l) space += count[l] << (MaxCodeLength - l);
+
+    const uint32_t mainSize = 1u << tableBits;
+    if (space == 0) {
+        Fill(table, mainSize, EntryNoSymbol);
+        return true;
+    }
+    if (space != CodeSpace) return false;
+
+    // The symbols in canonical order.
+    uint16_t sorted[CharSymbolCount];
+    uint32_t next[MaxCodeLength + 1];
+    next[1] = 0;
+    for (int l = 1; l < MaxCodeLength; ++l) next[l + 1] = next[l] + count[l];
+    for (int s = 0; s < symbolCount; ++s)
+        if (lengths[s] != 0) sorted[next[lengths[s]]++] = static_cast<uint16_t>(s);
+
+    const uint32_t subBits = MaxCodeLength - tableBits;
+    const uint32_t subSize = 1u << subBits;
+    uint32_t code = 0;
+    uint32_t i = 0;
+    for (int l = 1; l <= tableBits; ++l) {
+        for (uint32_t n = count[l]; n > 0; --n) {
+            Fill(table + (code >> subBits), 1u << (tableBits - l),
+                 MakeEntry(kind, sorted[i++], static_cast<uint32_t>(l)));
+            code += 1u << (MaxCodeLength - l);
+        }
+    }
+
+    uint32_t nextSubtable = mainSize;
+    uint32_t linkedPrefix = mainSize;  // none yet
+    uint32_t subtable = 0;
+    for (int l = tableBits + 1; l <= MaxCodeLength; ++l) {
+        for (uint32_t n = count[l]; n > 0; --n) {
+            const uint32_t prefix = code >> subBits;
+            if (prefix != linkedPrefix) {
+                // Cannot happen for a complete code; kept so that no input
+                // can make the builder write past the table.
+                if (nextSubtable + subSize > static_cast<uint32_t>(tableCapacity)) return false;
+                table[prefix] = nextSubtable << EntryValueShift | EntryLink | static_cast<uint32_t>(tableBits);
+                subtable = nextSubtable;
+                nextSubtable += subSize;
+                linkedPrefix = prefix;
+            }
+            Fill(table + subtable + (code & (subSize - 1)), 1u << (MaxCodeLength - l),
+                 MakeEntry(kind, sorted[i++], static_cast<uint32_t>(l - tableBits)));
+            code += 1u << (MaxCodeLength - l);
+        }
+    }
+    return true;
+}
+
+void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,
+                            EntryKind kind) {
+    const uint32_t entry =
+        symbol < static_cast<uint32_t>(symbolCount) ? MakeEntry(kind, symbol, 0) : EntryNoSymbol;
+    Fill(table, 1u << tableBits, entry);
+}
+
+}  // namespace arj

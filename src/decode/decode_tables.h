@@ -1,0 +1,73 @@
+// Decode tables for the canonical Huffman codes of methods 1-3.
+//
+// A table is indexed by the next tableBits bits of the stream and holds
+// packed 32-bit entries, so that one lookup gives both the symbol and the
+// number of bits its code takes.  Codes longer than tableBits go through a
+// second lookup: their entry links to a subtable of 2^(16 - tableBits)
+// entries indexed by the bits that follow.  (This replaces walking a binary
+// tree one bit per step; the codes decoded are the same.)
+//
+// Entry layout:
+//   bits 0-4    bits to drop: the code length, or tableBits for a link, or
+//               the code length minus tableBits inside a subtable
+//   bits 8-11   extra bits that follow the code (position code)
+//   bit 12      link: bits 16-31 are the subtable's offset in the table
+//   bit 13      no symbol: the code names nothing decodable (see below)
+//   bits 16-31  the value: the symbol, or for the position code the base of
+//               its position value
+//
+// The builders only accept codes whose lengths fill the code space exactly,
+// so every entry and subtable slot is written and nothing is written
+// outside the table.  Two kinds of code are accepted although they name no
+// decodable symbol: a length list that is all zeros, and a single-symbol
+// code whose symbol lies outside the alphabet.  Their tables hold "no
+// symbol" entries, and the decoders stop with StatusBadTable only if a
+// symbol of such a code is actually needed (a block without matches never
+// looks at its position code).
+#pragma once
+#include <cstdint>
+
+#include "format/stream_format.h"
+
+namespace arj {
+
+constexpr uint32_t EntryLengthMask = 0x1F;
+constexpr uint32_t EntryExtraShift = 8;
+constexpr uint32_t EntryExtraMask = 0xF;
+constexpr uint32_t EntryLink = 0x1000;
+constexpr uint32_t EntryNoSymbol = 0x2000;
+constexpr uint32_t EntrySpecial = EntryLink | EntryNoSymbol;
+constexpr uint32_t EntryValueShift = 16;
+
+constexpr int CharTableBits = 12;
+constexpr int SmallTableBits = 8;
+
+// Room for the main table and the most subtables a complete code can need:
+// every subtable serves at least two symbols (the code below a link is
+// complete, so it has at least two leaves).
+constexpr int TableCapacity(int symbolCount, int tableBits) {
+    return (1 << tableBits) + (symbolCount / 2) * (1 << (MaxCodeLength - tableBits));
+}
+constexpr int CharTableSize = TableCapacity(CharSymbolCount, CharTableBits);       // 8,176
+constexpr int SmallTableSize = TableCapacity(PreCodeSymbolCount, SmallTableBits);  // 2,560
+static_assert(PreCodeSymbolCount >= PositionSymbolCount, "one small table serves both codes");
+
+// What the entries of a code carry.
+enum class EntryKind {
+    Symbol,    // the symbol itself
+    Position,  // position code: base 2^(s-1) (0 for s = 0) and s - 1 extra bits
+};
+
+// Builds the table of the code with the given lengths (0 = unused, else 1
+// to 16; symbols in increasing order get increasing codes within a length,
+// shorter codes come first).  False when the lengths over-subscribe the code
+// space or leave part of it empty (an all-zero list excepted, see above);
+// the table is then unusable.
+bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
+                      int tableCapacity, EntryKind kind);
+
+// Fills the table for a code of one symbol that takes no bits.
+void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,
+                            EntryKind kind);
+
+}  // namespace arj

@@ -1,0 +1,237 @@
+#include "decode/extraction.h"
+
+#include <cstring>
+
+#include "decode/fastest_decoder.h"
+#include "decode/huffman_decoder.h"
+#include "decode/progress.h"
+#include "engine/engine_state.h"
+#include "format/archive_scan.h"
+#include "platform/allocator.h"
+#include "platform/crc32.h"
+#include "platform/file_system.h"
+#include "platform/file_time.h"
+#include "platform/output_paths.h"
+
+namespace arj {
+
+namespace {
+
+constexpr int32_t StoredChunk = 65536;
+constexpr int32_t SignalExtracting = 2;
+constexpr int32_t SignalTesting = 11;
+
+void CloseArchive() {
+    CloseFile(Engine.ArchiveHandle);
+    Engine.ArchiveHandle = InvalidHandle;
+}
+
+// Closes the output file of an entry that failed; deletes it unless broken
+// files are to be kept (a CRC mismatch deletes it regardless).
+void DiscardOutput(const char* outputPath, bool keepAllowed) {
+    CloseFile(Engine.OutputHandle);
+    Engine.OutputHandle = InvalidHandle;
+    if (!(keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)) DeletePath(outputPath);
+}
+
+void SignalRunStart(const ArcFileList* list) {
+    const auto& slot = Engine.Callbacks.SignalProc;
+    if (slot.Proc == nullptr) return;
+    int64_t total = 0;
+    for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next)
+        total += static_cast<int64_t>(entry->OriginalSize);
+    slot.Proc(slot.User, total, Engine.Testing ? SignalTesting : SignalExtracting);
+}
+
+void DescribeEntry(const ArcFileItem* entry, FindDataRecord* record) {
+    std::memset(record, 0, sizeof *record);
+    record->FileAttributes = entry->Attributes;
+    FindDataTime time = {0, 0};
+    DosStampToFileTime(entry->DosStamp, &time);
+    record->CreationTime = time;
+    record->LastAccessTime = time;
+    record->LastWriteTime = time;
+    record->FileSizeLow = static_cast<uint32_t>(entry->OriginalSize);
+    CopyString(record->FileName, entry->Name, sizeof record->FileName);
+}
+
+// Extracts (or tests) one directory entry.  False when the run must end.
+bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath) {
+    if (Engine.NoOutput) return true;
+    if (!EnsureDirectory(outputPath)) {
+        SetStatus(StatusFileError);
+        return false;
+    }
+    SetAttributes(outputPath, entry->Attributes & ~AttrDirectory);
+    return true;
+}
+
+// Extracts (or tests) one file entry.  False when the run must end.
+bool ExtractFile(const ArcFileItem* entry, const char* outputPath) {
+    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath)) return false;
+    DecodeEntryData(entry);
+    if (Status() != StatusOk) {
+        if (!Engine.NoOutput) DiscardOutput(outputPath, true);
+        return false;
+    }
+    Engine.Transfer.Crc = ~Engine.Transfer.Crc;
+    if (Engine.Transfer.Crc != entry->FileCrc) {
+        SetStatus(StatusCrcError);
+        if (!Engine.NoOutput) DiscardOutput(outputPath, false);
+        return false;
+    }
+    if (Engine.NoOutput) return true;
+    SetFileDosStamp(Engine.OutputHandle, entry->DosStamp);
+    CloseFile(Engine.OutputHandle);
+    Engine.OutputHandle = InvalidHandle;
+    uint32_t attributes = entry->Attributes;
+    if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
+    SetAttributes(outputPath, attributes);
+    return true;
+}
+
+}  // namespace
+
+bool IsDirectoryEntry(const ArcFileItem* entry) {
+    return (entry->Attributes & AttrDirectory) != 0 ||
+           (entry->NameLength > 0 && entry->Name[entry->NameLength - 1] == '\\');
+}
+
+int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
+    FindDataRecord existing;
+    if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
+    const auto& slot = Engine.Callbacks.ReplaceProc;
+    if (slot.Proc == nullptr) return OverwriteReplace;
+    if (Engine.Decomp.OverwriteAll != 0 || IsDirectoryEntry(entry)) {
+        ResetToArchiveAttribute(outputPath);
+        return OverwriteReplace;
+    }
+    FindDataRecord replacement;
+    DescribeEntry(entry, &replacement);
+    const int32_t answer = slot.Proc(slot.User, &existing, &replacement);
+    if (answer == OverwriteReplace) ResetToArchiveAttribute(outputPath);
+    return answer;
+}
+
+void CopyStoredEntry() {
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(StoredChunk));
+    if (buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        return;
+    }
+    TransferState& transfer = Engine.Transfer;
+    uint32_t remaining = static_cast<uint32_t>(transfer.OriginalSize);
+    transfer.StepBytes = 0;
+    // The copy runs to the end of the entry even after the host asked to
+    // stop; the run ends behind it.
+    while (remaining > 0) {
+        const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
+        const int32_t got = ReadBytes(buffer, wanted, Engine.ArchiveHandle);
+        if (got == 0) break;  // the end of the file: the CRC check decides
+        if (got < 0) {
+            SetStatus(StatusFileError);
+            break;
+        }
+        transfer.Crc = UpdateCrc32(transfer.Crc, buffer, static_cast<size_t>(got));
+        transfer.BytesDone += got;
+        transfer.StepBytes = got;
+        ReportProgress();
+        if (!Engine.Testing) {
+            const int32_t written = WriteBytes(buffer, got, Engine.OutputHandle);
+            if (written != got) {
+                SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
+                break;
+            }
+        }
+        remaining -= static_cast<uint32_t>(got);
+    }
+    EngineFree(buffer);
+}
+
+void DecodeEntryData(const ArcFileItem* entry) {
+    TransferState& transfer = Engine.Transfer;
+    ClearTransferCounters(&transfer);
+    transfer.StepBytes = 0;
+    transfer.Crc = 0xFFFFFFFFu;
+    transfer.PackedLeft = static_cast<int32_t>(entry->CompressedSize);
+    transfer.OriginalSize = static_cast<int32_t>(entry->OriginalSize);
+    const int64_t dataPos = static_cast<int64_t>(entry->HeaderPos) + entry->HeaderLength;
+    if (entry->HeaderLength < 0 || dataPos > INT32_MAX ||
+        SeekFile(Engine.ArchiveHandle, static_cast<int32_t>(dataPos), 0) < 0) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    switch (entry->Method) {
+        case 0: CopyStoredEntry(); break;
+        case 1:
+        case 2:
+        case 3: DecodeHuffmanEntry(); break;
+        case 4: DecodeFastestEntry(); break;
+        default: break;  // unknown methods decode nothing and fail their CRC
+    }
+}
+
+void ExtractEntries(const ArcFileList* list) {
+    Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
+    if (Engine.ArchiveHandle == InvalidHandle) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    SignalRunStart(list);
+    const auto& nameSlot = Engine.Callbacks.FileNameProc;
+    for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Valid == 0) continue;
+        if (entry->Garbled) {
+            SetStatus(StatusGarbled);
+            break;
+        }
+        char outputPath[PathBufferSize];
+        BuildOutputPath(entry->Name, outputPath);
+        if (nameSlot.Proc != nullptr) {
+            char source[PathBufferSize + 1];
+            source[0] = '\\';
+            CopyString(source + 1, entry->Name, sizeof source - 1);
+            nameSlot.Proc(nameSlot.User, source, outputPath);
+        }
+        if (!Engine.NoOutput) {
+            const int32_t decision = DecideOverwrite(entry, outputPath);
+            if (decision == OverwriteSkip) continue;
+            if (decision == OverwriteStop) {
+                SetStatus(StatusCancelled);
+                break;
+            }
+        }
+        const bool ok = IsDirectoryEntry(entry) ? ExtractDirectory(entry, outputPath) : ExtractFile(entry, outputPath);
+        if (!ok) break;
+    }
+    CloseArchive();
+}
+
+}  // namespace arj
+
+using arj::Engine;
+
+extern "C" {
+
+ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList* masks) {
+    Engine.ArchiveStatus = StatusOk;
+    ArcFileList list = {0, nullptr, nullptr};
+    arj::ScanArchive(&list, masks);
+    if (Engine.ArchiveStatus == StatusOk) arj::ExtractEntries(&list);
+    arj::ReleaseArcFileList(&list);
+}
+
+ARJEXPORT void ARJAPI TestArc(void) {
+    // An empty mask list selects every entry, as "*.*" does.
+    const FileMaskList everything = {nullptr, nullptr};
+    ArcFileList list = {0, nullptr, nullptr};
+    arj::ScanArchive(&list, &everything);
+    Engine.Testing = 1;
+    Engine.NoOutput = 1;
+    if (Engine.ArchiveStatus == StatusOk) arj::ExtractEntries(&list);
+    Engine.Testing = 0;
+    Engine.NoOutput = 0;
+    arj::ReleaseArcFileList(&list);
+}
+
+}  // extern "C"

@@ -1,0 +1,70 @@
+// The method 4 decoder.
+//
+// The stream is a plain sequence of items, most significant bit first:
+//   length code: k one bits (k <= 7), a zero bit unless k is 7, k bits v;
+//                L = 2^k - 1 + v (0 when k is 0);
+//   L = 0:       a literal, 8 bits;
+//   L >= 1:      a match of L + 2 bytes, then the position code:
+//                k one bits (k <= 4), a zero bit unless k is 4, 9 + k bits
+//                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
+// The unary prefixes are counted with one count-leading-zeros each; an item
+// takes at most 31 bits, so one refill serves it.
+#include "decode/fastest_decoder.h"
+
+#include "decode/bit_reader.h"
+#include "decode/match_copy.h"
+#include "decode/window_flush.h"
+#include "engine/engine_state.h"
+
+namespace arj {
+namespace {
+
+// Takes a unary prefix of at most maxOnes one bits (and the zero that ends
+// a shorter one), returning the count.
+inline uint32_t TakeOnes(BitCursor& c, uint32_t maxOnes) {
+    const uint32_t ones = CountLeadingOnes(c.Bits, maxOnes);
+    DropBits(c, ones + (ones != maxOnes ? 1 : 0));
+    return ones;
+}
+
+}  // namespace
+
+void DecodeFastestEntry() {
+    InitBitReader();
+    BitCursor c = Reader;
+    int32_t left = Engine.Transfer.OriginalSize;
+    if (left <= 0) {
+        FinishBitReader(c);
+        return;
+    }
+    uint8_t* out = StartDecodeWindow();
+    uint8_t* const windowEnd = DecodeWindowEnd();
+
+    while (left > 0) {
+        RefillBits(c);
+        const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
+        if (k == 0) {
+            *out++ = static_cast<uint8_t>(PeekBits(c, 8));
+            DropBits(c, 8);
+            --left;
+        } else {
+            const uint32_t length = (1u << k) + 1 + PeekBits(c, k);  // L + 2
+            DropBits(c, k);
+            left -= static_cast<int32_t>(length);
+            const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
+            const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
+            DropBits(c, bits);
+            CopyMatch(out, distance, length);
+            out += length;
+        }
+        if (out >= windowEnd) {
+            FlushWindow(DecodeWindowSize, FlushKind::Full);
+            if (Status() != 0) break;
+            out = SlideDecodeWindow(out);
+        }
+    }
+    if (Status() == 0) FlushWindow(static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
+    FinishBitReader(c);
+}
+
+}  // namespace arj

@@ -1,0 +1,33 @@
+// The decoder of ARJ methods 1, 2 and 3 (static-Huffman LZ77; the three
+// share one stream format).
+#pragma once
+
+namespace arj {
+
+// Decodes the current entry.  Expects the archive (Engine.ArchiveHandle)
+// positioned at the entry's first compressed byte; Engine.Transfer prepared
+// by the extraction driver (Crc all ones, BytesDone 0, OriginalSize,
+// PackedLeft = the compressed size); Engine.OutputHandle open unless
+// Engine.NoOutput is set; the archive status 0.
+//
+// Produces the decoded bytes through FlushWindow (window_flush.h): written
+// to the output file unless testing, Crc advanced over them, BytesDone and
+// a progress report per full window.  An OriginalSize of 0 or less decodes
+// nothing.  Decoding stops after OriginalSize bytes (the last match is
+// still copied whole); a stream that ends early goes on with zero bits.
+//
+// On failure the archive status is non-zero and the bytes still in the
+// window are dropped:
+//   StatusBadTable   the stream breaks the format: a code-length list
+//                    longer than its alphabet, a length above 16, a zero
+//                    run past the 510 char lengths, lengths that do not fill
+//                    the code space exactly, a symbol of a code that has
+//                    none in its alphabet, a match reaching further back
+//                    than the 26,624-byte window;
+//   StatusFileError  the archive could not be read, or a write failed;
+//   StatusWriteShort a write came short;
+//   StatusCancelled  the host answered 0 to a progress report.
+// The caller then discards the output; otherwise it checks the CRC.
+void DecodeHuffmanEntry();
+
+}  // namespace arj

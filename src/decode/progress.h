@@ -1,0 +1,26 @@
+// Progress reporting of a file's data transfer, and the chunk reader through
+// which the encoder takes in its source file.  Both work on the engine's one
+// TransferState (Engine.Transfer).
+#pragma once
+#include <cstdint>
+
+namespace arj {
+
+// Tells the host's progress callback, if one is registered, how far the
+// transfer is: the percentage BytesDone * 100 / OriginalSize (both halved
+// together until the product fits 32 bits) and StepBytes.  An answer of 0
+// sets the archive status to StatusCancelled; nothing else is stopped here:
+// each caller decides when to look at the status.
+//
+// When OriginalSize is 0 (or the halving has brought it to 0) no division
+// is made and the percentage passed is 0.
+void ReportProgress();
+
+// Reads up to size bytes of the source file (Engine.SourceHandle) into
+// buffer, adds them to Crc and BytesDone, sets StepBytes to the count and
+// reports progress, also for a read of 0 bytes at the end of the file.
+// Returns the count.  A failed read sets StatusFileError and returns 0
+// without touching the counters or reporting.
+int32_t ReadSourceChunk(void* buffer, int32_t size);
+
+}  // namespace arj

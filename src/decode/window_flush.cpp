@@ -1,0 +1,43 @@
+// The decode window's flush and slide.
+#include "decode/window_flush.h"
+
+#include <cstring>
+
+#include "decode/progress.h"
+#include "engine/engine_state.h"
+#include "platform/crc32.h"
+#include "platform/file_io.h"
+
+namespace arj {
+
+uint8_t* StartDecodeWindow() {
+    std::memset(EncoderWindow, 0, DecodeWindowSize);
+    return DecodeWindowStart();
+}
+
+void FlushWindow(int32_t count, FlushKind kind) {
+    if (Status() != 0 || count <= 0) return;
+    const uint8_t* data = DecodeWindowStart();
+    if (Engine.NoOutput == 0) {
+        const int32_t written = WriteBytes(data, count, Engine.OutputHandle);
+        if (written != count) {
+            SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
+            return;
+        }
+    }
+    TransferState& t = Engine.Transfer;
+    t.Crc = UpdateCrc32(t.Crc, data, static_cast<size_t>(count));
+    if (kind == FlushKind::Full) {
+        t.BytesDone += count;
+        t.StepBytes = count;
+        ReportProgress();
+    }
+}
+
+uint8_t* SlideDecodeWindow(uint8_t* out) {
+    const size_t kept = static_cast<size_t>(out - DecodeWindowStart());
+    std::memmove(EncoderWindow, DecodeWindowStart(), kept);
+    return out - DecodeWindowSize;
+}
+
+}  // namespace arj

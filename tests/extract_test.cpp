@@ -1,0 +1,386 @@
+// Extraction and testing through the exports, on the reference archives and
+// on archives built to show one rule each.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "arjengine.h"
+#include "engine/engine_state.h"
+#include "platform/fault_injection.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "support/arj_builder.h"
+#include "support/manifest.h"
+#include "support/test_files.h"
+
+using arj::Engine;
+using arjtest::Bytes;
+using arjtest::EntrySpec;
+using arjtest::ManifestRow;
+
+namespace {
+
+std::string Fixture(const std::string& archive) {
+    return arjtest::EnginePath(arjtest::DataFile("fixtures/archives/" + archive));
+}
+
+// Stamp and attributes of a file as the engine reads them back.
+uint32_t StampOf(const std::string& enginePath) {
+    arj::FileHandle handle = arj::OpenFile(enginePath.c_str(), "rb");
+    uint32_t stamp = 0;
+    arj::GetFileDosStamp(handle, &stamp);
+    arj::CloseFile(handle);
+    return stamp;
+}
+
+class Extraction : public ::testing::Test {
+protected:
+    void SetUp() override { DoneArcFile(); }
+    void TearDown() override {
+        arj::fault::Reset();
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+        DecompExtraFeatures clean;
+        std::memset(&clean, 0, sizeof clean);
+        SetDecompExtraFeatures(&clean);
+    }
+
+    void Attach(const std::string& archivePath, int pathMode = 2, const char* base = "") {
+        InitArcFile(archivePath.c_str());
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        DecompExtraFeatures record;
+        std::memset(&record, 0, sizeof record);
+        record.PathMode = pathMode;
+        arj::CopyString(record.BasePath, base, sizeof record.BasePath);
+        arj::CopyString(record.OutputDir, out.Engine().c_str(), sizeof record.OutputDir);
+        record.KeepBrokenFiles = keepBroken;
+        record.OverwriteAll = overwriteAll;
+        SetDecompExtraFeatures(&record);
+        InitFileMaskList(&masks);
+    }
+    std::string AttachBuilt(const Bytes& archive, int pathMode = 2) {
+        arjtest::WriteWholeFile(work.NativeFile("built.arj"), archive);
+        Attach(work.EngineFile("built.arj"), pathMode);
+        return work.EngineFile("built.arj");
+    }
+
+    void ExtractAll() {
+        ExtractFileMaskListArc(&masks);
+    }
+
+    arjtest::TempDir work, out;
+    FileMaskList masks = {nullptr, nullptr};
+    int32_t keepBroken = 0, overwriteAll = 0;
+};
+
+EntrySpec Stored(const std::string& name, const std::string& data) {
+    EntrySpec spec;
+    spec.Name = name;
+    spec.Data.assign(data.begin(), data.end());
+    return spec;
+}
+
+// ---- The reference archives ---------------------------------------------------
+
+TEST_F(Extraction, EveryReferenceArchiveTestsClean) {
+    for (const std::string& archive : arjtest::ManifestArchives(arjtest::LoadManifest())) {
+        InitArcFile(Fixture(archive).c_str());
+        ASSERT_EQ(GetArchiveStatus(), 0u) << archive;
+        int64_t signalled = -1;
+        int32_t code = 0;
+        struct Sink { int64_t* total; int32_t* code; } sink = {&signalled, &code};
+        SetSetSignalProc(&sink, [](void* user, int64_t total, int32_t c) {
+            *static_cast<Sink*>(user)->total = total;
+            *static_cast<Sink*>(user)->code = c;
+        });
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), archive == "garbled-mid.arj" ? 9961u : 0u) << archive;
+        EXPECT_EQ(code, 11);
+        EXPECT_GE(signalled, 0);
+        EXPECT_TRUE(out.List().empty());
+        SetSetSignalProc(nullptr, nullptr);
+        DoneArcFile();
+    }
+}
+
+struct PathModeCase {
+    int Mode;
+    const char* Base;
+};
+
+class ReferenceExtraction : public Extraction, public ::testing::WithParamInterface<PathModeCase> {};
+
+// Where a stored name lands under each path mode.
+std::string ExpectedPath(const std::string& stored, const PathModeCase& mode) {
+    std::string name = stored;
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+        if (static_cast<uint8_t>(c) == 0x82) c = static_cast<char>(0xE9);
+    }
+    if (mode.Mode == 0) return name.substr(name.rfind('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    const std::string base = mode.Base;
+    if (mode.Mode == 1 && !base.empty() && name.compare(0, base.size(), base) == 0)
+        return name.size() > base.size() ? name.substr(base.size() + 1) : "";
+    return name;
+}
+
+TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
+    const PathModeCase mode = GetParam();
+    const std::vector<ManifestRow> rows = arjtest::LoadManifest();
+    for (const std::string& archive : arjtest::ManifestArchives(rows)) {
+        if (archive == "garbled-mid.arj") continue;
+        arjtest::TempDir target;
+        DoneArcFile();
+        InitArcFile(Fixture(archive).c_str());
+        DecompExtraFeatures record;
+        std::memset(&record, 0, sizeof record);
+        record.PathMode = mode.Mode;
+        arj::CopyString(record.BasePath, mode.Base, sizeof record.BasePath);
+        arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+        record.OverwriteAll = 1;
+        SetDecompExtraFeatures(&record);
+        FileMaskList all = {nullptr, nullptr};
+        ExtractFileMaskListArc(&all);
+        ASSERT_EQ(GetArchiveStatus(), 0u) << archive;
+
+        ArcFileList list = {0, nullptr, nullptr};
+        BuildArcFileList(&list, &all);
+        const ArcFileItem* item = list.Head;
+        for (const ManifestRow& row : rows) {
+            if (row.Archive != archive || row.IsMain) continue;
+            ASSERT_NE(item, nullptr);
+            SCOPED_TRACE(archive + ": " + row.Name);
+            const std::string relative = ExpectedPath(row.Name, mode);
+            const std::string native = target.NativeFile(relative);
+            if (row.FileType == 3) {
+                if (mode.Mode != 0) {
+                    EXPECT_TRUE(arjtest::DirectoryExists(native));
+                }
+            } else {
+                ASSERT_TRUE(arjtest::FileExists(native)) << native;
+                std::string original = row.Name;
+                if (archive == "oem-name.arj") {
+                    EXPECT_EQ(arjtest::ReadWholeFile(native).size(), 9u);
+                } else {
+                    EXPECT_EQ(arjtest::ReadWholeFile(native),
+                              arjtest::ReadWholeFile(arjtest::DataFile("fixtures/originals/" + original)));
+                }
+                EXPECT_EQ(StampOf(arjtest::EnginePath(native)), item->DosStamp);
+                EXPECT_EQ(arj::GetAttributes(arjtest::EnginePath(native).c_str()), item->Attributes);
+            }
+            item = item->Next;
+        }
+        DoneArcFileList(&list);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PathModes, ReferenceExtraction,
+                         ::testing::Values(PathModeCase{0, ""}, PathModeCase{1, "docs"}, PathModeCase{2, ""}),
+                         [](const ::testing::TestParamInfo<PathModeCase>& param) {
+                             return "Mode" + std::to_string(param.param.Mode);
+                         });
+
+TEST_F(Extraction, OemNameComesOutInTheAnsiCodePage) {
+    Attach(Fixture("oem-name.arj"));
+    ExtractAll();
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(out.List(), std::vector<std::string>{"caf\xE9.txt"});
+    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("caf\xE9.txt")),
+              (Bytes{'c', 'a', 'f', 0x82, ' ', 0x84, ' ', 0x94, '\n'}));
+}
+
+TEST_F(Extraction, GarbledEntryStopsTheRunAfterTheEntriesBefore) {
+    Attach(Fixture("garbled-mid.arj"));
+    std::vector<std::string> named;
+    SetSetFileNameProc(&named, [](void* user, const char* source, const char*) {
+        static_cast<std::vector<std::string>*>(user)->push_back(source);
+    });
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 9961u);
+    EXPECT_EQ(named, std::vector<std::string>{"\\docs\\fields.c"});
+    EXPECT_TRUE(arjtest::FileExists(out.NativeFile("docs/fields.c")));
+    EXPECT_FALSE(arjtest::FileExists(out.NativeFile("alice29.txt")));
+}
+
+TEST_F(Extraction, DirectoryEntriesBecomeDirectoriesWhateverTheirAttributes) {
+    for (const char* archive : {"dirs-dos.arj", "dirs-unix.arj"}) {
+        DoneArcFile();
+        Attach(Fixture(archive));
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), 0u) << archive;
+        EXPECT_TRUE(arjtest::DirectoryExists(out.NativeFile("docs/sub"))) << archive;
+        EXPECT_TRUE(arjtest::FileExists(out.NativeFile("docs/sub/xargs.1"))) << archive;
+        // The directory's attributes come without the directory bit: a
+        // writable directory stays writable.
+        EXPECT_EQ(arj::GetAttributes(out.EngineFile("docs/sub").c_str()), arj::AttrDirectory);
+        DoneFileMaskList(&masks);
+    }
+}
+
+// ---- Host questions -------------------------------------------------------------
+
+struct ReplaceLog {
+    int32_t answer = 0;
+    int calls = 0;
+    FindDataRecord existing, replacement;
+};
+
+int32_t ARJCALLBACK AnswerReplace(void* user, const FindDataRecord* existing, const FindDataRecord* replacement) {
+    auto* log = static_cast<ReplaceLog*>(user);
+    ++log->calls;
+    log->existing = *existing;
+    log->replacement = *replacement;
+    return log->answer;
+}
+
+TEST_F(Extraction, OverwriteQuestionAnswers) {
+    const Bytes archive = arjtest::MakeArchive({Stored("a.txt", "new a"), Stored("b.txt", "new b")});
+    // 0 clears the read-only attribute and replaces; 1 skips; 2 stops; any
+    // other answer goes on without clearing it, so the read-only file
+    // cannot be created.
+    const struct { int32_t answer; uint32_t status; const char* a; const char* b; int calls; } cases[] = {
+        {0, 0, "new a", "new b", 2}, {1, 0, "old", "old", 2}, {2, 2926, "old", "old", 1}, {7, 5, "old", "old", 1}};
+    for (const auto& c : cases) {
+        arjtest::WriteWholeFile(out.NativeFile("a.txt"), std::string("old").data(), 3);
+        arjtest::WriteWholeFile(out.NativeFile("b.txt"), std::string("old").data(), 3);
+        arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrReadOnly);
+        arj::SetAttributes(out.EngineFile("b.txt").c_str(), arj::AttrReadOnly);
+        AttachBuilt(archive);
+        ReplaceLog log;
+        log.answer = c.answer;
+        SetOkToReplaceProc(&log, AnswerReplace);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), c.status) << c.answer;
+        const Bytes a = arjtest::ReadWholeFile(out.NativeFile("a.txt"));
+        const Bytes b = arjtest::ReadWholeFile(out.NativeFile("b.txt"));
+        EXPECT_EQ(std::string(a.begin(), a.end()), c.a) << c.answer;
+        EXPECT_EQ(std::string(b.begin(), b.end()), c.b) << c.answer;
+        EXPECT_EQ(log.calls, c.calls) << c.answer;
+        EXPECT_STREQ(log.replacement.FileName, c.calls == 2 ? "b.txt" : "a.txt");
+        EXPECT_EQ(log.replacement.FileSizeLow, 5u);
+        EXPECT_EQ(log.replacement.FileAttributes, 0x20u);
+        EXPECT_EQ(log.existing.FileSizeLow, 3u);
+        EXPECT_NE(log.replacement.LastWriteTime.High, 0u);
+        arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrArchive);
+        arj::SetAttributes(out.EngineFile("b.txt").c_str(), arj::AttrArchive);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+TEST_F(Extraction, ReplacingWithoutAQuestion) {
+    const Bytes archive = arjtest::MakeArchive({Stored("a.txt", "new")});
+    // No question registered: replaced, unless read-only.
+    arjtest::WriteWholeFile(out.NativeFile("a.txt"), "old", 3);
+    AttachBuilt(archive);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), (Bytes{'n', 'e', 'w'}));
+    arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrReadOnly);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 5u);
+    // OverwriteAll: replaced without asking, read-only or not.
+    DoneFileMaskList(&masks);
+    overwriteAll = 1;
+    AttachBuilt(archive);
+    ReplaceLog log;
+    SetOkToReplaceProc(&log, AnswerReplace);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(log.calls, 0);
+}
+
+// ---- Failures ---------------------------------------------------------------------
+
+TEST_F(Extraction, CrcMismatchDeletesTheFileEvenWhenKeepingBrokenFiles) {
+    EntrySpec bad = Stored("bad.txt", "contents");
+    bad.FileCrc = 0x12345678;
+    EntrySpec third = Stored("c.txt", "never");
+    keepBroken = 1;
+    AttachBuilt(arjtest::MakeArchive({Stored("a.txt", "fine"), bad, third}));
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 9962u);
+    EXPECT_EQ(out.List(), std::vector<std::string>{"a.txt"});
+    TestArc();  // the status is not cleared: nothing is tested
+    EXPECT_EQ(GetArchiveStatus(), 9962u);
+    SetArchiveStatus(0);
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 9962u);
+}
+
+TEST_F(Extraction, UnknownMethodFailsItsCrc) {
+    EntrySpec odd = Stored("odd.bin", "xyz");
+    odd.Method = 5;
+    AttachBuilt(arjtest::MakeArchive({odd}));
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 9962u);
+    EXPECT_TRUE(out.List().empty());
+}
+
+TEST_F(Extraction, EmptyEntryAndNothingSelected) {
+    EntrySpec empty = Stored("empty.dat", "");
+    AttachBuilt(arjtest::MakeArchive({empty}));
+    int64_t total = -1;
+    SetSetSignalProc(&total, [](void* user, int64_t t, int32_t) { *static_cast<int64_t*>(user) = t; });
+    AppendFileMask("nothing.*", &masks);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(total, 0);
+    EXPECT_TRUE(out.List().empty());
+    DoneFileMaskList(&masks);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(out.List(), std::vector<std::string>{"empty.dat"});
+    SetSetSignalProc(nullptr, nullptr);
+}
+
+TEST_F(Extraction, StoppedProgressRemovesThePartFile) {
+    const std::string big(200000, 'q');
+    for (int32_t keep : {0, 1}) {
+        arjtest::TempDir target;
+        keepBroken = keep;
+        AttachBuilt(arjtest::MakeArchive({Stored("big.txt", big), Stored("next.txt", "n")}));
+        SetOutputPath(target.Engine().c_str());
+        int calls = 0;
+        SetSetProgressProc(&calls, [](void* user, int32_t, int32_t) -> int32_t {
+            return ++*static_cast<int*>(user) == 1 ? 0 : 1;
+        });
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), 2926u);
+        EXPECT_EQ(calls, 4);  // the stored copy runs to the end of its entry
+        EXPECT_EQ(target.List(), keep ? std::vector<std::string>{"big.txt"} : std::vector<std::string>{});
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+TEST_F(Extraction, FailedWritesEndTheEntry) {
+    const std::string big(100000, 'w');
+    const struct { arj::FaultSite site; uint32_t status; } cases[] = {
+        {arj::FaultSite::Write, 5}, {arj::FaultSite::ShortWrite, 101}};
+    for (const auto& c : cases) {
+        AttachBuilt(arjtest::MakeArchive({Stored("w.txt", big)}));
+        arj::fault::FailAt(c.site, 1);
+        ExtractAll();
+        arj::fault::Reset();
+        EXPECT_EQ(GetArchiveStatus(), c.status);
+        EXPECT_TRUE(out.List().empty());
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+TEST_F(Extraction, TestingThenExtractingInOneSession) {
+    Attach(Fixture("method1.arj"));
+    TestArc();
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_TRUE(out.List().empty());
+    AppendFileMask("one.dat", &masks);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(out.List(), std::vector<std::string>{"one.dat"});
+}
+
+}  // namespace
