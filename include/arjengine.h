@@ -337,6 +337,17 @@ ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment *comment);
  * when Length is 0 or Text is null.  Other entries keep theirs as stored. */
 ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcComment *comment);
 
+/* ---- Exports: adding ------------------------------------------------------------ */
+
+/* Adds the paths of list (one node per file or directory; nothing is
+ * expanded) to the archive: a new one after CreateArcFile, else an update
+ * through a temporary file.  Does nothing while the status is non-zero.
+ * Returns the status. */
+ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
+/* Appends a directory entry (no directory on disk needed).  Returns 0 when
+ * the name is refused, else the status. */
+ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -7,8 +7,6 @@
 
 namespace arj {
 
-BitCursor Reader;
-
 namespace {
 
 uint8_t InputBuffer[InputBufferSize];
@@ -52,18 +50,12 @@ BitCursor RefillBitsSlow(BitCursor c) {
     return c;
 }
 
-void InitBitReader() {
-    Reader.Bits = 0;
-    Reader.BitCount = 0;
-    Reader.Next = InputBuffer;
-    Reader.Limit = InputBuffer;
-    RefillBits(Reader);
+BitCursor InitBitReader() {
+    BitCursor c = {0, 0, InputBuffer, InputBuffer};
+    RefillBits(c);
+    return c;
 }
 
-void FinishBitReader(const BitCursor& c) {
-    Reader = c;
-    Engine.Transfer.PackedLeft += static_cast<int32_t>(c.Limit - c.Next);
-    Reader.Next = Reader.Limit;
-}
+void FinishBitReader(BitCursor c) { Engine.Transfer.PackedLeft += static_cast<int32_t>(c.Limit - c.Next); }
 
 }  // namespace arj

@@ -7,17 +7,16 @@
 // in libdeflate; near the end of the buffer or of the entry it goes byte by
 // byte (a new 8,000-byte block is read from the archive when the buffer is
 // used up); once PackedLeft bytes have been taken, or the archive has ended
-// early, it feeds zeros.  After RefillBits at least 56 bits (and at most 63:
-// a shift by the count stays defined) are valid, so a
-// decoder refills once per item: a method 1-3 item takes at most
-// 16 + 16 + 15 bits, a method 4 item at most 31.
+// early, it feeds zeros.  After RefillBits at least 56 bits are valid (and
+// at most 63, so that a shift by the count stays defined): a method 1-3
+// item takes at most 16 + 16 + 15 bits, a method 4 item at most 31.
 //
 // Bits below BitCount are either zero or already the true next bits of
 // *Next (a whole-word refill loads a little more than it counts), so OR-ing
 // the same byte in again at the same place changes nothing.
 //
-// Decoders copy Reader into a local cursor for their loop (so that it lives
-// in registers) and store it back before calling anything that reads it.
+// A decoder keeps its cursor in a local variable and hands it by value to
+// the slow paths (which return it), so that it lives in registers.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -35,15 +34,13 @@ struct BitCursor {
     const uint8_t* Limit;  // end of this entry's bytes in InputBuffer
 };
 
-extern BitCursor Reader;
-
 // Starts reading the current entry at the archive's current position:
-// PackedLeft (Engine.Transfer) is its compressed size.  Leaves the first
-// bits in Reader.
-void InitBitReader();
-// Stores c into Reader and gives the bytes read ahead but not taken back to
-// PackedLeft, so that it counts exactly the bytes the decoder never took.
-void FinishBitReader(const BitCursor& c);
+// PackedLeft (Engine.Transfer) is its compressed size.  Returns the cursor
+// with its first bits loaded.
+BitCursor InitBitReader();
+// Gives the bytes read ahead but not taken back to PackedLeft, so that it
+// counts exactly the entry's bytes that the decoder never took.
+void FinishBitReader(BitCursor c);
 
 // The byte-by-byte refill.  A failed archive read sets StatusFileError; the
 // decoders then see zeros and stop at their next status check.

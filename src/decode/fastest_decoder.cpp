@@ -8,7 +8,7 @@
 //                k one bits (k <= 4), a zero bit unless k is 4, 9 + k bits
 //                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
 // The unary prefixes are counted with one count-leading-zeros each; an item
-// takes at most 31 bits, so one refill serves it.
+// takes at most 31 bits, so the loop refills only when fewer are waiting.
 #include "decode/fastest_decoder.h"
 
 #include "decode/bit_reader.h"
@@ -27,11 +27,15 @@ inline uint32_t TakeOnes(BitCursor& c, uint32_t maxOnes) {
     return ones;
 }
 
+// The longest item: 7 ones and 7 bits of length, 4 ones and 13 bits of
+// position.
+constexpr uint32_t FastItemMaxBits = 2 * FastLengthMaxOnes + 2 * FastPositionMaxOnes + FastPositionBaseBits;
+static_assert(FastItemMaxBits == 31 && FastItemMaxBits <= RefilledBits, "one refill serves an item");
+
 }  // namespace
 
 void DecodeFastestEntry() {
-    InitBitReader();
-    BitCursor c = Reader;
+    BitCursor c = InitBitReader();
     int32_t left = Engine.Transfer.OriginalSize;
     if (left <= 0) {
         FinishBitReader(c);
@@ -41,7 +45,7 @@ void DecodeFastestEntry() {
     uint8_t* const windowEnd = DecodeWindowEnd();
 
     while (left > 0) {
-        RefillBits(c);
+        if (c.BitCount < FastItemMaxBits) RefillBits(c);
         const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
         if (k == 0) {
             *out++ = static_cast<uint8_t>(PeekBits(c, 8));

@@ -3,10 +3,11 @@
 // Each block sends its code count and three codes as lists of code lengths:
 // the pre-code (which codes the char/length lengths), the char/length code
 // and the position code; then its codes.  The block header is rare and goes
-// through the general bit reader on Reader; the codes go through the fast
-// loop in DecodeHuffmanEntry, which keeps its cursor in local variables,
-// refills once per item (an item takes at most 47 bits) and finds each
-// symbol with one table lookup (two for codes longer than the table's
+// through an out-of-line function; the codes go through the loop in
+// DecodeHuffmanEntry, which keeps its cursor in registers, refills only when
+// fewer bits wait than the next code may need (16 for a char/length code,
+// 31 for a position code and its extra bits; a refill leaves 56), and finds
+// each symbol with one table lookup (two for codes longer than the table's
 // index width).  Matches are copied by words within the linear window
 // (window_flush.h), so the loop has no wrap tests.
 #include "decode/huffman_decoder.h"
@@ -30,6 +31,9 @@ uint32_t CharTable[CharTableSize];
 uint32_t SmallTable[SmallTableSize];
 
 constexpr int NoZeroRun = -1;
+// A position code and its extra bits.
+constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionSymbolCount - 2;
+static_assert(PositionItemMaxBits == 31 && PositionItemMaxBits <= RefilledBits, "one refill serves a position");
 constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // one too many
 
 // Follows a link to its subtable.  The cursor must hold the whole code.
@@ -43,8 +47,7 @@ inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, 
 }
 
 // Reads the pre-code's or the position code's lengths and builds its table.
-bool ReadSmallCodeLengths(int symbolCount, int zeroRunIndex, EntryKind kind) {
-    BitCursor& c = Reader;
+bool ReadSmallCodeLengths(BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
     const int n = static_cast<int>(GetBits(c, SmallCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(c, SmallCountBits);
@@ -76,8 +79,7 @@ bool ReadSmallCodeLengths(int symbolCount, int zeroRunIndex, EntryKind kind) {
 
 // Reads the char/length code's lengths through the pre-code and builds its
 // table.
-bool ReadCharCodeLengths() {
-    BitCursor& c = Reader;
+bool ReadCharCodeLengths(BitCursor& c) {
     const int n = static_cast<int>(GetBits(c, CharCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(c, CharCountBits);
@@ -109,23 +111,27 @@ bool ReadCharCodeLengths() {
                             EntryKind::Symbol);
 }
 
-// Reads a block header from Reader and returns the block's code count
-// (1 to 65,536), or 0 with the archive status set.
-uint32_t ReadBlockHeader() {
-    uint32_t codes = GetBits(Reader, BlockCountBits);
+struct BlockStart {
+    BitCursor Cursor;
+    uint32_t Codes;  // 1 to 65,536; 0 when the header failed
+};
+
+// Reads a block header: the code count and the three codes.  On failure
+// the archive status is set (StatusBadTable for a broken table).
+[[gnu::noinline]] BlockStart ReadBlockHeader(BitCursor c) {
+    uint32_t codes = GetBits(c, BlockCountBits);
     if (codes == 0) codes = 1u << BlockCountBits;
-    const bool ok = ReadSmallCodeLengths(PreCodeSymbolCount, PreCodeZeroRunIndex, EntryKind::Symbol) &&
-                    ReadCharCodeLengths() &&
-                    ReadSmallCodeLengths(PositionSymbolCount, NoZeroRun, EntryKind::Position);
+    const bool ok = ReadSmallCodeLengths(c, PreCodeSymbolCount, PreCodeZeroRunIndex, EntryKind::Symbol) &&
+                    ReadCharCodeLengths(c) &&
+                    ReadSmallCodeLengths(c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
     if (!ok) SetStatus(StatusBadTable);
-    return Status() == 0 ? codes : 0;
+    return {c, Status() == 0 ? codes : 0};
 }
 
 }  // namespace
 
 void DecodeHuffmanEntry() {
-    InitBitReader();
-    BitCursor c = Reader;
+    BitCursor c = InitBitReader();
     int32_t left = Engine.Transfer.OriginalSize;
     if (left <= 0) {
         FinishBitReader(c);
@@ -137,13 +143,13 @@ void DecodeHuffmanEntry() {
 
     while (left > 0) {
         if (codesLeft == 0) {
-            Reader = c;
-            codesLeft = ReadBlockHeader();
-            c = Reader;
+            const BlockStart block = ReadBlockHeader(c);
+            c = block.Cursor;
+            codesLeft = block.Codes;
             if (codesLeft == 0) break;
         }
         --codesLeft;
-        RefillBits(c);
+        if (c.BitCount < MaxCodeLength) RefillBits(c);
 
         uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
         if (entry & EntrySpecial) {
@@ -162,6 +168,7 @@ void DecodeHuffmanEntry() {
         } else {
             const uint32_t length = symbol - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
+            if (c.BitCount < PositionItemMaxBits) RefillBits(c);
             uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
             if (position & EntrySpecial) {
                 position = FollowLink(c, position, SmallTable, SmallTableBits);

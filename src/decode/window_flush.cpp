@@ -28,7 +28,9 @@ void FlushWindow(int32_t count, FlushKind kind) {
     TransferState& t = Engine.Transfer;
     t.Crc = UpdateCrc32(t.Crc, data, static_cast<size_t>(count));
     if (kind == FlushKind::Full) {
-        t.BytesDone += count;
+        // Wrapping: the last match of an entry just below 2 GiB may carry the
+        // count past the 32-bit range.
+        t.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(t.BytesDone) + static_cast<uint32_t>(count));
         t.StepBytes = count;
         ReportProgress();
     }

@@ -25,8 +25,8 @@ constexpr int32_t DecoderWindowNeed = 2 * DecodeWindowSize + DecodeCopySlack;
 
 // The encoder's sliding window: 65,536 bytes of source data, then slack
 // that its searches read past the loaded data (the offset probe and the
-// length count reach at most 263 bytes beyond the last position, counting
-// the word-wide compare); the slack is never written.
+// word-wide length count reach at most 255 bytes beyond the last position);
+// the slack is never written, so it reads as zeros.
 constexpr int32_t EncoderWindowData = 65536;
 constexpr int32_t EncoderWindowSlack = 512;
 constexpr int32_t EncoderWindowSize = EncoderWindowData + EncoderWindowSlack;

@@ -23,6 +23,11 @@ constexpr FileHandle InvalidHandle = -1;
 // deleted.
 // Any other mode returns InvalidHandle without touching the system.
 FileHandle OpenFile(const char* path, const char* mode);
+// Creates path as a new file open for writing (shared for reading, with the
+// archive attribute).  Fails when anything already has that name: a file, a
+// directory, or a link, which is never followed, so the new file is always
+// the one the name was made for.  The Open fault site covers it.
+FileHandle CreateNewFile(const char* path);
 // Returns the bytes read (0 at the end of the file), or -1.
 int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle);
 // Returns the bytes written (a short count means a full disk), or -1.

@@ -10,4 +10,8 @@ namespace arj {
 // no valid time.
 bool DosStampToFileTime(uint32_t stamp, FindDataTime* time);
 
+// The local-time MS-DOS stamp of a UTC file time; a time outside the DOS
+// range gives date 0x41 and time 0, as the file stamps do.
+uint32_t DosStampFromFileTime(const FindDataTime& time);
+
 }  // namespace arj

@@ -119,6 +119,24 @@ FileHandle OpenFile(const char* path, const char* mode) {
     return fd;
 }
 
+FileHandle CreateNewFile(const char* path) {
+    if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
+    char native[PathBufferSize];
+    if (!ToNativePath(path, native, sizeof native)) return InvalidHandle;
+    // O_EXCL fails on any existing name, a dangling link included; O_NOFOLLOW
+    // keeps that so where O_EXCL alone is not enforced (some network file
+    // systems).
+    const int fd = OpenRetrying(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return InvalidHandle;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !ShareRecord(fd, st.st_dev, st.st_ino, true)) {
+        close(fd);
+        unlink(native);
+        return InvalidHandle;
+    }
+    return fd;
+}
+
 int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Read)) return -1;
     int fd = FdOf(handle);

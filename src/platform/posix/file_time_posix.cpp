@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "platform/dos_time.h"
+#include "platform/file_system.h"
 
 namespace arj {
 
@@ -27,6 +28,11 @@ bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
     time->Low = static_cast<uint32_t>(ticks);
     time->High = static_cast<uint32_t>(ticks >> 32);
     return true;
+}
+
+uint32_t DosStampFromFileTime(const FindDataTime& time) {
+    const uint64_t ticks = static_cast<uint64_t>(time.High) << 32 | time.Low;
+    return DosStampFromUnixTime(static_cast<int64_t>(ticks / 10000000ull) - SecondsFrom1601To1970);
 }
 
 }  // namespace arj

@@ -63,6 +63,14 @@ FileHandle OpenFile(const char* path, const char* mode) {
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
 
+FileHandle CreateNewFile(const char* path) {
+    if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
+    if (path == nullptr) return InvalidHandle;
+    // CREATE_NEW fails on any existing name and does not follow a link there.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
+}
+
 int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Read)) return -1;
     if (count < 0) return -1;

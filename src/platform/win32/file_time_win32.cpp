@@ -13,4 +13,15 @@ bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
     return true;
 }
 
+uint32_t DosStampFromFileTime(const FindDataTime& time) {
+    const FILETIME utc = {time.Low, time.High};
+    FILETIME local;
+    SYSTEMTIME civil;
+    WORD date = 0, clock = 0;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &civil) || civil.wYear < 1980 ||
+        civil.wYear > 2107 || !FileTimeToDosDateTime(&local, &date, &clock))
+        return 0x00410000u;
+    return static_cast<uint32_t>(date) << 16 | clock;
+}
+
 }  // namespace arj

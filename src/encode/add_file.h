@@ -1,0 +1,24 @@
+// Adding one path to the archive being written: a file becomes an entry
+// compressed with the configured method (or stored when compression does
+// not pay), a directory an entry without data.  The output is positioned
+// where the entry's header goes and is left right behind the entry.
+//
+// The engine adds exactly the paths it is given: nothing is expanded as a
+// wildcard and nothing below a directory is added.
+#pragma once
+#include <cstdint>
+
+namespace arj {
+
+// Non-zero to go on with the next path (added or skipped), 0 to end the
+// operation (the status says why).
+int AddPath(const char* sourcePath, const char* archiveName);
+// 1 when the entry is complete, 0 on failure.
+int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
+// 1 when the header is written (or the host skipped a vanished directory).
+int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
+// Copies the open source file from its start to the output; 1 at its end,
+// 0 on failure.
+int StoreSourceFile();
+
+}  // namespace arj

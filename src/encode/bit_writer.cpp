@@ -1,0 +1,47 @@
+// The bit writer's byte side: the output buffer and its writes.
+#include "encode/bit_writer.h"
+
+#include "decode/transfer_state.h"
+#include "engine/engine_state.h"
+#include "platform/file_io.h"
+
+namespace arj {
+
+BitWriterState BitWriter;
+
+void ResetBitWriter() {
+    BitWriter.Bits = 0;
+    BitWriter.BitCount = 0;
+    BitWriter.Fill = 0;
+    ClearTransferCounters(&Engine.Transfer);
+    Engine.Transfer.StepBytes = 0;
+}
+
+void FlushOutput() {
+    const int32_t count = BitWriter.Fill;
+    BitWriter.Fill = 0;
+    if (Status() != 0) return;
+    const int32_t written = count > 0 ? WriteBytes(BitWriter.Buffer, count, Engine.OutputHandle) : 0;
+    TransferState& t = Engine.Transfer;
+    if (written > 0) {
+        // Unsigned, so that the count of an entry near 2 GiB wraps instead of
+        // overflowing; Unpackable has been raised long before that.
+        t.PackedLeft = static_cast<int32_t>(static_cast<uint32_t>(t.PackedLeft) + static_cast<uint32_t>(written));
+    }
+    if (t.PackedLeft > t.OriginalSize) t.Unpackable = 1;
+    if (written != count) SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
+}
+
+void PutByte(uint8_t b) {
+    if (BitWriter.Fill >= OutputBufferSize) FlushOutput();
+    BitWriter.Buffer[BitWriter.Fill++] = b;
+}
+
+void DrainBits() {
+    while (BitWriter.BitCount >= 8) {
+        BitWriter.BitCount -= 8;
+        PutByte(static_cast<uint8_t>(BitWriter.Bits >> BitWriter.BitCount));
+    }
+}
+
+}  // namespace arj

@@ -1,0 +1,76 @@
+// The bit writer: every compressed byte of an entry reaches the archive
+// through here.
+//
+// Bits are appended most significant first; the stream's first bit is bit 7
+// of its first byte.  They wait in a 64-bit accumulator (right-aligned: its
+// low BitCount bits are pending) and move on in whole bytes, four at a time
+// while the output buffer has room, so that a code costs a shift and an OR.
+// The byte stream is exactly the one a byte-at-a-time writer gives: the
+// accumulator is drained to whole bytes at the end of every block, so bytes
+// enter the 16 KB buffer, and the buffer is written, at the same points of
+// the entry as they would byte by byte.
+//
+// The buffer is written when a byte arrives and finds it full, and once more
+// at the end of the entry.  PackedLeft (Engine.Transfer) counts the bytes
+// written; the write that takes it past OriginalSize raises Unpackable, which
+// makes the caller store the file instead.  Writing goes on after that (the
+// stored copy overwrites it).  Once the archive status is non-zero nothing
+// more is written.
+#pragma once
+#include <cstdint>
+
+namespace arj {
+
+constexpr int32_t OutputBufferSize = 16384;
+
+struct BitWriterState {
+    uint64_t Bits;      // pending bits in the low BitCount bits
+    uint32_t BitCount;  // below 32 between calls of PutBits
+    uint8_t* Buffer;    // OutputBufferSize bytes, held per operation
+    int32_t Fill;       // bytes waiting in Buffer
+};
+
+extern BitWriterState BitWriter;
+
+// Empties the writer (no pending bits, empty buffer) and clears the
+// transfer record of the entry, Unpackable and StepBytes included.
+void ResetBitWriter();
+
+// Writes the buffer to Engine.OutputHandle and empties it.  Does nothing
+// (and drops the buffer's contents) while the archive status is non-zero.
+// A failed write sets StatusFileError, a short one StatusWriteShort.
+void FlushOutput();
+
+// Appends one byte to the buffer, writing the buffer first when it is full.
+void PutByte(uint8_t b);
+
+// Moves the whole bytes of the accumulator into the buffer; at most 7 bits
+// stay pending.
+void DrainBits();
+
+// Appends the low n bits of value (n from 0 to 16, value below 2^n), most
+// significant first.
+inline void PutBits(uint32_t n, uint32_t value) {
+    BitWriterState& w = BitWriter;
+    w.Bits = (w.Bits << n) | value;
+    w.BitCount += n;
+    if (w.BitCount >= 32) {
+        w.BitCount -= 32;
+        const uint32_t word = static_cast<uint32_t>(w.Bits >> w.BitCount);
+        if (w.Fill <= OutputBufferSize - 4) {
+            uint8_t* out = w.Buffer + w.Fill;
+            out[0] = static_cast<uint8_t>(word >> 24);
+            out[1] = static_cast<uint8_t>(word >> 16);
+            out[2] = static_cast<uint8_t>(word >> 8);
+            out[3] = static_cast<uint8_t>(word);
+            w.Fill += 4;
+        } else {
+            PutByte(static_cast<uint8_t>(word >> 24));
+            PutByte(static_cast<uint8_t>(word >> 16));
+            PutByte(static_cast<uint8_t>(word >> 8));
+            PutByte(static_cast<uint8_t>(word));
+        }
+    }
+}
+
+}  // namespace arj

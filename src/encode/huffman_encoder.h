@@ -1,0 +1,98 @@
+// The Huffman stage of the encoder: collects the match finder's literals and
+// matches in a block buffer and writes each full buffer as one block of the
+// method 1-3 stream: a 16-bit item count, the pre-code, the char/length code
+// and the position code as lists of code lengths, then one code per item.
+// It is the mirror of the decoder, field for field.
+//
+// Items are stored in groups of up to eight behind one flag byte (bit 7 for
+// the group's first item; a set bit marks a match).  A literal takes one
+// byte, a match three: length - 3 and the distance code, high byte first.
+// A block is cut only where a new group would start and the buffer has less
+// than the 25 bytes of a full group of matches left, so every block but the
+// last holds a multiple of eight items.
+//
+// The recording calls are inline: the match finder calls one per item.
+#pragma once
+#include <cstdint>
+
+#include "format/stream_format.h"
+
+namespace arj {
+
+constexpr int32_t ItemBufferSize = 40960;
+// Room kept for one more group: a flag byte and eight 3-byte matches.
+constexpr int32_t ItemGroupReserve = 24;
+
+struct ItemBufferState {
+    uint8_t* Data;      // held per operation
+    int32_t Size;       // ItemBufferSize while held, else 0
+    uint32_t WritePos;
+    uint32_t FlagPos;   // the current group's flag byte
+    uint32_t FlagMask;  // 0x80 down to 1; 0 when the next item starts a group
+};
+
+extern ItemBufferState ItemBuffer;
+// Symbol counts of the current block, with room behind them for the inner
+// tree nodes' sums while a code is built.
+extern uint16_t CharFreq[2 * CharSymbolCount - 1];
+extern uint16_t PositionFreq[2 * PositionSymbolCount - 1];
+
+// Allocates the output buffer (zeroed) and the item buffer for one add
+// operation, and resets the bit writer.  Returns 1; on failure sets
+// StatusNoMemory, holds nothing and returns 0.
+int AllocateEncoderBuffers();
+// Releases both buffers (accepts buffers never allocated).
+void FreeEncoderBuffers();
+
+// Per entry, after ResetBitWriter: empties the item buffer and the counts.
+void StartEncoding();
+// Per entry, after the last item: sends the last block and writes the rest
+// of the output, the final byte completed with zero bits.  Does nothing
+// when Unpackable is set (the entry is about to be stored).
+void FinishEncoding();
+// Writes the buffered items as one block and clears the counts.
+void SendBlock();
+
+// The bit length of a distance code: 0 for 0, else the number of its
+// highest set bit plus one.  It is the position symbol.
+inline uint32_t DistanceBitLength(uint32_t d) {
+    return d == 0 ? 0 : 32 - static_cast<uint32_t>(__builtin_clz(d));
+}
+
+// Starts the item's slot: a new group (and first a block, when the buffer
+// is full) whenever the last group has eight items.
+inline void StartItem() {
+    ItemBufferState& b = ItemBuffer;
+    b.FlagMask >>= 1;
+    if (b.FlagMask == 0) {
+        b.FlagMask = 0x80;
+        if (b.WritePos >= static_cast<uint32_t>(b.Size - ItemGroupReserve)) {
+            SendBlock();
+            b.WritePos = 0;
+        }
+        b.FlagPos = b.WritePos;
+        b.Data[b.WritePos++] = 0;
+    }
+}
+
+inline void RecordLiteral(uint8_t byte) {
+    StartItem();
+    ItemBuffer.Data[ItemBuffer.WritePos++] = byte;
+    ++CharFreq[byte];
+}
+
+// length 3 to 256, distanceCode the distance minus one (0 to 26,622).
+inline void RecordMatch(uint32_t length, uint32_t distanceCode) {
+    StartItem();
+    ItemBufferState& b = ItemBuffer;
+    uint8_t* out = b.Data + b.WritePos;
+    out[0] = static_cast<uint8_t>(length - MinMatchLength);
+    out[1] = static_cast<uint8_t>(distanceCode >> 8);
+    out[2] = static_cast<uint8_t>(distanceCode);
+    b.WritePos += 3;
+    b.Data[b.FlagPos] = static_cast<uint8_t>(b.Data[b.FlagPos] | b.FlagMask);
+    ++CharFreq[length + MatchSymbolBias];
+    ++PositionFreq[DistanceBitLength(distanceCode)];
+}
+
+}  // namespace arj

@@ -1,0 +1,263 @@
+// The LZ77 match finder: turns the source file of the current entry into
+// literals and matches (at most 256 bytes long, at most 26,623 bytes back).
+//
+// The file passes through a 64 KB window that slides by 32 KB.  Positions
+// are found through hash chains over the next three bytes: HeadTable holds
+// the newest position of each hash value, ChainTable (indexed by position
+// mod 32 KB) the next older one.  A search compares at most a fixed number
+// of candidates (the search depth: the compression method picks the
+// limits).  When a hash value's chain used up its budget last time, the
+// search follows instead the chain of one of the next 253 positions whose
+// chain is not known to be long, and tests those candidates from the
+// current position.  One step of lazy evaluation: a match is taken only if
+// the search at the next position finds nothing longer.
+//
+// Which items come out is fixed by the rules below alone (first candidate
+// found wins among equals, the 3-byte rule, the budget), so an archive is
+// determined by its input.  The window bytes past the loaded data are
+// zeroed when a file is shorter than the window, so that searches near the
+// end never see bytes of an earlier entry or of a decode.
+//
+// The search loop is a template over its item sink: the engine feeds the
+// Huffman stage (EncodeStream), tests can record the items instead, and the
+// real path pays nothing for the choice.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "format/coder_storage.h"
+#include "format/stream_format.h"
+
+namespace arj {
+
+constexpr uint32_t HashSize = 32768;  // 15-bit hash of three bytes
+constexpr uint32_t SlideStep = 32768;
+constexpr uint32_t ChainSize = SlideStep;
+constexpr uint32_t FarthestDistance = DecodeWindowSize - 1;  // 26,623
+// A 3-byte match reaching back further than this is not worth its codes.
+constexpr uint32_t ShortMatchReach = 16384;
+constexpr uint32_t OffsetProbeLimit = 253;
+
+static_assert(EncoderWindowData == 2 * SlideStep, "the window slides by half");
+// A search reads at most this far beyond its position: the offset probe's
+// hash roll, and a length count of 256 bytes done in words.
+static_assert(EncoderWindowSlack >= OffsetProbeLimit + 3 && EncoderWindowSlack >= MaxMatchLength + 8,
+              "the slack takes every read past the last position");
+
+// Window positions fit 16 bits; 0 marks an empty head or a chain's end.
+extern uint16_t HeadTable[HashSize];
+extern uint16_t ChainTable[ChainSize];
+// 1 when the last walk of a hash value's chain used up its budget.
+extern uint8_t LongChainFlags[HashSize];
+
+// Candidates a pass may compare, plus one: the ordinary search and the
+// search right after a match.
+extern uint32_t FirstChainLimit;
+extern uint32_t AfterMatchChainLimit;
+
+// Sets the chain limits from the compression method (1 to 4; any other
+// value gives those of method 1).
+void SetSearchDepth(int32_t method);
+
+// Codes the whole source file (Engine.SourceHandle, read through
+// ReadSourceChunk) into RecordLiteral and RecordMatch calls of the Huffman
+// stage.  Expects the transfer record reset (Crc all ones, OriginalSize the
+// file size), SetSearchDepth and StartEncoding done.  A failed read or a
+// refused progress report ends the coding at the next refill.
+void EncodeStream();
+
+// The state of the search loop (kept in registers while it runs).
+struct MatchSearch {
+    uint32_t Position;
+    int32_t Remaining;  // loaded bytes from Position to the end of the data read
+    uint32_t Hash;      // of the bytes at Position
+    int32_t BestLength;
+    uint32_t BestPosition;
+    uint32_t Limit;     // the budget of a pass
+};
+
+inline uint32_t HashOf(const uint8_t* p) {
+    return ((static_cast<uint32_t>(p[0]) & 31) << 10) ^ (static_cast<uint32_t>(p[1]) << 5) ^ p[2];
+}
+// The hash of the next position from this one's and the byte 3 ahead of it.
+inline uint32_t RollHash(uint32_t hash, uint8_t next) { return ((hash & 1023) << 5) ^ next; }
+
+inline void InsertPosition(uint32_t position, uint32_t hash) {
+    ChainTable[position & (ChainSize - 1)] = HeadTable[hash];
+    HeadTable[hash] = static_cast<uint16_t>(position);
+}
+
+// The number of equal bytes at the start of a and b, up to cap (which may
+// be any value up to 256); may read up to 7 bytes beyond cap.
+inline uint32_t CountEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t cap) {
+    using Word = uintptr_t;
+    uint32_t n = 0;
+    do {
+        Word x, y;
+        std::memcpy(&x, a + n, sizeof x);
+        std::memcpy(&y, b + n, sizeof y);
+        const Word diff = x ^ y;
+        if (diff != 0) {
+            // Little-endian: the lowest set bit is in the first differing byte.
+            n += static_cast<uint32_t>(sizeof(Word) == 8 ? __builtin_ctzll(static_cast<unsigned long long>(diff))
+                                                         : __builtin_ctz(static_cast<unsigned>(diff))) >>
+                 3;
+            return n < cap ? n : cap;
+        }
+        n += sizeof(Word);
+    } while (n < cap);
+    return cap;
+}
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "CountEqualBytes assumes a little-endian machine"
+#endif
+
+// One pass over the chain of hash value h for the match at p, the
+// candidates offset by off (their chain belongs to position p + off).
+// Candidates longer than the best so far replace it; a match of cap bytes
+// ends the walk.  Marks the chain long when the budget runs out, short when
+// the chain ends.
+inline void SearchChain(MatchSearch& s, uint32_t h, uint32_t off, uint32_t cap) {
+    const uint8_t* const window = EncoderWindow;
+    const uint32_t p = s.Position;
+    const uint32_t probe = p + off;
+    // The chain's end: the floor, or (what comes first while p is in the
+    // lower half) the farthest distance.  Only the floor marks the chain as
+    // short.
+    const uint32_t floor = p > SlideStep ? probe - FarthestDistance : off;
+    const uint32_t reach = probe > FarthestDistance ? probe - FarthestDistance - 1 : 0;
+    const uint32_t end = floor > reach ? floor : reach;
+    uint32_t budget = s.Limit;
+    int32_t best = s.BestLength;
+    uint32_t bestPosition = s.BestPosition;
+    uint32_t c = HeadTable[h];
+    for (;;) {
+        if (c <= end) {
+            if (c <= floor) LongChainFlags[h] = 0;  // the chain ran out
+            break;
+        }
+        if (--budget == 0) {
+            LongChainFlags[h] = 1;
+            break;
+        }
+        const uint32_t start = c - off;
+        if (window[start + best] == window[p + best]) {
+            uint32_t len = CountEqualBytes(window + start, window + p, cap);
+            if (len == 3 && p - start > ShortMatchReach) len = 2;
+            if (static_cast<int32_t>(len) > best) {
+                best = static_cast<int32_t>(len);
+                bestPosition = start;
+                if (len == cap) break;
+            }
+        }
+        c = ChainTable[c & (ChainSize - 1)];
+    }
+    s.BestLength = best;
+    s.BestPosition = bestPosition;
+}
+
+// Finds the longest match at s.Position longer than s.BestLength (at least
+// 2), then inserts the position.
+inline void FindMatch(MatchSearch& s) {
+    const uint8_t* const window = EncoderWindow;
+    const uint32_t p = s.Position;
+    const uint32_t hp = s.Hash;
+    if (s.BestLength < 2) s.BestLength = 2;
+    s.BestPosition = p;
+    uint32_t h = hp;
+    uint32_t off = 0;
+    if (LongChainFlags[h] != 0) {
+        do {
+            ++off;
+            h = RollHash(h, window[p + off + 2]);
+        } while (off < OffsetProbeLimit && LongChainFlags[h] != 0);
+        if (off == OffsetProbeLimit) {
+            off = 0;
+            h = hp;
+        }
+    }
+    SearchChain(s, h, off, MaxMatchLength);
+    if (off != 0 && s.BestLength <= static_cast<int32_t>(off + 2)) {
+        // What the later chain found is short enough for the position's own
+        // chain to have it too: search that, for matches up to off + 2 bytes.
+        SearchChain(s, hp, 0, off + 2);
+    }
+    InsertPosition(p, hp);
+}
+
+// Moves the upper half of the window down, refills the upper half from the
+// source and moves every table entry with it (entries that fall out of the
+// window become 0).  Returns the bytes read.
+int32_t ShiftWindow();
+
+inline void SlideWindow(MatchSearch& s) {
+    s.Remaining += ShiftWindow();
+    s.Position -= SlideStep;
+    // A failed read or a refused progress report: let the loop record the
+    // pending item and end.
+    if (Status() != 0) s.Remaining = 1;
+}
+
+// Advances one position (refilling the window when it reaches the end) and
+// rolls the hash to it.
+inline void StepPosition(MatchSearch& s) {
+    --s.Remaining;
+    ++s.Position;
+    if (s.Position == EncoderWindowData) SlideWindow(s);
+    s.Hash = RollHash(s.Hash, EncoderWindow[s.Position + 2]);
+}
+
+// Cuts the match found to the loaded data and drops a far 3-byte one.
+inline void SettleMatch(MatchSearch& s) {
+    if (s.BestLength > s.Remaining) s.BestLength = s.Remaining;
+    if (s.BestLength == 3 && s.Position - s.BestPosition > ShortMatchReach) s.BestLength = 2;
+}
+
+// Loads the first window of the source and clears the tables; returns the
+// bytes read.
+int32_t StartMatchFinder();
+
+// The search loop.  Sink has Literal(uint8_t) and Match(length,
+// distanceCode).
+template <typename Sink>
+void FindItems(Sink& sink) {
+    const int32_t loaded = StartMatchFinder();
+    const uint8_t* const window = EncoderWindow;
+    MatchSearch s;
+    s.Remaining = loaded;
+    s.BestLength = loaded < 2 ? loaded : 2;
+    s.BestPosition = 0;
+    s.Position = 0;
+    s.Limit = FirstChainLimit;
+    s.Hash = HashOf(window);
+    InsertPosition(0, s.Hash);
+
+    while (s.Remaining > 0) {
+        // The last search's result is the pending item, at Position.
+        const int32_t pendingLength = s.BestLength;
+        const uint32_t pendingDistance = s.Position - s.BestPosition;
+        s.BestLength = pendingLength - 1;
+        s.Limit = FirstChainLimit;
+        StepPosition(s);
+        FindMatch(s);
+        SettleMatch(s);
+        if (s.BestLength > pendingLength || pendingLength < MinMatchLength) {
+            sink.Literal(window[s.Position - 1]);
+            continue;
+        }
+        sink.Match(static_cast<uint32_t>(pendingLength), pendingDistance - 1);
+        // The positions inside the match are inserted, not searched.
+        for (int32_t k = pendingLength - 2; k > 0; --k) {
+            StepPosition(s);
+            InsertPosition(s.Position, s.Hash);
+        }
+        StepPosition(s);
+        s.Limit = AfterMatchChainLimit;
+        s.BestLength = 2;
+        FindMatch(s);
+        SettleMatch(s);
+    }
+}
+
+}  // namespace arj

@@ -1,0 +1,137 @@
+// The comments of entries.  SetFileCommentsArc gives every entry the masks
+// select the host's comment (or none), writing the archive anew: selected
+// entries get their headers rebuilt, every other entry is copied byte for
+// byte, so its stored comment stays exactly as it was, whatever its length.
+// Before anything is written every selected header is read once to check
+// that it can take the comment, so a refusal leaves no trace.
+#include <climits>
+
+#include "engine/engine_state.h"
+#include "format/arj_format.h"
+#include "format/archive_scan.h"
+#include "platform/allocator.h"
+#include "platform/file_io.h"
+#include "rewrite/comment_rewrites.h"
+#include "rewrite/header_rebuild.h"
+#include "select/wildcard.h"
+
+namespace arj {
+
+namespace {
+
+constexpr int32_t CopyBufferSize = 65536;
+
+// Checks that every selected header takes the comment and that the new
+// archive stays below 2 GiB.  1, or 0 with status 5 or 9956.
+int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int32_t length) {
+    int64_t projected = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
+    uint8_t header[HeaderBufferSize];
+    for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
+        const int64_t stretch = EntryStretchLength(*item);
+        if (stretch < 0) {
+            SetStatus(StatusFileError);
+            return 0;
+        }
+        projected += stretch;
+        if (!MatchesMaskList(item->Name, masks)) continue;
+        const int32_t got = ReadHeaderAt(static_cast<int64_t>(item->HeaderPos), header);
+        if (got < 0) return 0;
+        HeaderRebuild plan;
+        switch (PlanHeaderRebuild(header, got, length, &plan)) {
+            case RebuildCheck::Ready: break;
+            case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
+            case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
+        }
+        projected += plan.NewBasicSize - plan.OldBasicSize;
+    }
+    if (projected > INT32_MAX) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    return 1;
+}
+
+// The entries in archive order, selected ones rebuilt, then the end marker.
+void WriteEntries(const ArcFileList& all, const FileMaskList* masks, const char* comment, int32_t length) {
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
+    if (buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        return;
+    }
+    for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
+        if (MatchesMaskList(item->Name, masks))
+            RewriteEntryHeader(*item, comment, length, buffer, CopyBufferSize);
+        else
+            CopyEntryStretch(*item);
+    }
+    EngineFree(buffer);
+    if (Status() == StatusOk) WriteOutput(EndMarker, sizeof EndMarker, StatusFileError);
+}
+
+}  // namespace
+
+int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t length, uint8_t* buffer,
+                       int32_t size) {
+    uint8_t header[HeaderBufferSize];
+    const int64_t pos = static_cast<int64_t>(item.HeaderPos);
+    const int32_t got = ReadHeaderAt(pos, header);
+    if (got < 0) return 0;
+    HeaderRebuild plan;
+    switch (PlanHeaderRebuild(header, got, length, &plan)) {
+        case RebuildCheck::Ready: break;
+        case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
+        case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
+    }
+    // Behind the basic header and its first extended size: the rest of the
+    // extended-header chain, then the data.
+    const int64_t frame = static_cast<int64_t>(plan.OldBasicSize) + 10;
+    if (item.HeaderLength < frame) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    const int32_t rebuilt = ApplyHeaderRebuild(header, plan, comment);
+    if (!WriteOutput(header, rebuilt, StatusWriteShort)) return 0;
+    return CopyArchiveRange(pos + frame, EntryStretchLength(item) - frame, buffer, size);
+}
+
+}  // namespace arj
+
+using arj::Engine;
+
+extern "C" {
+
+ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcComment* comment) {
+    // A missing list is no request to comment every entry.
+    if (masks == nullptr) {
+        arj::SetStatus(StatusFileError);
+        return;
+    }
+    const int32_t length = arj::CommentRequestLength(comment, true);
+    if (length < 0) return;
+    Engine.ReadComments = 1;
+    // An earlier failure still in the status ends the call here.
+    FileMaskList everything = {nullptr, nullptr};
+    ArcFileList all = {0, nullptr, nullptr};
+    arj::ScanArchive(&all, &everything);
+    if (arj::Status() != StatusOk) {
+        arj::ReleaseArcFileList(&all);
+        return;
+    }
+    char stored[arj::MaxCommentLength + 1];
+    arj::ToStoredComment(comment->Text != nullptr ? comment->Text : "", length, stored);
+
+    char tempPath[arj::PathBufferSize] = "";
+    Engine.ArchiveHandle = arj::OpenFile(Engine.ArchivePath, "rb");
+    if (Engine.ArchiveHandle == arj::InvalidHandle) arj::SetStatus(StatusFileError);
+    if (arj::Status() == StatusOk && arj::CheckSelectedHeaders(all, masks, length) && arj::CreateTempArchive(tempPath) &&
+        arj::CopyLeadingPart())
+        arj::WriteEntries(all, masks, stored, length);
+    arj::ReleaseArcFileList(&all);
+    if (arj::Status() != StatusOk) {
+        arj::AbandonRewrite(tempPath);
+        return;
+    }
+    if (arj::ReplaceArchive(tempPath) == arj::ReplaceOutcome::Replaced) Engine.FirstEntryPos = arj::LeadingPartEnd();
+}
+
+}  // extern "C"

@@ -1,0 +1,155 @@
+// The archive comment.  SetMainCommentArc replaces it (or removes it when
+// Length is 0) by rewriting the main header in a temporary copy of the
+// archive: everything before the main header (a self-extracting program) and
+// everything behind it (extended headers, the entries, the end marker and
+// any bytes after that) are carried over byte for byte.
+//
+// The engine's held copy (MainComment, ANSI) becomes the new comment before
+// the archive is touched and stays so when the rewrite fails; but a request
+// the main header cannot take (more than 2,600 basic bytes with the archive's
+// name) is refused before that, leaving both as they were.
+#include <climits>
+#include <cstring>
+
+#include "engine/engine_state.h"
+#include "format/arj_format.h"
+#include "format/header_search.h"
+#include "platform/allocator.h"
+#include "platform/file_io.h"
+#include "rewrite/comment_rewrites.h"
+#include "rewrite/header_rebuild.h"
+
+namespace arj {
+
+namespace {
+
+constexpr int32_t CopyBufferSize = 65536;
+
+bool ArchiveAttached() { return Engine.ArchivePath[0] != '\0' && Engine.MainHeaderPos >= 0; }
+
+// False (status 9956) when the main header cannot take a comment of length
+// bytes.  An archive that cannot be read now passes: the rewrite then fails
+// on its own, as it would have.
+bool MainHeaderTakes(int32_t length) {
+    if (!ArchiveAttached()) return true;
+    const uint32_t status = Status();
+    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
+    if (Engine.ArchiveHandle == InvalidHandle) return true;
+    uint8_t header[HeaderBufferSize];
+    const int32_t got = ReadHeaderAt(Engine.MainHeaderPos, header);
+    CloseArchiveHandle();
+    SetStatus(status);
+    HeaderRebuild plan;
+    if (got < 0 || PlanHeaderRebuild(header, got, length, &plan) != RebuildCheck::TooLong) return true;
+    SetStatus(StatusCommentTooLong);
+    return false;
+}
+
+// With both files open: the bytes in front of the main header, the rebuilt
+// header, the rest of the file.  1 with the change of the basic size in
+// *growth, or 0 with the status set.
+int CopyWithNewMainHeader(const char* comment, int32_t length, uint8_t* buffer, int32_t* growth) {
+    const int32_t pos = Engine.MainHeaderPos;
+    if (!CopyArchiveRange(0, pos, buffer, CopyBufferSize)) return 0;
+    uint8_t header[HeaderBufferSize];
+    const int32_t got = ReadHeaderAt(pos, header);
+    if (got < 0) return 0;
+    HeaderRebuild plan;
+    switch (PlanHeaderRebuild(header, got, length, &plan)) {
+        case RebuildCheck::Ready: break;
+        case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
+        case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
+    }
+    *growth = plan.NewBasicSize - plan.OldBasicSize;
+    // The new archive must stay addressable with 32-bit positions.
+    const int32_t size = GetFileLength(Engine.ArchiveHandle);
+    if (size < 0 || static_cast<int64_t>(size) + *growth > INT32_MAX) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    const int32_t rebuilt = ApplyHeaderRebuild(header, plan, comment);
+    if (!WriteOutput(header, rebuilt, StatusWriteShort)) return 0;
+    return CopyArchiveRange(static_cast<int64_t>(pos) + plan.OldBasicSize + 10, -1, buffer, CopyBufferSize);
+}
+
+}  // namespace
+
+ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
+    if (!ArchiveAttached()) {
+        SetStatus(StatusFileError);
+        return ReplaceOutcome::Untouched;
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
+    if (buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        return ReplaceOutcome::Untouched;
+    }
+    char tempPath[PathBufferSize];
+    if (!CreateTempArchive(tempPath)) {
+        EngineFree(buffer);
+        return ReplaceOutcome::Untouched;
+    }
+    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
+    int32_t growth = 0;
+    bool copied = false;
+    if (Engine.ArchiveHandle == InvalidHandle)
+        SetStatus(StatusFileError);
+    else
+        copied = CopyWithNewMainHeader(comment, length, buffer, &growth) == 1;
+    EngineFree(buffer);
+    if (!copied) {
+        AbandonRewrite(tempPath);
+        return ReplaceOutcome::Untouched;
+    }
+    const ReplaceOutcome outcome = ReplaceArchive(tempPath);
+    if (outcome == ReplaceOutcome::Replaced) {
+        // Whatever lay between the main header and the first entry was
+        // carried over, so the first entry moves with the header's end.
+        Engine.MainHeaderLength += growth;
+        Engine.FirstEntryPos += growth;
+    }
+    return outcome;
+}
+
+void RemoveMainComment() {
+    ReleaseMainComment();
+    SetStatus(StatusOk);
+    RewriteMainHeader("", 0);
+}
+
+}  // namespace arj
+
+using arj::Engine;
+
+extern "C" {
+
+ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
+    const int32_t length = arj::CommentRequestLength(comment, false);
+    if (length < 0) return;
+    if (length == 0) {
+        // Nothing to remove: nothing changes, the status included.
+        if (Engine.MainComment == nullptr || Engine.MainCommentLength == 0) return;
+        arj::RemoveMainComment();
+        return;
+    }
+    if (!arj::MainHeaderTakes(length)) return;
+
+    arj::ReleaseMainComment();
+    char* held = static_cast<char*>(arj::EngineAllocZeroed(static_cast<size_t>(length) + arj::CommentSlack));
+    if (held == nullptr) {
+        arj::SetStatus(StatusNoMemory);
+        return;
+    }
+    std::memcpy(held, comment->Text, static_cast<size_t>(length));
+    Engine.MainComment = held;
+    Engine.MainCommentLength = length;
+
+    arj::SetStatus(StatusOk);
+    char stored[arj::MaxCommentLength + 1];
+    arj::ToStoredComment(held, length, stored);
+    // The refresh follows once the archive has been renamed aside, also when
+    // the new file could not take its place (InfoValid is then cleared).
+    if (arj::RewriteMainHeader(stored, length) != arj::ReplaceOutcome::Untouched) arj::RefreshArchiveInfo();
+}
+
+}  // extern "C"

@@ -1,0 +1,233 @@
+// Hand-made streams, one line each with the outcome they must have: the
+// format's corners that valid data rarely shows, and every way a stream can
+// break the format.  A broken stream ends in StatusBadTable (9964) with
+// nothing written; the rest decode to exactly the bytes given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decode_harness.h"
+#include "platform/crc32.h"
+#include "support/stream_builder.h"
+
+using namespace arjtest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes Zeros(size_t n) { return Bytes(n, 0); }
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+CodeSpec One(int symbol) { return CodeSpec{{}, symbol}; }
+CodeSpec Lengths(std::vector<uint8_t> lengths) { return CodeSpec{std::move(lengths), -1}; }
+
+// A block whose three codes all have one symbol.
+HuffmanStream Singles(uint32_t count, int charSymbol, int positionSymbol) {
+    HuffmanStream h;
+    h.Block(count, One(charSymbol), One(positionSymbol), One(0));
+    return h;
+}
+
+// Char lengths with the given (symbol, length) pairs, the rest 0.
+CodeSpec CharLengths(std::initializer_list<std::pair<int, int>> pairs) {
+    int top = 0;
+    for (const auto& p : pairs) top = std::max(top, p.first + 1);
+    CodeSpec spec{std::vector<uint8_t>(static_cast<size_t>(top), 0), -1};
+    for (const auto& p : pairs) spec.Lengths[static_cast<size_t>(p.first)] = static_cast<uint8_t>(p.second);
+    return spec;
+}
+
+// A code over 17 symbols with lengths 1, 2, ..., 15, 16, 16.
+CodeSpec ChainPositions() {
+    CodeSpec spec{{}, -1};
+    for (int l = 1; l <= 15; ++l) spec.Lengths.push_back(static_cast<uint8_t>(l));
+    spec.Lengths.push_back(16);
+    spec.Lengths.push_back(16);
+    return spec;
+}
+
+// 'a'..'m' take 1..13 bits, 'n', 'o' 15 bits, 'p', 'q' and the match
+// symbols of lengths 4 and 256 16 bits: a complete code.
+CodeSpec ChainChars() {
+    return CharLengths({{'a', 1},  {'b', 2},  {'c', 3},  {'d', 4},  {'e', 5},  {'f', 6},  {'g', 7},
+                        {'h', 8},  {'i', 9},  {'j', 10}, {'k', 11}, {'l', 12}, {'m', 13}, {'n', 15},
+                        {'o', 15}, {'p', 16}, {'q', 16}, {257, 16}, {509, 16}});
+}
+
+HuffmanStream LongCodes() {
+    HuffmanStream h;
+    h.Block(0, ChainChars(), ChainPositions());
+    for (char c = 'a'; c <= 'q'; ++c) h.Literal(static_cast<uint8_t>(c));
+    h.Match(256, 1).Match(4, 270);  // 270 back: position symbol 9, a 10-bit code
+    return h;
+}
+
+HuffmanStream EscapedPreCode() {
+    HuffmanStream h;
+    h.Block(0, CharLengths({{'x', 1}, {'y', 1}}), One(0), Lengths({1, 2, 3, 4, 5, 6, 7, 8, 8}));
+    h.Literal('x').Literal('y');
+    return h;
+}
+
+// Char lengths of symbols 0 and 1 are 1, sent with zero runs: n lengths
+// announced, then the run given.
+HuffmanStream ZeroRunTo(uint32_t announced, uint32_t runSymbol, uint32_t runBits, uint32_t runValue) {
+    HuffmanStream h;
+    h.Header(0).Put(9, announced).PreSymbol(3).PreSymbol(3).PreSymbol(runSymbol).Put(runBits, runValue);
+    h.Positions(One(0)).Put(1, 1).Put(1, 0);  // literal 1, literal 0
+    return h;
+}
+
+struct StreamCase {
+    const char* What;
+    int Method;
+    Bytes Data;
+    int32_t Size;
+    uint32_t Status;
+    Bytes Output;
+    int32_t Packed = -1;
+};
+
+std::ostream& operator<<(std::ostream& os, const StreamCase& c) { return os << c.What; }
+
+const std::vector<StreamCase>& Cases() {
+    static const std::vector<StreamCase> cases = {
+        // ---- Methods 1-3: valid corners ----
+        {"one-symbol codes repeat their symbol and take no bits", 1, {0, 0, 0, 0, 0x04, 0x10, 0}, 5, 0, B("AAAAA")},
+        {"a block count of 0 is 65,536 codes; then a header of zero bits", 1, Singles(0, 'A', 0).Bytes(), 65537, 0,
+         Cat(Bytes(65536, 'A'), Zeros(1))},
+        {"a block of 2 codes, then the next block", 1,
+         Singles(2, 'A', 0).Block(0, One('B'), One(0), One(0)).Bytes(), 4, 0, B("AABB")},
+        {"pre-code lengths 7 and 8 use the escape", 1, EscapedPreCode().Bytes(), 2, 0, B("xy")},
+        {"codes of 13 to 16 bits (char and position)", 1, LongCodes().Bytes(), 277, 0,
+         Cat(Cat(B("abcdefghijklmnopq"), Bytes(256, 'q')), B("defg"))},
+        {"a zero run may end exactly at 510 lengths", 1, ZeroRunTo(510, 2, 9, 488).Bytes(), 2, 0, {1, 0}},
+        {"a zero run may pass the count inside 510", 1, ZeroRunTo(3, 1, 4, 0).Bytes(), 2, 0, {1, 0}},
+        {"an unused position code may name a symbol outside it", 1, Singles(0, 'B', 17).Bytes(), 3, 0, B("BBB")},
+        {"an unused position code may be empty", 1,
+         HuffmanStream().Block(0, One('C'), Lengths({0, 0})).Bytes(), 3, 0, B("CCC")},
+        {"a match before the entry's first byte copies zeros", 1, Singles(0, 256, 0).Bytes(), 3, 0, Zeros(3)},
+        {"a match may reach exactly 26,624 back", 1, Singles(0, 256, 15).Put(14, 10239).Bytes(), 3, 0, Zeros(3)},
+        {"the last match is written whole past the original size", 1,
+         HuffmanStream().Block(0, CharLengths({{'a', 1}, {263, 1}}), One(0)).Literal('a').Match(10, 1).Bytes(), 5,
+         0, Bytes(11, 'a')},
+        {"past the compressed size the stream is zeros", 1, Singles(0, 'A', 0).Bytes(), 3, 0, Zeros(3), 4},
+
+        // ---- Methods 1-3: broken streams ----
+        {"pre-code count 20 (19 symbols)", 1, HuffmanStream().Put(16, 1).Put(5, 20).Bytes(), 9, 9964, {}},
+        {"pre-code count 31", 1, HuffmanStream().Put(16, 1).Put(5, 31).Bytes(), 9, 9964, {}},
+        {"pre-code length 17 from the escape", 1, HuffmanStream().Put(16, 1).Put(5, 1).Ones(13).Put(1, 0).Bytes(), 9,
+         9964, {}},
+        {"pre-code of one length-16 code: incomplete", 1,
+         HuffmanStream().Put(16, 1).Put(5, 1).Ones(12).Put(1, 0).Bytes(), 9, 9964, {}},
+        {"pre-code of one length-1 code: incomplete", 1, HuffmanStream().Header(1, Lengths({1})).Bytes(), 9, 9964, {}},
+        {"pre-code over-subscribed", 1, HuffmanStream().Header(1, Lengths({1, 1, 1})).Bytes(), 9, 9964, {}},
+        {"pre-code filling the code space exactly twice", 1, HuffmanStream().Header(1, Lengths({1, 1, 1, 1})).Bytes(),
+         9, 9964, {}},
+        {"pre-code lengths that leave a hole", 1, HuffmanStream().Header(1, Lengths({1, 2, 3})).Bytes(), 9,
+         9964, {}},
+        {"char count 511 (510 symbols)", 1, HuffmanStream().Header(1).Put(9, 511).Bytes(), 9, 9964, {}},
+        {"a zero run past the 510 char lengths", 1, ZeroRunTo(510, 2, 9, 489).Bytes(), 2, 9964, {}},
+        {"a long zero run past 510 from the start", 1, HuffmanStream().Header(1).Put(9, 510).PreSymbol(2).Put(9, 511).Bytes(),
+         2, 9964, {}},
+        {"char lengths incomplete", 1, HuffmanStream().Header(1).Chars(Lengths({1})).Bytes(), 9, 9964, {}},
+        {"char lengths over-subscribed", 1, HuffmanStream().Header(1).Chars(Lengths({1, 1, 1, 1})).Bytes(), 9, 9964,
+         {}},
+        {"a char length list that is all zeros", 1,
+         HuffmanStream().Block(1, Lengths({0, 0, 0}), One(0)).Bytes(), 9, 9964, {}},
+        {"one-symbol char code naming symbol 510", 1, Singles(1, 510, 0).Bytes(), 9, 9964, {}},
+        {"one-symbol char code naming symbol 511", 1, Singles(1, 511, 0).Bytes(), 9, 9964, {}},
+        {"one-symbol pre-code naming symbol 19, used", 1, HuffmanStream().Header(1, One(19)).Put(9, 5).Bytes(), 9,
+         9964, {}},
+        {"position count 18 (17 symbols)", 1, HuffmanStream().Header(1).Chars(One('A')).Put(5, 18).Bytes(), 9, 9964,
+         {}},
+        {"position length 20 from the escape", 1,
+         HuffmanStream().Header(1).Chars(One('A')).Put(5, 1).Ones(16).Put(1, 0).Bytes(), 9, 9964, {}},
+        {"position lengths over-subscribed", 1,
+         HuffmanStream().Header(1).Chars(One('A')).Positions(Lengths({1, 1, 1})).Bytes(), 9, 9964, {}},
+        {"one-symbol position code naming symbol 31, used", 1, Singles(0, 256, 31).Bytes(), 3, 9964, {}},
+        {"an empty position code, used", 1, HuffmanStream().Block(0, One(256), Lengths({0, 0})).Bytes(), 3, 9964, {}},
+        {"a match reaching 26,625 back", 1, Singles(0, 256, 15).Put(14, 10240).Bytes(), 3, 9964, {}},
+        {"position symbol 16 always reaches past the window", 1, Singles(0, 256, 16).Put(15, 0).Bytes(), 3, 9964, {}},
+        {"a bad table in a later block", 1, Singles(2, 'A', 0).Put(16, 1).Put(5, 25).Bytes(),
+         5, 9964, {}},
+
+        // ---- Method 4 ----
+        {"literals and the smallest match, by hand", 4, {0x30, 0x98, 0xA0, 0x02}, 5, 0, B("ababa")},
+        {"past the compressed size the stream is zeros", 4, {0x30, 0x98, 0xA0, 0x02}, 5, 0, Cat(B("`"), Zeros(4)), 1},
+        {"the longest match", 4, FastStream().Literal('z').Match(256, 1).Bytes(), 257, 0, Bytes(257, 'z')},
+        {"a match before the entry's first byte copies zeros", 4, FastStream().Literal('q').Match(3, 15872).Bytes(), 4,
+         0, Cat(B("q"), Zeros(3))},
+        {"the last match is written whole past the original size", 4, FastStream().Literal('k').Match(20, 1).Bytes(),
+         2, 0, Bytes(21, 'k')},
+    };
+    return cases;
+}
+
+class Streams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(Streams, DecodeToTheirOutcome) {
+    const StreamCase& c = GetParam();
+    DecodeRun run;
+    run.Method = c.Method;
+    run.Data = c.Data;
+    run.OriginalSize = c.Size;
+    run.PackedSize = c.Packed;
+    const DecodeOutcome x = DecodeBytes(run);
+    EXPECT_EQ(x.Status, c.Status);
+    EXPECT_EQ(x.Output, c.Output);
+    if (c.Status == 0) {
+        EXPECT_EQ(x.Crc, arj::Crc32Of(c.Output.data(), c.Output.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Streams, ::testing::ValuesIn(Cases()));
+
+// The farthest method 4 position (four ones, then 13 bits without a zero
+// bit) onto real data: "ab" repeated, then 3 bytes from 15,872 back.
+TEST(FastStreams, FarthestPositionReachesItsByte) {
+    FastStream s;
+    s.Literal('a').Literal('b');
+    for (int i = 0; i < 62; ++i) s.Match(256, 2);
+    s.Match(3, 15872);
+    DecodeRun run;
+    run.Method = 4;
+    run.Data = s.Bytes();
+    run.OriginalSize = 2 + 62 * 256 + 3;
+    const DecodeOutcome x = DecodeBytes(run);
+    EXPECT_EQ(x.Status, 0u);
+    EXPECT_EQ(x.Output, Cat(Repeat("ab", 7937), B("aba")));
+}
+
+// Matches that cross the end of the window, in both methods: the flush
+// comes at exactly 26,624 bytes, in the middle of the match.
+TEST(FastStreams, MatchesAcrossTheWindowEnd) {
+    FastStream fast;
+    fast.Literal('a').Literal('b').Literal('c');
+    HuffmanStream huff;
+    huff.Block(0, CharLengths({{'a', 2}, {'b', 2}, {'c', 2}, {509, 2}}), One(2));  // distances 3 and 4
+    huff.Literal('a').Literal('b').Literal('c');
+    for (int i = 0; i < 105; ++i) {
+        fast.Match(256, 3);
+        huff.Match(256, 3);
+    }
+    const Bytes expected = Repeat("abc", (3 + 105 * 256) / 3);
+    for (int method : {1, 4}) {
+        DecodeRun run;
+        run.Method = method;
+        run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+        run.OriginalSize = static_cast<int32_t>(expected.size());
+        const DecodeOutcome x = DecodeBytes(run);
+        EXPECT_EQ(x.Status, 0u) << method;
+        EXPECT_EQ(x.Output, expected) << method;
+        EXPECT_EQ(x.Progress.size(), 1u) << method;
+    }
+}
+
+}  // namespace

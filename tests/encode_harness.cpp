@@ -1,0 +1,160 @@
+#include "encode_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "decode/huffman_decoder.h"
+#include "encode/bit_writer.h"
+#include "encode/huffman_encoder.h"
+#include "encode/match_finder.h"
+#include "engine/engine_state.h"
+#include "platform/fault_injection.h"
+#include "platform/file_io.h"
+
+namespace encodetest {
+namespace {
+
+struct RecordingSink {
+    std::vector<Item>* Items;
+    void Literal(uint8_t b) { Items->push_back(Lit(b)); }
+    void Match(uint32_t length, uint32_t distanceCode) {
+        Items->push_back(encodetest::Match(static_cast<uint16_t>(length), static_cast<uint16_t>(distanceCode)));
+    }
+};
+
+// The source file of an entry, open as Engine.SourceHandle while it lives.
+class SourceFile {
+public:
+    SourceFile(const arjtest::TempDir& dir, const std::vector<uint8_t>& data) {
+        const std::string name = dir.NativeFile("source.bin");
+        EXPECT_TRUE(arjtest::WriteWholeFile(name, data));
+        arj::Engine.SourceHandle = arj::OpenFile(dir.EngineFile("source.bin").c_str(), "rb");
+        EXPECT_NE(arj::Engine.SourceHandle, arj::InvalidHandle);
+    }
+    ~SourceFile() {
+        arj::CloseFile(arj::Engine.SourceHandle);
+        arj::Engine.SourceHandle = arj::InvalidHandle;
+    }
+};
+
+void PrepareTransfer(int32_t originalSize) {
+    arj::ClearTransferCounters(&arj::Engine.Transfer);
+    arj::Engine.Transfer.StepBytes = 0;
+    arj::Engine.Transfer.Crc = 0xFFFFFFFFu;
+    arj::Engine.Transfer.OriginalSize = originalSize;
+}
+
+}  // namespace
+
+std::string Describe(const Item& item) {
+    std::ostringstream out;
+    if (item.Length == 0) {
+        out << "literal " << static_cast<int>(item.Literal);
+    } else {
+        out << "match " << item.Length << " code " << item.DistanceCode;
+    }
+    return out.str();
+}
+
+void ResetCoderState() {
+    arj::fault::Reset();
+    arj::SetStatus(0);
+    arj::Engine.Callbacks = arj::HostCallbacks{};
+    arj::Engine.NoOutput = 0;
+    PrepareTransfer(0);
+}
+
+std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method) {
+    arjtest::TempDir dir;
+    SourceFile source(dir, data);
+    PrepareTransfer(static_cast<int32_t>(data.size()));
+    arj::SetSearchDepth(method);
+    std::vector<Item> items;
+    RecordingSink sink{&items};
+    arj::FindItems(sink);
+    return items;
+}
+
+std::vector<uint8_t> ApplyItems(const std::vector<Item>& items) {
+    std::vector<uint8_t> out;
+    for (const Item& item : items) {
+        if (item.Length == 0) {
+            out.push_back(item.Literal);
+            continue;
+        }
+        const size_t distance = static_cast<size_t>(item.DistanceCode) + 1;
+        if (distance > out.size()) return {};  // reaches before the start
+        for (size_t i = 0; i < item.Length; ++i) out.push_back(out[out.size() - distance]);
+    }
+    return out;
+}
+
+Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize) {
+    arjtest::TempDir dir;
+    SourceFile source(dir, data);
+    arj::Engine.OutputHandle = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "wb");
+    EXPECT_NE(arj::Engine.OutputHandle, arj::InvalidHandle);
+
+    Encoded result{};
+    if (arj::AllocateEncoderBuffers()) {
+        arj::ResetBitWriter();
+        PrepareTransfer(originalSize < 0 ? static_cast<int32_t>(data.size()) : originalSize);
+        arj::SetSearchDepth(method);
+        arj::StartEncoding();
+        arj::EncodeStream();
+        arj::FinishEncoding();
+    }
+    result.Status = arj::Status();
+    result.Unpackable = arj::Engine.Transfer.Unpackable;
+    result.PackedLeft = arj::Engine.Transfer.PackedLeft;
+    result.BytesDone = arj::Engine.Transfer.BytesDone;
+    result.Crc = ~arj::Engine.Transfer.Crc;
+    arj::FreeEncoderBuffers();
+    arj::CloseFile(arj::Engine.OutputHandle);
+    arj::Engine.OutputHandle = arj::InvalidHandle;
+    result.Packed = arjtest::ReadWholeFile(dir.NativeFile("packed.bin"));
+    return result;
+}
+
+Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize) {
+    arjtest::TempDir dir;
+    EXPECT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("packed.bin"), packed));
+    arj::Engine.ArchiveHandle = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "rb");
+    arj::Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out.bin").c_str(), "wb");
+    EXPECT_NE(arj::Engine.ArchiveHandle, arj::InvalidHandle);
+    EXPECT_NE(arj::Engine.OutputHandle, arj::InvalidHandle);
+
+    const uint32_t statusBefore = arj::Status();
+    arj::SetStatus(0);
+    PrepareTransfer(originalSize);
+    arj::Engine.Transfer.PackedLeft = static_cast<int32_t>(packed.size());
+    arj::DecodeHuffmanEntry();
+
+    Decoded result;
+    result.Status = arj::Status();
+    result.Crc = ~arj::Engine.Transfer.Crc;
+    arj::CloseFile(arj::Engine.ArchiveHandle);
+    arj::CloseFile(arj::Engine.OutputHandle);
+    arj::Engine.ArchiveHandle = arj::InvalidHandle;
+    arj::Engine.OutputHandle = arj::InvalidHandle;
+    arj::SetStatus(statusBefore);
+    result.Bytes = arjtest::ReadWholeFile(dir.NativeFile("out.bin"));
+    return result;
+}
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() >> 24);
+    return bytes;
+}
+
+std::vector<uint8_t> DataBytes(const std::string& relative) {
+    std::vector<uint8_t> bytes = arjtest::ReadWholeFile(arjtest::DataFile(relative));
+    EXPECT_FALSE(bytes.empty()) << relative;
+    return bytes;
+}
+
+}  // namespace encodetest

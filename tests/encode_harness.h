@@ -1,0 +1,88 @@
+// Helpers of the encoder tests: run the match finder or the whole encoder
+// on bytes (through temporary files, as the engine reads and writes), run
+// the decoder on the result, and a plain model of the match finder to hold
+// the fast one to.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+
+namespace encodetest {
+
+// One item of the match finder: a literal (Length 0) or a match.
+struct Item {
+    uint16_t Length;        // 0 for a literal, else 3..256
+    uint16_t DistanceCode;  // distance - 1
+    uint8_t Literal;
+    bool operator==(const Item& o) const {
+        return Length == o.Length && DistanceCode == o.DistanceCode && Literal == o.Literal;
+    }
+};
+inline Item Lit(uint8_t b) { return Item{0, 0, b}; }
+inline Item Match(uint16_t length, uint16_t distanceCode) { return Item{length, distanceCode, 0}; }
+std::string Describe(const Item& item);
+
+// Clears the engine state the coders use (status, transfer record,
+// callbacks, handles) and the fault seams.
+void ResetCoderState();
+
+// The items the engine's match finder produces for data at method 1..4.
+std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method);
+// The same from the model in encode_reference.cpp.
+std::vector<Item> ReferenceItemsOf(const std::vector<uint8_t>& data, int method);
+
+// The decoded original: applies the items (checks nothing).
+std::vector<uint8_t> ApplyItems(const std::vector<Item>& items);
+
+struct Encoded {
+    std::vector<uint8_t> Packed;  // what reached the output file
+    uint32_t Status;
+    int32_t Unpackable;
+    int32_t PackedLeft;
+    int32_t BytesDone;
+    uint32_t Crc;  // complemented: the entry's CRC-32
+};
+
+// Encodes data as an entry: buffers, ResetBitWriter, SetSearchDepth,
+// StartEncoding, EncodeStream, FinishEncoding.  originalSize < 0 means the
+// data's size.  Fault seams the caller armed stay armed: they count the
+// engine's calls from the buffer allocation on.
+Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize = -1);
+
+struct Decoded {
+    std::vector<uint8_t> Bytes;
+    uint32_t Status;
+    uint32_t Crc;  // complemented
+};
+Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize);
+
+// An independent reading of the method 1-3 stream (encode_stream_parser.cpp),
+// keeping what each block header said.
+struct ParsedCode {
+    std::vector<uint8_t> Lengths;  // empty for a single-symbol code
+    int Single = -1;               // the symbol of a single-symbol code
+};
+struct ParsedBlock {
+    uint32_t Count = 0;
+    ParsedCode PreCode, CharCode, PositionCode;
+    // The pre-code symbols that sent the char lengths, with their extra
+    // bits (0 when none).
+    std::vector<std::pair<int, uint32_t>> PreSymbols;
+    size_t PositionCodeBit = 0;  // where the position code's lengths start
+};
+struct ParsedStream {
+    std::string Error;  // empty when the stream was read to the end
+    std::vector<ParsedBlock> Blocks;
+    std::vector<Item> Items;
+    size_t BitsUsed = 0;
+};
+// Reads items until they cover originalSize bytes.
+ParsedStream ParseStream(const std::vector<uint8_t>& packed, size_t originalSize);
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
+// A file below tests/data.
+std::vector<uint8_t> DataBytes(const std::string& relative);
+
+}  // namespace encodetest
