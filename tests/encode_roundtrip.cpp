@@ -52,7 +52,8 @@ protected:
 TEST_F(EncoderRoundTripTest, EdgeInputs) {
     const std::vector<uint8_t> text = encodetest::DataBytes("fixtures/originals/alice29.txt");
     std::vector<uint8_t> large;  // a few MB: text, binary, runs and noise
-    for (const char* name : {"corpus/kennedy.xls", "corpus/pic", "fixtures/originals/alice29.txt", "corpus/obj2"}) {
+    for (const char* name :
+         {"corpus/cantrbry/kennedy.xls", "corpus/calgary/pic", "fixtures/originals/alice29.txt", "corpus/calgary/obj2"}) {
         const std::vector<uint8_t> part = encodetest::DataBytes(name);
         large.insert(large.end(), part.begin(), part.end());
     }
@@ -84,8 +85,8 @@ TEST_F(EncoderRoundTripTest, EdgeInputs) {
 }
 
 TEST_F(EncoderRoundTripTest, CorpusFiles) {
-    for (const char* name : {"fixtures/originals/alice29.txt", "fixtures/originals/sum.bin", "corpus/kennedy.xls",
-                             "corpus/pic", "corpus/obj2", "corpus/geo"}) {
+    for (const char* name : {"fixtures/originals/alice29.txt", "fixtures/originals/sum.bin", "corpus/cantrbry/kennedy.xls",
+                             "corpus/calgary/pic", "corpus/calgary/obj2", "corpus/calgary/geo"}) {
         CheckRoundTrips(name, encodetest::DataBytes(name));
     }
 }
@@ -117,7 +118,7 @@ TEST_F(EncoderRoundTripTest, OutputDependsOnTheInputAlone) {
     EXPECT_EQ(items.back(), encodetest::Match(5, 10));  // " abcd", the newer copy
 
     for (int method = 1; method <= 4; ++method) {
-        const std::vector<uint8_t> data = encodetest::DataBytes("corpus/obj2");
+        const std::vector<uint8_t> data = encodetest::DataBytes("corpus/calgary/obj2");
         const encodetest::Encoded first = encodetest::EncodeBytes(data, method);
         const encodetest::Encoded second = encodetest::EncodeBytes(data, method);
         EXPECT_TRUE(first.Packed == second.Packed) << method;
@@ -128,7 +129,7 @@ TEST_F(EncoderRoundTripTest, OutputDependsOnTheInputAlone) {
 // short with StatusWriteShort; nothing is written after it, and the coding
 // stops at the next refill.
 TEST_F(EncoderRoundTripTest, WriteFailuresEndTheEntry) {
-    const std::vector<uint8_t> big = encodetest::DataBytes("corpus/kennedy.xls");
+    const std::vector<uint8_t> big = encodetest::DataBytes("corpus/cantrbry/kennedy.xls");
     const std::vector<uint8_t> small = encodetest::DataBytes("fixtures/originals/docs/fields.c");
     const size_t smallSize = encodetest::EncodeBytes(small, 1).Packed.size();
     ASSERT_LT(smallSize, 16384u);  // one write, at the end

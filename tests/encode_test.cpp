@@ -143,7 +143,7 @@ TEST_F(MatchFinderTest, NoMatchReachesPastTheWindowOrTheLongestLength) {
     std::vector<uint8_t> periodic;
     for (int i = 0; i < 200000; ++i) periodic.push_back(static_cast<uint8_t>("abcab"[i % 5]));
     for (const std::vector<uint8_t>& data :
-         {std::vector<uint8_t>(150000, 0), periodic, encodetest::DataBytes("corpus/pic")}) {
+         {std::vector<uint8_t>(150000, 0), periodic, encodetest::DataBytes("corpus/calgary/pic")}) {
         for (int method = 1; method <= 4; ++method) {
             const std::vector<Item> items = encodetest::FindItemsOf(data, method);
             for (const Item& item : items) {
@@ -190,12 +190,12 @@ TEST_F(MatchFinderTest, AgreesWithThePlainModel) {
     std::vector<Input> inputs = {
         {"alice29.txt", encodetest::DataBytes("fixtures/originals/alice29.txt")},
         {"sum", encodetest::DataBytes("fixtures/originals/sum.bin")},
-        {"obj2", encodetest::DataBytes("corpus/obj2")},
-        {"pic", encodetest::DataBytes("corpus/pic")},
+        {"obj2", encodetest::DataBytes("corpus/calgary/obj2")},
+        {"pic", encodetest::DataBytes("corpus/calgary/pic")},
         {"random", encodetest::RandomBytes(70000, 3)},
         {"zeros", std::vector<uint8_t>(100000, 0)},
     };
-    std::vector<uint8_t> kennedy = encodetest::DataBytes("corpus/kennedy.xls");
+    std::vector<uint8_t> kennedy = encodetest::DataBytes("corpus/cantrbry/kennedy.xls");
     kennedy.resize(300000);
     inputs.push_back({"kennedy.xls", kennedy});
     // Exactly one window, and one byte more.
@@ -235,7 +235,7 @@ TEST_F(MatchFinderTest, DeeperSearchesCompressBetter) {
 // A failed read or a refused progress report ends the coding at the next
 // refill: the items stop near the end of the first window.
 TEST_F(MatchFinderTest, StopsAtTheRefillAfterAFailure) {
-    const std::vector<uint8_t> data = encodetest::DataBytes("corpus/kennedy.xls");
+    const std::vector<uint8_t> data = encodetest::DataBytes("corpus/cantrbry/kennedy.xls");
     struct Case {
         const char* Name;
         bool RefuseProgress;
