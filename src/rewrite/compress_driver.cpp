@@ -166,12 +166,6 @@ void CreateNewArchive(const FileMaskList* list) {
         FreeEncoderBuffers();
     }
     ok = ok && WriteEndMarker();
-    // A new archive is flushed too, so that a crash right after the call
-    // cannot leave an archive whose data never reached the disk.
-    if (ok && !FlushFile(Engine.OutputHandle)) {
-        SetStatus(StatusFileError);
-        ok = false;
-    }
     if (!CloseFile(Engine.OutputHandle) && ok) {
         SetStatus(StatusFileError);
         ok = false;
