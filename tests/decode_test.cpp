@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/progress.h"
+#include "transfer/progress.h"
 #include "decode_harness.h"
 #include "engine/engine_state.h"
 #include "platform/crc32.h"

@@ -29,10 +29,10 @@ class Delete : public rwtest::RewriteTest {};
 // An entry with an extended header and a first header size of 34, which
 // must travel byte for byte like any other.
 EntrySpec WithExtendedHeader(const std::string& name) {
-    EntrySpec spec = File(name, "extended");
-    spec.FirstHeaderSize = 34;
-    spec.Extended = {Bytes(12, 0x5A)};
-    return spec;
+    EntrySpec entry = File(name, "extended");
+    entry.FirstHeaderSize = 34;
+    entry.Extended = {Bytes(12, 0x5A)};
+    return entry;
 }
 
 TEST_F(Delete, MasksThatSelectNothingRewriteTheSameArchive) {
@@ -55,11 +55,12 @@ TEST_F(Delete, MasksThatSelectNothingRewriteTheSameArchive) {
 TEST_F(Delete, WhatTheMasksSelectGoes) {
     const std::vector<EntrySpec> entries = {File("a.txt", "a"), File("docs/x.c", "x"), Directory("docs"),
                                             File("docs/sub/y.c", "y"), File("mydocs/z.c", "z"),
-                                            File("A.TXT", "second of the same name"), File("b.TXT", "b")};
+                                            File("A.TXT", "same name, other case"), File("b.TXT", "b"),
+                                            File("a.txt", "same name again")};
     const struct { std::vector<std::string> masks; Strings deleted; } cases[] = {
         {{"docs\\*.*"}, {"\\docs\\x.c", "\\docs\\", "\\docs\\sub\\y.c"}},
-        {{"a.txt"}, {"\\a.txt", "\\A.TXT"}},  // both entries of that name
-        {{"*.txt", "mydocs/*.c"}, {"\\a.txt", "\\mydocs\\z.c", "\\A.TXT", "\\b.TXT"}},
+        {{"a.txt"}, {"\\a.txt", "\\A.TXT", "\\a.txt"}},  // every entry of that name
+        {{"*.txt", "mydocs/*.c"}, {"\\a.txt", "\\mydocs\\z.c", "\\A.TXT", "\\b.TXT", "\\a.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.masks[0]);

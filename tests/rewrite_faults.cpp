@@ -63,7 +63,9 @@ protected:
         for (const auto& s : Sites) calls[static_cast<int>(s.Site)] = arj::fault::Calls(s.Site);
         arj::fault::Reset();
         DoneArcFile();
-        EXPECT_GT(calls[static_cast<int>(FaultSite::Rename)], 1);
+        // The finished temporary archive goes to disk once, before the swap.
+        EXPECT_EQ(calls[static_cast<int>(FaultSite::Flush)], 1);
+        EXPECT_EQ(calls[static_cast<int>(FaultSite::Rename)], 2);
 
         int failures = 0;
         for (const auto& s : Sites) {

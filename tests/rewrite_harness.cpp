@@ -9,19 +9,19 @@
 namespace rwtest {
 
 EntrySpec File(const std::string& name, const std::string& data, const std::string& comment) {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.Comment = comment;
-    spec.Data.assign(data.begin(), data.end());
-    return spec;
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Comment = comment;
+    entry.Data.assign(data.begin(), data.end());
+    return entry;
 }
 
 EntrySpec Directory(const std::string& name) {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.FileType = 3;
-    spec.AccessMode = 0x10;
-    return spec;
+    EntrySpec entry;
+    entry.Name = name;
+    entry.FileType = 3;
+    entry.AccessMode = 0x10;
+    return entry;
 }
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -4,7 +4,7 @@
 
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "decode/progress.h"
+#include "transfer/progress.h"
 #include "engine/engine_state.h"
 #include "format/archive_scan.h"
 #include "platform/allocator.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "decode/progress.h"
+#include "transfer/progress.h"
 #include "engine/engine_state.h"
 #include "platform/crc32.h"
 #include "platform/file_io.h"

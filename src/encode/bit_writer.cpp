@@ -1,7 +1,7 @@
 // The bit writer's byte side: the output buffer and its writes.
 #include "encode/bit_writer.h"
 
-#include "decode/transfer_state.h"
+#include "transfer/transfer_state.h"
 #include "engine/engine_state.h"
 #include "platform/file_io.h"
 

@@ -2,7 +2,7 @@
 // the search loop.
 #include "encode/match_finder.h"
 
-#include "decode/progress.h"
+#include "transfer/progress.h"
 #include "encode/huffman_encoder.h"
 
 namespace arj {

@@ -1,5 +1,5 @@
 // Progress reporting and the source chunk reader.
-#include "decode/progress.h"
+#include "transfer/progress.h"
 
 #include "engine/engine_state.h"
 #include "platform/crc32.h"
