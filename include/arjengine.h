@@ -334,7 +334,10 @@ ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList *masks);
  * header cannot take: StatusCommentTooLong. */
 ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment *comment);
 /* Gives every entry the masks select the comment, or removes their comments
- * when Length is 0 or Text is null.  Other entries keep theirs as stored. */
+ * when Length is 0 or Text is null.  Other entries keep theirs as stored.  A
+ * negative Length, one above 2,048, or a comment some selected header cannot
+ * take: StatusCommentTooLong, with nothing written.  Runs only while the
+ * status is 0. */
 ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcComment *comment);
 
 /* ---- Exports: adding ------------------------------------------------------------ */
