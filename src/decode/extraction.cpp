@@ -6,6 +6,7 @@
 #include "decode/huffman_decoder.h"
 #include "transfer/progress.h"
 #include "engine/engine_state.h"
+#include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "platform/allocator.h"
 #include "platform/crc32.h"
@@ -41,18 +42,6 @@ void SignalRunStart(const ArcFileList* list) {
     for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next)
         total += static_cast<int64_t>(entry->OriginalSize);
     slot.Proc(slot.User, total, Engine.Testing ? SignalTesting : SignalExtracting);
-}
-
-void DescribeEntry(const ArcFileItem* entry, FindDataRecord* record) {
-    std::memset(record, 0, sizeof *record);
-    record->FileAttributes = entry->Attributes;
-    FindDataTime time = {0, 0};
-    DosStampToFileTime(entry->DosStamp, &time);
-    record->CreationTime = time;
-    record->LastAccessTime = time;
-    record->LastWriteTime = time;
-    record->FileSizeLow = static_cast<uint32_t>(entry->OriginalSize);
-    CopyString(record->FileName, entry->Name, sizeof record->FileName);
 }
 
 // Extracts (or tests) one directory entry.  False when the run must end.

@@ -6,6 +6,7 @@
 #include "encode/add_file.h"
 #include "encode/huffman_encoder.h"
 #include "engine/engine_state.h"
+#include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "format/arj_format.h"
 #include "format/header_writer.h"
@@ -90,18 +91,6 @@ bool WriteEndMarker() {
         return false;
     }
     return true;
-}
-
-void DescribeEntry(const ArcFileItem* entry, FindDataRecord* record) {
-    std::memset(record, 0, sizeof *record);
-    record->FileAttributes = entry->Attributes;
-    FindDataTime time = {0, 0};
-    DosStampToFileTime(entry->DosStamp, &time);
-    record->CreationTime = time;
-    record->LastAccessTime = time;
-    record->LastWriteTime = time;
-    record->FileSizeLow = static_cast<uint32_t>(entry->OriginalSize);
-    CopyString(record->FileName, entry->Name, sizeof record->FileName);
 }
 
 }  // namespace
