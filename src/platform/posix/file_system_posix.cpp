@@ -19,6 +19,7 @@
 
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
+#include "platform/file_time.h"
 #include "platform/paths.h"
 #include "platform/posix/native_path.h"
 
@@ -66,6 +67,24 @@ FindDataTime FileTimeOf(const struct timespec& when) {
     return FindDataTime{static_cast<uint32_t>(value), static_cast<uint32_t>(value >> 32)};
 }
 
+// The instant a local-time MS-DOS stamp names, in whatever daylight saving
+// the zone has on that day.  False when the stamp names no valid time.
+bool UnixTimeOfDosStamp(uint32_t stamp, time_t* when) {
+    CivilTime civil;
+    if (!DosStampToCivil(stamp, &civil)) return false;
+    struct tm local;
+    std::memset(&local, 0, sizeof(local));
+    local.tm_year = civil.Year - 1900;
+    local.tm_mon = civil.Month - 1;
+    local.tm_mday = civil.Day;
+    local.tm_hour = civil.Hour;
+    local.tm_min = civil.Minute;
+    local.tm_sec = civil.Second;
+    local.tm_isdst = -1;
+    *when = mktime(&local);
+    return *when != static_cast<time_t>(-1);
+}
+
 }  // namespace
 
 uint32_t GetAttributes(const char* path) {
@@ -101,19 +120,8 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
 }
 
 int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
-    CivilTime civil;
-    if (!DosStampToCivil(stamp, &civil)) return -1;
-    struct tm local;
-    std::memset(&local, 0, sizeof(local));
-    local.tm_year = civil.Year - 1900;
-    local.tm_mon = civil.Month - 1;
-    local.tm_mday = civil.Day;
-    local.tm_hour = civil.Hour;
-    local.tm_min = civil.Minute;
-    local.tm_sec = civil.Second;
-    local.tm_isdst = -1;  // whatever daylight saving the zone has on that day
-    time_t when = mktime(&local);
-    if (when == static_cast<time_t>(-1)) return -1;
+    time_t when;
+    if (!UnixTimeOfDosStamp(stamp, &when)) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
@@ -202,5 +210,19 @@ int32_t GetTempDirectory(char* buffer, int32_t size) {
 }
 
 uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
+
+bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
+    time_t when;
+    if (!UnixTimeOfDosStamp(stamp, &when)) return false;
+    const uint64_t ticks = static_cast<uint64_t>(static_cast<int64_t>(when) + SecondsFrom1601To1970) * 10000000ull;
+    time->Low = static_cast<uint32_t>(ticks);
+    time->High = static_cast<uint32_t>(ticks >> 32);
+    return true;
+}
+
+uint32_t DosStampFromFileTime(const FindDataTime& time) {
+    const uint64_t ticks = static_cast<uint64_t>(time.High) << 32 | time.Low;
+    return DosStampFromUnixTime(static_cast<int64_t>(ticks / 10000000ull) - SecondsFrom1601To1970);
+}
 
 }  // namespace arj
