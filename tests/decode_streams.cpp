@@ -38,18 +38,18 @@ HuffmanStream Singles(uint32_t count, int charSymbol, int positionSymbol) {
 CodeSpec CharLengths(std::initializer_list<std::pair<int, int>> pairs) {
     int top = 0;
     for (const auto& p : pairs) top = std::max(top, p.first + 1);
-    CodeSpec spec{std::vector<uint8_t>(static_cast<size_t>(top), 0), -1};
-    for (const auto& p : pairs) spec.Lengths[static_cast<size_t>(p.first)] = static_cast<uint8_t>(p.second);
-    return spec;
+    CodeSpec code{std::vector<uint8_t>(static_cast<size_t>(top), 0), -1};
+    for (const auto& p : pairs) code.Lengths[static_cast<size_t>(p.first)] = static_cast<uint8_t>(p.second);
+    return code;
 }
 
 // A code over 17 symbols with lengths 1, 2, ..., 15, 16, 16.
 CodeSpec ChainPositions() {
-    CodeSpec spec{{}, -1};
-    for (int l = 1; l <= 15; ++l) spec.Lengths.push_back(static_cast<uint8_t>(l));
-    spec.Lengths.push_back(16);
-    spec.Lengths.push_back(16);
-    return spec;
+    CodeSpec code{{}, -1};
+    for (int l = 1; l <= 15; ++l) code.Lengths.push_back(static_cast<uint8_t>(l));
+    code.Lengths.push_back(16);
+    code.Lengths.push_back(16);
+    return code;
 }
 
 // 'a'..'m' take 1..13 bits, 'n', 'o' 15 bits, 'p', 'q' and the match

@@ -76,10 +76,10 @@ protected:
 };
 
 EntrySpec Stored(const std::string& name, const std::string& data) {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.Data.assign(data.begin(), data.end());
-    return spec;
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Data.assign(data.begin(), data.end());
+    return entry;
 }
 
 // ---- The reference archives ---------------------------------------------------

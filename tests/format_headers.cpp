@@ -121,11 +121,11 @@ TEST(UncPrefixTest, DropsServerAndShare) {
 }
 
 TEST(HeaderLengthTest, ExtendedHeadersAndLongFirstHeaders) {
-    arjtest::EntrySpec spec;
-    spec.Name = "a.txt";
-    spec.FirstHeaderSize = 34;
-    spec.Extended = {arjtest::Bytes(12, 7)};
-    const arjtest::Bytes header = arjtest::MakeHeader(spec);
+    arjtest::EntrySpec entry;
+    entry.Name = "a.txt";
+    entry.FirstHeaderSize = 34;
+    entry.Extended = {arjtest::Bytes(12, 7)};
+    const arjtest::Bytes header = arjtest::MakeHeader(entry);
     const int32_t basic = arj::GetU16(header.data() + 2);
     arj::HeaderView view;
     ASSERT_TRUE(arj::ViewHeader(header.data(), static_cast<int32_t>(header.size()), &view));

@@ -20,11 +20,11 @@ using arjtest::EntrySpec;
 namespace {
 
 EntrySpec File(const std::string& name, const std::string& data = "data", const std::string& comment = "") {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.Comment = comment;
-    spec.Data.assign(data.begin(), data.end());
-    return spec;
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Comment = comment;
+    entry.Data.assign(data.begin(), data.end());
+    return entry;
 }
 
 class Scan : public ::testing::Test {

@@ -29,10 +29,10 @@ protected:
 };
 
 EntrySpec File(const std::string& name, const std::string& data) {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.Data.assign(data.begin(), data.end());
-    return spec;
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Data.assign(data.begin(), data.end());
+    return entry;
 }
 
 TEST_F(Session, MainHeaderIsFoundOnlyWithinTheSearchWindow) {

@@ -31,32 +31,32 @@ void Push32(Bytes& b, uint32_t v) {
 
 }  // namespace
 
-Bytes MakeHeader(const EntrySpec& spec) {
-    Bytes basic(spec.FirstHeaderSize < 30 ? 30 : spec.FirstHeaderSize, 0);
-    basic[0] = spec.FirstHeaderSize;
+Bytes MakeHeader(const EntrySpec& entry) {
+    Bytes basic(entry.FirstHeaderSize < 30 ? 30 : entry.FirstHeaderSize, 0);
+    basic[0] = entry.FirstHeaderSize;
     basic[1] = 11;
-    basic[2] = spec.MinVersion;
-    basic[3] = spec.HostSystem;
-    basic[4] = spec.Flags;
-    basic[5] = spec.Method;
-    basic[6] = spec.FileType;
-    Put32(basic, 8, spec.Stamp);
-    const uint32_t size = static_cast<uint32_t>(spec.Data.size());
-    Put32(basic, 12, spec.CompressedSize == 0xFFFFFFFFu ? size : spec.CompressedSize);
-    Put32(basic, 16, spec.OriginalSize == 0xFFFFFFFFu ? size : spec.OriginalSize);
-    Put32(basic, 20, spec.FileCrc == 0xFFFFFFFFu ? Crc32(spec.Data.data(), spec.Data.size()) : spec.FileCrc);
-    Put16(basic, 26, spec.AccessMode);
-    basic.resize(spec.FirstHeaderSize);
-    basic.insert(basic.end(), spec.Name.begin(), spec.Name.end());
+    basic[2] = entry.MinVersion;
+    basic[3] = entry.HostSystem;
+    basic[4] = entry.Flags;
+    basic[5] = entry.Method;
+    basic[6] = entry.FileType;
+    Put32(basic, 8, entry.Stamp);
+    const uint32_t size = static_cast<uint32_t>(entry.Data.size());
+    Put32(basic, 12, entry.CompressedSize == 0xFFFFFFFFu ? size : entry.CompressedSize);
+    Put32(basic, 16, entry.OriginalSize == 0xFFFFFFFFu ? size : entry.OriginalSize);
+    Put32(basic, 20, entry.FileCrc == 0xFFFFFFFFu ? Crc32(entry.Data.data(), entry.Data.size()) : entry.FileCrc);
+    Put16(basic, 26, entry.AccessMode);
+    basic.resize(entry.FirstHeaderSize);
+    basic.insert(basic.end(), entry.Name.begin(), entry.Name.end());
     basic.push_back(0);
-    basic.insert(basic.end(), spec.Comment.begin(), spec.Comment.end());
+    basic.insert(basic.end(), entry.Comment.begin(), entry.Comment.end());
     basic.push_back(0);
 
     Bytes header = {0x60, 0xEA, 0, 0};
     Put16(header, 2, static_cast<uint32_t>(basic.size()));
     Append(header, basic);
     Push32(header, Crc32(basic.data(), basic.size()));
-    for (const Bytes& ext : spec.Extended) {
+    for (const Bytes& ext : entry.Extended) {
         header.resize(header.size() + 2);
         Put16(header, header.size() - 2, static_cast<uint32_t>(ext.size()));
         Append(header, ext);
@@ -68,15 +68,15 @@ Bytes MakeHeader(const EntrySpec& spec) {
 }
 
 Bytes MakeMainHeader(const std::string& name, const std::string& comment, uint8_t host) {
-    EntrySpec spec;
-    spec.Name = name;
-    spec.Comment = comment;
-    spec.FileType = 2;
-    spec.HostSystem = host;
-    spec.CompressedSize = 0;
-    spec.OriginalSize = 0;
-    spec.FileCrc = 0;
-    return MakeHeader(spec);
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Comment = comment;
+    entry.FileType = 2;
+    entry.HostSystem = host;
+    entry.CompressedSize = 0;
+    entry.OriginalSize = 0;
+    entry.FileCrc = 0;
+    return MakeHeader(entry);
 }
 
 Bytes MakeArchive(const std::vector<EntrySpec>& entries, const std::string& comment) {

@@ -28,7 +28,7 @@ struct EntrySpec {
 };
 
 // One header (main or local) with its CRC and extended-header chain.
-Bytes MakeHeader(const EntrySpec& spec);
+Bytes MakeHeader(const EntrySpec& entry);
 // A main header (file type 2) for an archive named name with a comment.
 Bytes MakeMainHeader(const std::string& name, const std::string& comment = "", uint8_t host = 0);
 // Main header, each entry's header and data, end marker.
