@@ -1,0 +1,195 @@
+// arjx on a terminal: the overwrite question, the progress bar, Ctrl-C.
+// Pseudo-terminals are a Linux facility: on Windows these tests are skipped.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fstream>
+
+#include <unistd.h>
+#endif
+
+#include "support/test_files.h"
+#include "tool_harness.h"
+
+namespace arjtest {
+namespace {
+
+#ifdef _WIN32
+#define SKIP_WITHOUT_PSEUDO_TERMINAL() \
+    GTEST_SKIP() << "needs a pseudo-terminal (forkpty), which Windows programs do not have"
+#else
+#define SKIP_WITHOUT_PSEUDO_TERMINAL() (void)0
+#endif
+
+#ifndef _WIN32
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+const char kQuestion[] = "[y]es, [n]o, [a]ll, [q]uit: ";
+
+// An archive of four small files, and a folder out/ where all four exist
+// already with other contents.
+void PrepareReplacements(const TempDir& dir) {
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) PutFile(dir.Native(), name, std::string("new ") + name);
+    ASSERT_EQ(RunTool({"a", "r.arj", "1.txt", "2.txt", "3.txt", "4.txt"}, dir.Native()).ExitCode, 0);
+    for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"})
+        PutFile(dir.Native(), std::string("out/") + name, std::string("old ") + name);
+}
+
+// A file the compressor needs seconds for: time enough to interrupt it.
+const size_t kSlowFileBytes = 24u << 20;
+
+// Waits until the process has its own SIGINT handler (Linux lists the caught
+// signals in /proc), so that Ctrl-C cannot end it before it can cancel.
+bool WaitForInterruptHandler(int pid) {
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 7, "SigCgt:") == 0 && (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0)
+                return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+bool NoTemporaryFiles(const TempDir& dir) {
+    for (const std::string& name : dir.List())
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".$TQ") == 0) return false;
+    return true;
+}
+#endif
+
+TEST(ToolTerminal, OverwriteQuestionYesNoAll) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    PrepareReplacements(dir);
+    TerminalRun run({"x", "r.arj", "-o", "out"}, dir.Native());
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+    EXPECT_TRUE(Contains(run.Screen(), "Replace the existing file out/1.txt?")) << run.Screen();
+    run.Type("y\n");
+    ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+    run.Type("no\n");
+    ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+    run.Type("maybe\n");  // not an answer: asked again
+    ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+    run.Type("a\n");
+    EXPECT_EQ(run.Finish(), 0) << run.Screen();
+    EXPECT_EQ(Count(run.Screen(), kQuestion), 4) << run.Screen();  // 4.txt was not asked about
+    EXPECT_EQ(GetFile(dir.Native(), "out/1.txt"), "new 1.txt");
+    EXPECT_EQ(GetFile(dir.Native(), "out/2.txt"), "old 2.txt");
+    EXPECT_EQ(GetFile(dir.Native(), "out/3.txt"), "new 3.txt");
+    EXPECT_EQ(GetFile(dir.Native(), "out/4.txt"), "new 4.txt");
+#endif
+}
+
+TEST(ToolTerminal, QuitOrCtrlCAtTheQuestionCancels) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    for (const char* answer : {"q\n", "\x03"}) {
+        SCOPED_TRACE(answer[0] == 'q' ? "q" : "Ctrl-C");
+        TempDir dir;
+        PrepareReplacements(dir);
+        TerminalRun run({"x", "r.arj", "-o", "out"}, dir.Native());
+        ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+        run.Type(answer);
+        EXPECT_EQ(run.Finish(), 1) << run.Screen();
+        EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
+        for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"})
+            EXPECT_EQ(GetFile(dir.Native(), std::string("out/") + name), std::string("old ") + name);
+    }
+#endif
+}
+
+TEST(ToolTerminal, ProgressBarOnlyOnATerminal) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    PutFile(dir.Native(), "big.txt", WordText(2u << 20, 4));
+    TerminalRun add({"a", "p.arj", "big.txt"}, dir.Native());
+    EXPECT_EQ(add.Finish(), 0) << add.Screen();
+    TerminalRun test({"t", "p.arj"}, dir.Native());
+    EXPECT_EQ(test.Finish(), 0) << test.Screen();
+    for (const TerminalRun* run : {&add, &test}) {
+        // Drawn in place with carriage returns, with the file in progress.
+        EXPECT_TRUE(Contains(run->Screen(), "\r[###")) << run->Screen();
+        EXPECT_TRUE(Contains(run->Screen(), "% big.txt")) << run->Screen();
+        // Cleared (the terminal is 100 columns wide) before the closing line.
+        EXPECT_TRUE(Contains(run->Screen(), "\r" + std::string(99, ' ') + "\r")) << run->Screen();
+        EXPECT_TRUE(Contains(run->Screen(), "no errors") || Contains(run->Screen(), "Added 1 path")) << run->Screen();
+    }
+    // The same runs without a terminal show none of it.
+    const ToolRun plain = RunTool({"t", "p.arj"}, dir.Native());
+    EXPECT_EQ(plain.ExitCode, 0);
+    EXPECT_FALSE(Contains(plain.Err + plain.Out, "[#")) << plain.Err;
+#endif
+}
+
+TEST(ToolTerminal, CtrlCCancelsCreatingAnArchive) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    PutFile(dir.Native(), "slow.txt", WordText(kSlowFileBytes, 5));
+    TerminalRun run({"a", "new.arj", "slow.txt"}, dir.Native());
+    ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();  // the bar is moving: the engine is at work
+    run.Type("\x03");
+    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_TRUE(Contains(run.Screen(), "new.arj: operation cancelled (engine status 2926)")) << run.Screen();
+    EXPECT_FALSE(FileExists(dir.NativeFile("new.arj")));  // the half-written archive is gone
+    EXPECT_TRUE(NoTemporaryFiles(dir));
+#endif
+}
+
+TEST(ToolTerminal, CtrlCCancelsAnUpdateAndKeepsTheArchive) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    PutFile(dir.Native(), "small.txt", "already archived\n");
+    ASSERT_EQ(RunTool({"a", "keep.arj", "small.txt"}, dir.Native()).ExitCode, 0);
+    const std::string before = GetFile(dir.Native(), "keep.arj");
+    PutFile(dir.Native(), "slow.txt", WordText(kSlowFileBytes, 6));
+
+    TerminalRun run({"a", "keep.arj", "slow.txt"}, dir.Native());
+    ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();
+    run.Type("\x03");
+    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
+    EXPECT_EQ(GetFile(dir.Native(), "keep.arj"), before);
+    EXPECT_TRUE(NoTemporaryFiles(dir)) << "a temporary file of the update was left";
+#endif
+}
+
+TEST(ToolTerminal, CtrlCCancelsExtractionAndRemovesThePartialFile) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    PutFile(dir.Native(), "slow.txt", WordText(2u << 20, 7));
+    ASSERT_EQ(RunTool({"a", "x.arj", "slow.txt"}, dir.Native()).ExitCode, 0);
+    // Extraction is too quick to interrupt by watching it.  Ctrl-S stops the
+    // terminal first, so the tool blocks at its first output, inside the
+    // engine's call for slow.txt; Ctrl-C, typed once the tool handles it,
+    // reaches it before any data is decoded, and Ctrl-Q lets it go on.
+    TerminalRun run({"x", "x.arj", "-o", "out"}, dir.Native());
+    run.Type("\x13");
+    ASSERT_TRUE(WaitForInterruptHandler(run.Pid()));
+    run.Type("\x03");
+    run.Type("\x11");
+    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/slow.txt")));  // created, then removed by the engine
+#endif
+}
+
+}  // namespace
+}  // namespace arjtest

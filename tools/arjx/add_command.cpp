@@ -1,0 +1,124 @@
+// arjx a: creates the archive or adds to it.  The engine adds exactly the
+// paths it is given, so the folders of -r are walked here, and every path is
+// stored as it is named relative to the current folder.
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "file_walk.h"
+#include "host_callbacks.h"
+#include "interrupt.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "session.h"
+#include "terminal.h"
+#include "text_encoding.h"
+
+namespace arjx {
+
+namespace {
+
+// The longest path a mask node holds.
+const size_t kMaxListedPath = 255;
+
+// The paths to add, in command-line order, each once.
+void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeItem>* items,
+                  std::vector<std::string>* problems) {
+    std::vector<TreeItem> found;
+    for (const std::string& operand : line.operands) {
+        const std::string path = CleanPath(operand);
+        if (line.recursive) {
+            ListTree(path, archiveExists ? line.archive : std::string(), &found, problems);
+#ifndef _WIN32
+        } else if (path.find('\\') != std::string::npos) {
+            problems->push_back(operand + ": the name holds a backslash, which archives use between folders");
+#endif
+        } else if (IsRootOrCurrent(path)) {
+            problems->push_back(operand + ": a folder without a name to store; give -r to add what it holds");
+        } else if (archiveExists && SameFile(path, line.archive)) {
+            problems->push_back(operand + ": the archive cannot be added to itself");
+        } else {
+            TreeItem item;
+            item.path = path;
+            item.size = FileSize(path);
+            found.push_back(item);
+        }
+    }
+    std::set<std::string> seen;
+    for (const TreeItem& item : found) {
+        if (seen.insert(item.path).second) items->push_back(item);
+    }
+}
+
+}  // namespace
+
+int AddToArchive(const EngineApi& api, const CommandLine& line) {
+    const bool archiveExists = KindOf(line.archive) != PathKind::Missing;
+    std::vector<TreeItem> items;
+    std::vector<std::string> problems;
+    CollectPaths(line, archiveExists, &items, &problems);
+
+    Session session(api);
+    if (archiveExists ? !session.Attach(line.archive) : !session.Create(line.archive)) return kExitArchiveError;
+
+    CompExtraFeatures features{};
+    features.CompressionMethod = line.method;
+    features.PathMode = 1;  // relative paths, read relative to the current folder
+    api.SetCompExtraFeatures(&features);
+
+    MaskList list(api);
+    int64_t total = 0;
+    int listed = 0;
+    for (const TreeItem& item : items) {
+        const std::string path = ToEngineForm(item.path);
+        if (path.size() > kMaxListedPath || !list.Append(path)) {
+            problems.push_back(item.path + ": the path is too long for an archive (at most 255 characters)");
+            continue;
+        }
+        total += item.size;
+        ++listed;
+    }
+    for (const std::string& problem : problems) PrintError(nullptr, std::string(), PathForDisplay(problem));
+    if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
+    if (listed == 0) {
+        // A new archive is not written at all; an existing one stays as it is.
+        PrintError(nullptr, line.archive, "nothing to add");
+        return kExitArchiveError;
+    }
+
+    ProgressBar bar(IsTerminal(stderr));
+    bar.SetTotal(total);
+    RunState state;
+    state.bar = &bar;
+    state.verb = "Adding";
+    state.adding = true;
+    RegisterRunCallbacks(api, &state);
+    RegisterSkipCallback(api, &state);
+
+    api.SetArchiveStatus(0);  // the add does nothing while a status is left
+    api.CompressFileMaskListArc(list.Get());
+    const uint32_t status = api.GetArchiveStatus();
+    bar.Hide();
+    // On failure the engine has removed its temporary file, or the new archive.
+    if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
+
+    const int added = state.named - state.skipped;
+    if (!archiveExists && added == 0) {
+        // Every path was missing: the engine wrote an archive without entries.
+        RemoveFile(line.archive);
+        PrintError(nullptr, line.archive, "nothing was added; no archive written");
+        return kExitArchiveError;
+    }
+    std::printf("Added %d path%s to %s\n", added, added == 1 ? "" : "s", line.archive.c_str());
+    if (state.skipped > 0 || !problems.empty()) {
+        const size_t left = static_cast<size_t>(state.skipped) + problems.size();
+        PrintError(nullptr, line.archive,
+                   std::to_string(left) + " path" + (left == 1 ? " was" : "s were") + " not added");
+        return kExitArchiveError;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace arjx

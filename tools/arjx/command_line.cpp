@@ -1,0 +1,152 @@
+#include "command_line.h"
+
+namespace arjx {
+
+namespace {
+
+bool CommandFromWord(const std::string& word, Command* command) {
+    if (word == "l") *command = Command::List;
+    else if (word == "t") *command = Command::Test;
+    else if (word == "x") *command = Command::Extract;
+    else if (word == "a") *command = Command::Add;
+    else if (word == "d") *command = Command::Delete;
+    else if (word == "c") *command = Command::Comment;
+    else return false;
+    return true;
+}
+
+// Takes the value of an option that has one: glued to it (-oDIR) or the next
+// argument (-o DIR).
+bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::string& option,
+               std::string* value, std::string* error) {
+    const std::string& arg = args[*i];
+    if (arg.size() > option.size()) {
+        *value = arg.substr(option.size());
+        return true;
+    }
+    if (*i + 1 >= args.size()) {
+        *error = "option " + option + " needs a value";
+        return false;
+    }
+    *value = args[++*i];
+    return true;
+}
+
+bool SetCommentSource(CommandLine* line, CommentSource source, const std::string& argument,
+                      std::string* error) {
+    if (line->commentSource != CommentSource::None) {
+        *error = "give only one of -z FILE, -t TEXT and -z-";
+        return false;
+    }
+    line->commentSource = source;
+    line->commentArgument = argument;
+    return true;
+}
+
+// One option of the command; i may advance past its value.
+bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    const std::string& arg = args[*i];
+    switch (line->command) {
+        case Command::Extract:
+            if (arg == "-e") { line->withoutPaths = true; return true; }
+            if (arg == "-y") { line->overwriteAll = true; return true; }
+            if (arg.compare(0, 2, "-o") == 0) {
+                if (!TakeValue(args, i, "-o", &line->outputDir, error)) return false;
+                if (line->outputDir.empty()) { *error = "option -o needs a folder"; return false; }
+                return true;
+            }
+            break;
+        case Command::Add:
+            if (arg == "-r") { line->recursive = true; return true; }
+            if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
+                line->method = arg[2] - '0';
+                return true;
+            }
+            if (arg.compare(0, 2, "-m") == 0) {
+                *error = "the method is one of -m0 (store) to -m4";
+                return false;
+            }
+            break;
+        case Command::Comment: {
+            if (arg == "-z-") return SetCommentSource(line, CommentSource::Remove, std::string(), error);
+            std::string value;
+            if (arg.compare(0, 2, "-z") == 0)
+                return TakeValue(args, i, "-z", &value, error) &&
+                       SetCommentSource(line, CommentSource::File, value, error);
+            if (arg.compare(0, 2, "-t") == 0)
+                return TakeValue(args, i, "-t", &value, error) &&
+                       SetCommentSource(line, CommentSource::Text, value, error);
+            break;
+        }
+        default:
+            break;
+    }
+    *error = "unknown option " + arg + " for this command";
+    return false;
+}
+
+bool CheckOperands(CommandLine* line, std::string* error) {
+    if (line->archive.empty()) {
+        *error = "no archive given";
+        return false;
+    }
+    switch (line->command) {
+        case Command::Test:
+            if (!line->operands.empty()) { *error = "t takes no masks: it tests every entry"; return false; }
+            break;
+        case Command::Add:
+            if (line->operands.empty()) { *error = "nothing to add: give files or folders"; return false; }
+            break;
+        case Command::Delete:
+            if (line->operands.empty()) { *error = "give the masks of the entries to delete (*.* for all)"; return false; }
+            break;
+        case Command::Comment:
+            if (line->commentSource == CommentSource::None) { *error = "give -z FILE, -t TEXT or -z-"; return false; }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error) {
+    *line = CommandLine();
+    error->clear();
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") { line->command = Command::Help; return true; }
+    }
+    if (args.empty()) {
+        *error = "no command given";
+        return false;
+    }
+    if (args[0] == "--version") {
+        if (args.size() > 1) { *error = "--version takes no arguments"; return false; }
+        line->command = Command::Version;
+        return true;
+    }
+    if (!CommandFromWord(args[0], &line->command)) {
+        *error = "unknown command '" + args[0] + "'";
+        return false;
+    }
+
+    bool optionsEnded = false;
+    bool haveArchive = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (!TakeOption(args, &i, line, error)) return false;
+        } else if (!haveArchive) {
+            line->archive = arg;
+            haveArchive = true;
+        } else {
+            line->operands.push_back(arg);
+        }
+    }
+    return CheckOperands(line, error);
+}
+
+}  // namespace arjx

@@ -1,0 +1,35 @@
+// The command line of arjx: a command letter, the archive, then operands
+// (masks or paths) and the command's options in any order; "--" ends the
+// options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace arjx {
+
+enum class Command { Help, Version, List, Test, Extract, Add, Delete, Comment };
+
+enum class CommentSource { None, File, Text, Remove };
+
+struct CommandLine {
+    Command command = Command::Help;
+    std::string archive;                 // native path
+    std::vector<std::string> operands;   // masks (l, x, d, c) or paths (a), native
+    // x
+    std::string outputDir;               // empty: the current directory
+    bool withoutPaths = false;           // -e
+    bool overwriteAll = false;           // -y
+    // a
+    int method = 1;                      // -m0 .. -m4
+    bool recursive = false;              // -r
+    // c
+    CommentSource commentSource = CommentSource::None;
+    std::string commentArgument;         // the file of -z or the text of -t
+};
+
+// Fills line from the arguments after the program name.  False with a
+// one-line reason in error when the command line is not valid.
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error);
+
+}  // namespace arjx

@@ -1,0 +1,71 @@
+// arjx x: extracts the selected entries, asking before it replaces a file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "host_callbacks.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "session.h"
+#include "terminal.h"
+
+namespace arjx {
+
+int ExtractArchive(const EngineApi& api, const CommandLine& line) {
+    DecompExtraFeatures options{};
+    options.PathMode = line.withoutPaths ? 0 : 2;  // 2: the full stored paths
+    options.OverwriteAll = line.overwriteAll ? 1 : 0;
+    // The engine wants a full path: it creates the missing folders below the
+    // top level of a path only.  It creates the folder with the first file.
+    const std::string shownFolder = line.outputDir.empty() ? std::string() : CleanPath(line.outputDir);
+    std::string folder = AbsolutePath(line.outputDir.empty() ? std::string(".") : line.outputDir);
+    if (folder.back() != kNativeSeparator) folder += kNativeSeparator;
+    if (ToEngineForm(folder).size() > kMaxEnginePath) {
+        PrintError(nullptr, line.outputDir, "the path is too long (at most 259 characters)");
+        return kExitArchiveError;
+    }
+    if (KindOf(folder) == PathKind::File) {
+        PrintError(nullptr, line.outputDir, "this is a file, not a folder");
+        return kExitArchiveError;
+    }
+    std::memcpy(options.OutputDir, ToEngineForm(folder).c_str(), ToEngineForm(folder).size() + 1);
+
+    Session session(api);
+    if (!session.Attach(line.archive)) return kExitArchiveError;
+    MaskList masks(api);
+    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    api.SetDecompExtraFeatures(&options);
+
+    ProgressBar bar(IsTerminal(stderr));
+    RunState state;
+    state.bar = &bar;
+    state.verb = "Extracting";
+    state.outputFolder = folder;
+    state.outputFolderShown = shownFolder.empty() || shownFolder == "." ? std::string() : shownFolder + kNativeSeparator;
+    state.replace = line.overwriteAll ? ReplacePolicy::ReplaceAll
+                    : IsTerminal(stdin) ? ReplacePolicy::Ask
+                                        : ReplacePolicy::Refuse;
+    RegisterRunCallbacks(api, &state);
+    if (!line.overwriteAll) RegisterReplaceCallback(api, &state);
+
+    api.ExtractFileMaskListArc(masks.Get());
+    const uint32_t status = api.GetArchiveStatus();
+    bar.Hide();
+    if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
+    if (state.named == 0 && !line.operands.empty()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
+    if (state.refused > 0) {
+        PrintError(nullptr, line.archive,
+                   std::to_string(state.refused) + " existing file" + (state.refused == 1 ? " was" : "s were") +
+                       " not replaced: give -y to replace existing files, or run on a terminal to be asked");
+        return kExitArchiveError;
+    }
+    const int extracted = state.named - state.kept;
+    std::printf("Extracted %d entr%s of %s\n", extracted, extracted == 1 ? "y" : "ies", line.archive.c_str());
+    return kExitSuccess;
+}
+
+}  // namespace arjx

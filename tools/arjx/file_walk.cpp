@@ -1,0 +1,84 @@
+#include "file_walk.h"
+
+#include <algorithm>
+
+#include "paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#endif
+
+namespace arjx {
+
+namespace {
+
+// Names directly inside folder, sorted; false when it cannot be read.
+bool ReadFolder(const std::string& folder, std::vector<std::string>* names) {
+#ifdef _WIN32
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const std::string name = data.cFileName;
+        if (name != "." && name != "..") names->push_back(name);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+#else
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return false;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names->push_back(name);
+    }
+    closedir(dir);
+#endif
+    std::sort(names->begin(), names->end());
+    return true;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder == ".") return name;
+    const char last = folder.back();
+    return last == '/' || last == kNativeSeparator ? folder + name : folder + kNativeSeparator + name;
+}
+
+void Walk(const std::string& path, const std::string& skipSame, std::vector<TreeItem>* items,
+          std::vector<std::string>* problems) {
+    if (!skipSame.empty() && SameFile(path, skipSame)) return;
+    const PathKind kind = KindOf(path);
+    if (!IsRootOrCurrent(path)) {
+        TreeItem item;
+        item.path = path;
+        if (kind == PathKind::File) item.size = FileSize(path);
+        items->push_back(item);
+    }
+    if (kind != PathKind::Directory || IsSymbolicLink(path)) return;
+
+    std::vector<std::string> names;
+    if (!ReadFolder(path, &names)) {
+        problems->push_back(path + ": the folder cannot be read; its contents are not added");
+        return;
+    }
+    for (const std::string& name : names) {
+#ifndef _WIN32
+        // The engine's separator: such a name would be stored as two levels.
+        if (name.find('\\') != std::string::npos) {
+            problems->push_back(Join(path, name) + ": the name holds a backslash, which archives use "
+                                "between folders; not added");
+            continue;
+        }
+#endif
+        Walk(Join(path, name), skipSame, items, problems);
+    }
+}
+
+}  // namespace
+
+void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
+              std::vector<std::string>* problems) {
+    Walk(root, skipSame, items, problems);
+}
+
+}  // namespace arjx

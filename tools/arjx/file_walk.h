@@ -1,0 +1,24 @@
+// The walk of -r: the engine adds exactly the paths it is given, so the tool
+// lists every folder and file below a folder itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace arjx {
+
+struct TreeItem {
+    std::string path;   // native, as the walk reached it
+    int64_t size = 0;   // bytes of a file, 0 for a folder
+};
+
+// Appends root and, when it is a folder, everything below it: each folder
+// before its contents, names in byte order.  Symbolic links to folders are
+// listed but not followed, so the walk ends.  Paths that name the same file
+// as skipSame (the archive being written) are left out; names the archive
+// cannot hold are left out with a line in problems.
+void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
+              std::vector<std::string>* problems);
+
+}  // namespace arjx

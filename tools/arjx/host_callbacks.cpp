@@ -1,0 +1,105 @@
+#include "host_callbacks.h"
+
+#include "interrupt.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "session.h"
+#include "terminal.h"
+#include "text_encoding.h"
+
+namespace arjx {
+
+namespace {
+
+RunState* StateOf(void* user) { return static_cast<RunState*>(user); }
+
+// The names the engine hands over begin with a backslash.
+std::string WithoutLeadingBackslash(const char* name) {
+    if (name == nullptr) return std::string();
+    return ToNativeForm(name[0] == '\\' ? name + 1 : name);
+}
+
+void ARJCALLBACK OnSignal(void* user, int64_t total, int32_t /*code*/) {
+    // The engine keeps this function across InitArcFile with a null user
+    // pointer: only a registered one counts.
+    if (user != nullptr) StateOf(user)->bar->SetTotal(total);
+}
+
+void ARJCALLBACK OnFileName(void* user, const char* source, const char* destination) {
+    RunState* state = StateOf(user);
+    ++state->named;
+    if (state->adding) {
+        state->lastName = PathForDisplay(WithoutLeadingBackslash(destination));
+    } else {
+        // Stored names come in the ANSI code page; the output folder is ours.
+        state->lastName = NameForDisplay(WithoutLeadingBackslash(source));
+        const std::string path = destination != nullptr ? ToNativeForm(destination) : std::string();
+        const std::string& folder = state->outputFolder;
+        if (!folder.empty() && path.compare(0, folder.size(), folder) == 0) {
+            state->lastDestination = PathForDisplay(state->outputFolderShown) + NameForDisplay(path.substr(folder.size()));
+        } else {
+            state->lastDestination = NameForDisplay(path);
+        }
+    }
+    state->bar->SetItem(state->lastName);
+    if (state->verb != nullptr) state->bar->PrintLine(stdout, std::string(state->verb) + " " + state->lastName);
+}
+
+int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
+    if (Interrupted()) return 0;  // the engine stops with StatusCancelled
+    StateOf(user)->bar->Advance(percent, bytes);
+    return 1;
+}
+
+int32_t ARJCALLBACK OnReplace(void* user, const FindDataRecord* /*existing*/, const FindDataRecord* /*replacement*/) {
+    const int32_t kReplace = 0, kSkip = 1, kCancel = 2;
+    RunState* state = StateOf(user);
+    if (Interrupted()) return kCancel;
+    switch (state->replace) {
+        case ReplacePolicy::ReplaceAll:
+            return kReplace;
+        case ReplacePolicy::Refuse:
+            ++state->refused;
+            PrintError(state->bar, state->lastDestination, "exists; not replaced");
+            return kSkip;
+        case ReplacePolicy::Ask:
+            break;
+    }
+    state->bar->Hide();
+    switch (AskReplace(state->lastDestination)) {
+        case ReplaceAnswer::Yes:
+            return kReplace;
+        case ReplaceAnswer::All:
+            state->replace = ReplacePolicy::ReplaceAll;
+            return kReplace;
+        case ReplaceAnswer::No:
+            ++state->kept;
+            state->bar->PrintLine(stdout, "Kept " + state->lastDestination);
+            return kSkip;
+        case ReplaceAnswer::Quit:
+            break;
+    }
+    return kCancel;
+}
+
+int32_t ARJCALLBACK OnSkip(void* user, const char* path) {
+    RunState* state = StateOf(user);
+    if (Interrupted()) return 2;  // cancel
+    ++state->skipped;
+    PrintError(state->bar, PathForDisplay(ToNativeForm(path != nullptr ? path : "")), "not found; skipped");
+    return 1;  // skip it and go on
+}
+
+}  // namespace
+
+void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
+    api.SetSetSignalProc(state, OnSignal);
+    api.SetSetFileNameProc(state, OnFileName);
+    api.SetSetProgressProc(state, OnProgress);
+}
+
+void RegisterReplaceCallback(const EngineApi& api, RunState* state) { api.SetOkToReplaceProc(state, OnReplace); }
+
+void RegisterSkipCallback(const EngineApi& api, RunState* state) { api.SetSkipFileProc(state, OnSkip); }
+
+}  // namespace arjx

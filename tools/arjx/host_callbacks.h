@@ -1,0 +1,51 @@
+// The callbacks arjx registers with the engine, and what they remember of a
+// run: the entry in progress, the answers to the overwrite question, the
+// paths skipped.
+#pragma once
+
+#include <string>
+
+#include "engine_api.h"
+
+namespace arjx {
+
+class ProgressBar;
+
+enum class ReplacePolicy {
+    Ask,         // ask on the terminal
+    ReplaceAll,  // -y, or "all" was answered
+    Refuse,      // no terminal to ask on: keep the file, say so
+};
+
+struct RunState {
+    ProgressBar* bar = nullptr;
+    // The line printed per entry ("Extracting", ...); none when null.
+    const char* verb = nullptr;
+    // Adding: the engine names the path on disk, then the name to store, both
+    // as the tool listed them; the other runs name the stored name first.
+    bool adding = false;
+
+    ReplacePolicy replace = ReplacePolicy::Ask;
+    // Extraction gets the full output folder; messages show the folder as
+    // the user gave it (empty for the current one), both with a final separator.
+    std::string outputFolder;
+    std::string outputFolderShown;
+
+    int named = 0;                 // entries or paths the engine named
+    std::string lastName;          // stored name of the latest, native form
+    std::string lastDestination;   // its output path (extraction), native form
+    int refused = 0;               // existing files kept because nobody could be asked
+    int kept = 0;                  // existing files kept because the user said no
+    int skipped = 0;               // missing paths skipped while adding
+};
+
+// Callbacks every run has: the run's size, entry names, progress (which also
+// carries Ctrl-C to the engine).  Registered after InitArcFile/CreateArcFile,
+// which clear them.
+void RegisterRunCallbacks(const EngineApi& api, RunState* state);
+// The overwrite question of extraction.
+void RegisterReplaceCallback(const EngineApi& api, RunState* state);
+// Missing paths while adding: reported and skipped.
+void RegisterSkipCallback(const EngineApi& api, RunState* state);
+
+}  // namespace arjx

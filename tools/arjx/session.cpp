@@ -1,0 +1,102 @@
+#include "session.h"
+
+#include <cstdio>
+
+#include "host_callbacks.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "status_messages.h"
+
+namespace arjx {
+
+MaskList::MaskList(const EngineApi& api) : api_(api) { api_.InitFileMaskList(&list_); }
+
+MaskList::~MaskList() { api_.DoneFileMaskList(&list_); }
+
+bool MaskList::Append(const std::string& engineText) {
+    return api_.AppendFileMask(engineText.c_str(), &list_) != 0;
+}
+
+Session::~Session() {
+    if (open_) api_.DoneArcFile();
+}
+
+bool Session::CheckPath(const std::string& nativeArchive) {
+    if (ToEngineForm(nativeArchive).size() > kMaxEnginePath) {
+        PrintError(nullptr, nativeArchive, "the path is too long (at most 259 characters)");
+        return false;
+    }
+    if (KindOf(nativeArchive) == PathKind::Directory) {
+        PrintError(nullptr, nativeArchive, "this is a folder, not an archive");
+        return false;
+    }
+    return true;
+}
+
+bool Session::Attach(const std::string& nativeArchive) {
+    if (!CheckPath(nativeArchive)) return false;
+    api_.InitArcFile(ToEngineForm(nativeArchive).c_str());
+    open_ = true;
+    const uint32_t status = api_.GetArchiveStatus();
+    if (status == StatusOk) return true;
+    ReportStatus(nullptr, nativeArchive, status);
+    return false;
+}
+
+bool Session::Create(const std::string& nativeArchive) {
+    if (!CheckPath(nativeArchive)) return false;
+    api_.CreateArcFile(ToEngineForm(nativeArchive).c_str());
+    open_ = true;
+    const uint32_t status = api_.GetArchiveStatus();
+    if (status == StatusOk) return true;
+    ReportStatus(nullptr, nativeArchive, status);
+    return false;
+}
+
+void PrintError(ProgressBar* bar, const std::string& subject, const std::string& message) {
+    const std::string line = "arjx: " + (subject.empty() ? message : subject + ": " + message);
+    if (bar != nullptr) {
+        bar->PrintLine(stderr, line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
+}
+
+int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status) {
+    PrintError(bar, subject, std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")");
+    return kExitArchiveError;
+}
+
+int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status) {
+    // A garbled entry stops the run before it is named, and a cancelled run
+    // is the user's doing: neither is the fault of the entry last named.
+    const bool entryFault = state.named > 0 && status != StatusGarbled && status != StatusCancelled;
+    return ReportStatus(bar, entryFault ? archive + ": " + state.lastName : archive, status);
+}
+
+bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks) {
+    if (nativeMasks.empty()) return masks->Append("*.*");
+    for (const std::string& mask : nativeMasks) {
+        if (!masks->Append(ToEngineForm(mask))) {
+            PrintError(nullptr, mask, "the mask cannot be used (at most 255 characters)");
+            return false;
+        }
+    }
+    return true;
+}
+
+int CountSelected(const EngineApi& api, const MaskList& masks, const std::string& archive) {
+    ArcFileList entries;
+    api.InitArcFileList(&entries);
+    api.BuildArcFileList(&entries, masks.Get());
+    const uint32_t status = api.GetArchiveStatus();
+    const int count = entries.Count;
+    api.DoneArcFileList(&entries);
+    if (status != StatusOk) {
+        ReportStatus(nullptr, archive, status);
+        return -1;
+    }
+    return count;
+}
+
+}  // namespace arjx

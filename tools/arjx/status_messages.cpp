@@ -1,0 +1,32 @@
+#include "status_messages.h"
+
+#include "arjengine.h"
+
+namespace arjx {
+
+const char* StatusMessage(uint32_t status) {
+    switch (status) {
+        case StatusOk: return "no error";
+        case StatusNotFound: return "file not found";
+        case StatusFileError: return "a file could not be opened, created, read, written, renamed or deleted";
+        case StatusSizeError: return "the size of the archive could not be read";
+        case StatusNoMemory: return "out of memory";
+        case StatusWriteShort: return "a write was cut short: the disk may be full";
+        case StatusLibraryIncomplete: return "the support library VkVod40.vkl lacks a function the engine needs";
+        case StatusCancelled: return "operation cancelled";
+        case StatusDirectoryExists: return "the archive already holds a directory of that name";
+        case StatusBadDirectoryName: return "the directory name is not allowed in an archive";
+        case StatusCommentTooLong: return "the comment is too long (at most 2048 characters)";
+        case StatusGarbled: return "an entry is encrypted (garbled); encrypted entries cannot be extracted or tested";
+        case StatusCrcError: return "CRC error: the data does not match its checksum, the archive is damaged";
+        case StatusNoTempPath: return "no folder for temporary files could be found";
+        case StatusBadTable: return "the compressed data is damaged (invalid Huffman table)";
+        case StatusNothingToAdd: return "nothing to add";
+        case StatusNotArchive: return "not an ARJ archive";
+        case StatusNotSupported: return "this operation is not supported by the engine";
+        case StatusStubRefused: return "the support library refused to build the self-extracting program";
+        default: return "the engine reported an unknown failure";
+    }
+}
+
+}  // namespace arjx

@@ -1,0 +1,109 @@
+#include "text_encoding.h"
+
+#include <cstdint>
+
+namespace arjx {
+
+namespace {
+
+#ifndef _WIN32
+// Windows-1252 0x80-0x9F as Unicode; 0 where the code page has no character.
+const uint16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+void AppendUtf8(uint32_t code, std::string* out) {
+    if (code < 0x80) {
+        out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// Decodes one UTF-8 character at text[*i]; false when the bytes are not UTF-8.
+bool NextUtf8(const std::string& text, size_t* i, uint32_t* code) {
+    const uint8_t lead = static_cast<uint8_t>(text[*i]);
+    int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || *i + static_cast<size_t>(extra) >= text.size()) return false;
+    uint32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+        const uint8_t next = static_cast<uint8_t>(text[*i + k]);
+        if ((next & 0xC0) != 0x80) return false;
+        value = (value << 6) | (next & 0x3F);
+    }
+    static const uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[extra] || value > 0x10FFFF) return false;
+    *code = value;
+    *i += static_cast<size_t>(extra) + 1;
+    return true;
+}
+#endif
+
+std::string ForDisplay(const std::string& ansi, bool keepLines) {
+    std::string out;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(ansi[i]);
+        if (keepLines && c == '\r' && i + 1 < ansi.size() && ansi[i + 1] == '\n') continue;
+        if (keepLines && (c == '\n' || c == '\t')) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20 || c == 0x7F) {
+            out.push_back('?');
+        } else {
+#ifdef _WIN32
+            out.push_back(static_cast<char>(c));
+#else
+            const uint32_t code = c < 0x80 ? c : c < 0xA0 ? kHighControls[c - 0x80] : c;
+            if (code == 0) out.push_back('?');
+            else AppendUtf8(code, &out);
+#endif
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NameForDisplay(const std::string& ansi) { return ForDisplay(ansi, false); }
+
+std::string PathForDisplay(const std::string& native) {
+    std::string out = native;
+    for (char& c : out) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return out;
+}
+
+std::string CommentForDisplay(const std::string& ansi) { return ForDisplay(ansi, true); }
+
+std::string CommentFromUser(const std::string& text) {
+#ifdef _WIN32
+    return text;
+#else
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        if (!NextUtf8(text, &i, &code)) return text;  // not UTF-8: taken as it is
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out.push_back(static_cast<char>(code));
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k) {
+            if (kHighControls[k] == code) mapped = static_cast<char>(0x80 + k);
+        }
+        out.push_back(mapped);
+    }
+    return out;
+#endif
+}
+
+}  // namespace arjx

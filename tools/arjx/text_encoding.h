@@ -1,0 +1,25 @@
+// Text between the engine and the user.  The engine hands names and comments
+// over in the ANSI code page (Windows-1252 on Linux); a Linux terminal speaks
+// UTF-8.  Control characters from an archive never reach the terminal as
+// they are: a name could otherwise carry escape sequences.
+#pragma once
+
+#include <string>
+
+namespace arjx {
+
+// A stored name for the screen: control characters become '?'; on Linux the
+// text is converted from Windows-1252 to UTF-8.
+std::string NameForDisplay(const std::string& ansi);
+// A path of this system (given on the command line or found on disk) for
+// the screen: only control characters become '?'.
+std::string PathForDisplay(const std::string& native);
+// A comment for the screen: as NameForDisplay, but line ends and tabs stay
+// (a CR LF pair becomes one line end).
+std::string CommentForDisplay(const std::string& ansi);
+// A comment typed by the user or read from a file, for the engine: on Linux,
+// UTF-8 text is converted to Windows-1252 (characters it lacks become '?');
+// anything else goes as it is.
+std::string CommentFromUser(const std::string& text);
+
+}  // namespace arjx

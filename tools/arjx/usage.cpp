@@ -1,0 +1,52 @@
+#include "usage.h"
+
+#ifndef ARJX_VERSION
+#define ARJX_VERSION "0.0.0"
+#endif
+
+namespace arjx {
+
+void PrintHelp(std::FILE* out) {
+    std::fputs(
+        "arjx - an archive manager for ARJ archives, on the ArjEngine library\n"
+        "\n"
+        "Usage:\n"
+        "  arjx l ARCHIVE [MASK...]                 list the entries, their totals and the comments\n"
+        "  arjx t ARCHIVE                           test every entry\n"
+        "  arjx x ARCHIVE [MASK...] [-o DIR] [-e] [-y]\n"
+        "                                           extract the entries\n"
+        "  arjx a ARCHIVE PATH... [-m0..-m4] [-r]   create the archive or add to it\n"
+        "  arjx d ARCHIVE MASK...                   delete entries\n"
+        "  arjx c ARCHIVE (-z FILE | -t TEXT | -z-) [MASK...]\n"
+        "                                           set or remove the archive comment, or with\n"
+        "                                           masks the comments of those entries\n"
+        "  arjx --help | --version\n"
+        "\n"
+        "Options:\n"
+        "  -o DIR   extract into DIR (default: the current folder)\n"
+        "  -e       extract without the stored folders\n"
+        "  -y       replace existing files without asking\n"
+        "  -m0..-m4 compression: 0 stores; 1 (default) to 4 compress, searching ever longer\n"
+        "  -r       add folders with everything below them\n"
+        "  -z FILE  take the comment from FILE; -z- removes it; -t TEXT gives it on the command line\n"
+        "\n"
+        "Masks select entries by their stored names, DOS style and without regard to case:\n"
+        "*.* selects every entry, *.txt every .txt file in any folder, docs/*.* everything\n"
+        "below docs, readme.txt only the top-level readme.txt.  Without masks every entry is\n"
+        "selected.  Added paths are stored relative to the current folder.\n"
+        "\n"
+        "Without -y, extraction asks before replacing an existing file (yes, no, all, quit)\n"
+        "when standard input is a terminal, and refuses to replace it otherwise.  Ctrl-C\n"
+        "cancels cleanly.  Exit codes: 0 success, 1 archive error, 2 bad usage.\n",
+        out);
+}
+
+void PrintVersion(std::FILE* out) {
+    std::fputs("arjx " ARJX_VERSION " (ArjEngine)\n", out);
+}
+
+void PrintUsageError(const char* reason) {
+    std::fprintf(stderr, "arjx: %s\nTry 'arjx --help' for the commands and options.\n", reason);
+}
+
+}  // namespace arjx
