@@ -309,6 +309,21 @@ TEST_F(Adding, NewArchiveRules) {
     DoneFileMaskList(&list);
 }
 
+TEST_F(Adding, SelfExtractingRequestsWriteNothingWithoutTheSiblingLibrary) {
+    Source("a.txt", Text("a"));
+    std::remove(work.NativeFile("out.arj").c_str());
+    CreateArcFile(archive().c_str());
+    CompExtraFeatures& options = Options(1, 1, src.Engine());
+    options.MakeSelfExtracting = 1;
+    SetCompExtraFeatures(&options);
+    FileMaskList list;
+    InitFileMaskList(&list);
+    AppendFileMask("a.txt", &list);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 2u);
+    DoneFileMaskList(&list);
+    EXPECT_TRUE(work.List().empty());
+}
+
 // ---- Updating ------------------------------------------------------------------------
 
 struct ReplaceAnswers {
