@@ -34,14 +34,8 @@ int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int3
         }
         projected += stretch;
         if (!MatchesMaskList(item->Name, masks)) continue;
-        const int32_t got = ReadHeaderAt(static_cast<int64_t>(item->HeaderPos), header);
-        if (got < 0) return 0;
         HeaderRebuild plan;
-        switch (PlanHeaderRebuild(header, got, length, &plan)) {
-            case RebuildCheck::Ready: break;
-            case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
-            case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
-        }
+        if (!ReadAndPlanRebuild(static_cast<int64_t>(item->HeaderPos), header, length, &plan)) return 0;
         projected += plan.NewBasicSize - plan.OldBasicSize;
     }
     if (projected > INT32_MAX) {
@@ -74,14 +68,8 @@ int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t len
                        int32_t size) {
     uint8_t header[HeaderBufferSize];
     const int64_t pos = static_cast<int64_t>(item.HeaderPos);
-    const int32_t got = ReadHeaderAt(pos, header);
-    if (got < 0) return 0;
     HeaderRebuild plan;
-    switch (PlanHeaderRebuild(header, got, length, &plan)) {
-        case RebuildCheck::Ready: break;
-        case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
-        case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
-    }
+    if (!ReadAndPlanRebuild(pos, header, length, &plan)) return 0;
     // Behind the basic header and its first extended size: the rest of the
     // extended-header chain, then the data.
     const int64_t frame = static_cast<int64_t>(plan.OldBasicSize) + 10;

@@ -67,4 +67,15 @@ int32_t ReadHeaderAt(int64_t pos, uint8_t* header) {
     return got;
 }
 
+int ReadAndPlanRebuild(int64_t pos, uint8_t* header, int32_t commentLength, HeaderRebuild* plan) {
+    const int32_t got = ReadHeaderAt(pos, header);
+    if (got < 0) return 0;
+    switch (PlanHeaderRebuild(header, got, commentLength, plan)) {
+        case RebuildCheck::Ready: return 1;
+        case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
+        case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
+    }
+    return 0;
+}
+
 }  // namespace arj

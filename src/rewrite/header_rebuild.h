@@ -42,4 +42,9 @@ int32_t ApplyHeaderRebuild(uint8_t* header, const HeaderRebuild& plan, const cha
 // bytes read, or -1 with status 5.
 int32_t ReadHeaderAt(int64_t pos, uint8_t* header);
 
+// ReadHeaderAt, then PlanHeaderRebuild for a comment of commentLength bytes.
+// 1, or 0 with the status set: 5 when the header cannot be read or is no
+// header, 9956 when the new comment would make it too long.
+int ReadAndPlanRebuild(int64_t pos, uint8_t* header, int32_t commentLength, HeaderRebuild* plan);
+
 }  // namespace arj

@@ -52,14 +52,8 @@ int CopyWithNewMainHeader(const char* comment, int32_t length, uint8_t* buffer, 
     const int32_t pos = Engine.MainHeaderPos;
     if (!CopyArchiveRange(0, pos, buffer, CopyBufferSize)) return 0;
     uint8_t header[HeaderBufferSize];
-    const int32_t got = ReadHeaderAt(pos, header);
-    if (got < 0) return 0;
     HeaderRebuild plan;
-    switch (PlanHeaderRebuild(header, got, length, &plan)) {
-        case RebuildCheck::Ready: break;
-        case RebuildCheck::Unreadable: SetStatus(StatusFileError); return 0;
-        case RebuildCheck::TooLong: SetStatus(StatusCommentTooLong); return 0;
-    }
+    if (!ReadAndPlanRebuild(pos, header, length, &plan)) return 0;
     *growth = plan.NewBasicSize - plan.OldBasicSize;
     // The new archive must stay addressable with 32-bit positions.
     const int32_t size = GetFileLength(Engine.ArchiveHandle);
