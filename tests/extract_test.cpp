@@ -310,6 +310,47 @@ TEST_F(Extraction, CrcMismatchDeletesTheFileEvenWhenKeepingBrokenFiles) {
     EXPECT_EQ(GetArchiveStatus(), 9962u);
 }
 
+TEST_F(Extraction, BadTableRemovesTheOutputUnlessBrokenFilesAreKept) {
+    // All ones: the block announces 511 char lengths for 510 symbols.
+    EntrySpec broken = Stored("broken.txt", std::string(32, '\xFF'));
+    broken.Method = 1;
+    broken.OriginalSize = 1000;
+    for (int32_t keep : {0, 1}) {
+        keepBroken = keep;
+        AttachBuilt(arjtest::MakeArchive({broken}));
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), 9964u);
+        EXPECT_EQ(out.List(), keep ? std::vector<std::string>{"broken.txt"} : std::vector<std::string>{});
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+TEST_F(Extraction, ArchiveBitIsClearedOnRequest) {
+    EntrySpec entry = Stored("a.txt", "attributes");
+    entry.AccessMode = 0x21;  // archive and read-only
+    for (int32_t clear : {0, 1}) {
+        arjtest::TempDir target;
+        AttachBuilt(arjtest::MakeArchive({entry}));
+        DecompExtraFeatures record;
+        std::memset(&record, 0, sizeof record);
+        record.PathMode = 2;
+        record.ClearArchiveBit = clear;
+        arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+        SetDecompExtraFeatures(&record);
+        ExtractAll();
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        // Clearing the archive bit leaves the others.  (The bit itself cannot
+        // be seen here: the posix model derives it from writability, and Wine
+        // reports it on every file.)
+        const uint32_t attributes = arj::GetAttributes(target.EngineFile("a.txt").c_str());
+        EXPECT_EQ(attributes & arj::AttrReadOnly, arj::AttrReadOnly) << clear;
+        arj::SetAttributes(target.EngineFile("a.txt").c_str(), arj::AttrArchive);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
 TEST_F(Extraction, UnknownMethodFailsItsCrc) {
     EntrySpec odd = Stored("odd.bin", "xyz");
     odd.Method = 5;
