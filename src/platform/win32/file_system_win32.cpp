@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
+#include "platform/file_time.h"
 
 namespace arj {
 
@@ -157,5 +158,21 @@ int32_t GetTempDirectory(char* buffer, int32_t size) {
 }
 
 uint32_t LastSystemError() { return GetLastError(); }
+
+bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return false;
+    if (!LocalFileTimeToFileTime(&local, &utc)) return false;
+    time->Low = utc.dwLowDateTime;
+    time->High = utc.dwHighDateTime;
+    return true;
+}
+
+uint32_t DosStampFromFileTime(const FindDataTime& time) {
+    const FILETIME utc = {time.Low, time.High};
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&utc, &local)) return StampBefore1980;
+    return StampOfLocalTime(local, false);
+}
 
 }  // namespace arj
