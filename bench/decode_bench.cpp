@@ -4,6 +4,10 @@
 // zlib's inflate of the same data compressed by zlib at level 6, in the same
 // run.  Throughput is MB/s of original data.  Quote ratios to zlib.
 //
+// A second zlib row reads the compressed bytes from a file and checks a
+// CRC-32 as a test run does, which is the like-for-like figure for small
+// files.
+//
 // The corpus directory comes from ARJ_BENCH_CORPUS, else ../shared/corpus
 // beside the repository; the reference archives from tests/data.
 #include <benchmark/benchmark.h>
@@ -88,6 +92,32 @@ void InflateZlib(benchmark::State& state, const std::vector<uint8_t>& original) 
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
 }
 
+// The same as a test run does around its decoding: the compressed bytes are
+// read from a file, inflated and checked with a CRC-32, so small files pay
+// for opening a file too.
+void InflateZlibFromFile(benchmark::State& state, const std::vector<uint8_t>& original, const std::string& name) {
+    uLongf packedSize = compressBound(original.size());
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, original.data(), original.size(), 6);
+    std::string flat = name;
+    std::replace(flat.begin(), flat.end(), '/', '-');
+    const std::string path = "/tmp/arj-decode-bench-" + std::to_string(getpid()) + "-" + flat + ".z";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(packed.data(), 1, packedSize, file);
+    std::fclose(file);
+    std::vector<uint8_t> in(packedSize), out(original.size() + 1);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        const size_t got = std::fread(in.data(), 1, in.size(), f);
+        std::fclose(f);
+        uLongf outSize = out.size();
+        if (uncompress(out.data(), &outSize, in.data(), got) != Z_OK) state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(crc32(0, out.data(), static_cast<uInt>(outSize)));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+    std::remove(path.c_str());
+}
+
 void RegisterAll() {
     std::vector<fs::path> files;
     std::error_code ec;
@@ -107,6 +137,9 @@ void RegisterAll() {
         }
         benchmark::RegisterBenchmark(("zlib-inflate-6/" + name).c_str(),
                                      [bytes](benchmark::State& s) { InflateZlib(s, bytes); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zlib-file-inflate-crc-6/" + name).c_str(),
+                                     [bytes, name](benchmark::State& s) { InflateZlibFromFile(s, bytes, name); })
             ->Unit(benchmark::kMillisecond);
     }
     // The reference archives: methods 1 to 4 as another archiver wrote them.
