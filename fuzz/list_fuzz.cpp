@@ -9,29 +9,11 @@
 #include <unistd.h>
 
 #include "arjengine.h"
-
-namespace {
-
-std::string ArchivePath() {
-    static const std::string path = "/tmp/arj-list-fuzz-" + std::to_string(getpid()) + ".arj";
-    return path;
-}
-
-std::string EngineForm(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-}  // namespace
+#include "fuzz_archive_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(ArchivePath().c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
-    const std::string path = EngineForm(ArchivePath());
+    const std::string path = WriteFuzzArchive("list", data, size);
+    if (path.empty()) return 0;
     InitArcFile(path.c_str());
     ArchiveInfo info;
     GetExtraInfoArc(&info);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "arjengine.h"
+#include "fuzz_archive_file.h"
 
 namespace {
 
@@ -22,22 +23,12 @@ int32_t ARJCALLBACK StopAfterBudget(void* user, int32_t, int32_t bytes) {
     return done < RunBudget ? 1 : 0;
 }
 
-std::string ArchivePath() {
-    static const std::string path = "/tmp/arj-testarc-fuzz-" + std::to_string(getpid()) + ".arj";
-    return path;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(ArchivePath().c_str(), "wb");
-    if (file == nullptr) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
-    std::string path = ArchivePath();
-    for (char& c : path)
-        if (c == '/') c = '\\';
+    const std::string path = WriteFuzzArchive("testarc", data, size);
+    if (path.empty()) return 0;
     InitArcFile(path.c_str());
     int64_t done = 0;
     SetSetProgressProc(&done, StopAfterBudget);
