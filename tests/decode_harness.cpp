@@ -4,7 +4,7 @@
 
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 
 using arj::Engine;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "transfer/progress.h"
+#include "core/progress.h"
 #include "decode_harness.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"

@@ -9,7 +9,7 @@
 #include "encode/bit_writer.h"
 #include "encode/huffman_encoder.h"
 #include "encode/match_finder.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 

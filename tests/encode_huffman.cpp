@@ -10,7 +10,7 @@
 #include "encode/bit_writer.h"
 #include "encode/huffman_encoder.h"
 #include "encode_harness.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "encode/match_finder.h"
 #include "encode_harness.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 
 namespace {

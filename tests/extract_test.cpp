@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "arjengine.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"

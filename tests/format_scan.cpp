@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "arjengine.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/archive_summary.h"
 #include "platform/fault_injection.h"
 #include "support/arj_builder.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "arjengine.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "support/arj_builder.h"
 #include "support/test_files.h"
 

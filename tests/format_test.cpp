@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "arjengine.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "support/manifest.h"
 #include "support/test_files.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/output_paths.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "rewrite_harness.h"
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "rewrite/rewrite_primitives.h"

@@ -2,7 +2,7 @@
 // byte-by-byte refill.
 #include "decode/bit_reader.h"
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 
 namespace arj {

@@ -4,8 +4,8 @@
 
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "transfer/progress.h"
-#include "engine/engine_state.h"
+#include "core/progress.h"
+#include "core/engine_state.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "platform/allocator.h"

@@ -18,7 +18,7 @@
 #include "decode/decode_tables.h"
 #include "decode/match_copy.h"
 #include "decode/window_flush.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace arj {
 namespace {

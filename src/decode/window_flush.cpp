@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "transfer/progress.h"
-#include "engine/engine_state.h"
+#include "core/progress.h"
+#include "core/engine_state.h"
 #include "platform/crc32.h"
 #include "platform/file_io.h"
 

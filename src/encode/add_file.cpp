@@ -5,7 +5,7 @@
 #include "encode/bit_writer.h"
 #include "encode/huffman_encoder.h"
 #include "encode/match_finder.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/header_writer.h"
 #include "platform/allocator.h"

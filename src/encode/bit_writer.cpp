@@ -1,8 +1,8 @@
 // The bit writer's byte side: the output buffer and its writes.
 #include "encode/bit_writer.h"
 
-#include "transfer/transfer_state.h"
-#include "engine/engine_state.h"
+#include "core/transfer_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 
 namespace arj {

@@ -6,7 +6,7 @@
 
 #include "encode/bit_writer.h"
 #include "encode/code_builder.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/allocator.h"
 
 namespace arj {

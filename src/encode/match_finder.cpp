@@ -2,7 +2,7 @@
 // the search loop.
 #include "encode/match_finder.h"
 
-#include "transfer/progress.h"
+#include "core/progress.h"
 #include "encode/huffman_encoder.h"
 
 namespace arj {

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/coder_storage.h"
 #include "format/stream_format.h"
 

@@ -1,6 +1,6 @@
 // The nine callback setters.  Each stores the host's pair in its slot,
 // replacing what was there (a null proc unregisters), and returns user.
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
-#include "engine/password.h"
+#include "core/engine_state.h"
+#include "core/password.h"
 #include "platform/paths.h"
 
 namespace arj {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
-#include "engine/password.h"
+#include "core/engine_state.h"
+#include "core/password.h"
 #include "format/header_search.h"
 #include "platform/file_system.h"
 

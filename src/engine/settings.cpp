@@ -2,8 +2,8 @@
 // damage-protection functions.
 #include <cstring>
 
-#include "engine/engine_state.h"
-#include "engine/password.h"
+#include "core/engine_state.h"
+#include "core/password.h"
 
 using arj::Engine;
 

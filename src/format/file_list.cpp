@@ -2,7 +2,7 @@
 // comment, as handed to hosts.
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/archive_scan.h"
 #include "format/archive_summary.h"
 #include "platform/allocator.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/header_reader.h"
 #include "platform/allocator.h"

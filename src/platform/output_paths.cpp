@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 

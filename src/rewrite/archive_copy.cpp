@@ -4,7 +4,7 @@
 // checked in 64 bits, so no stretch length can wrap and copy the wrong amount.
 #include <climits>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 #include "rewrite/rewrite_primitives.h"
 

@@ -2,7 +2,7 @@
 // rewritten archive, so that GetExtraInfoArc shows the comment at once.  The
 // summary is a cache: when it cannot be built, InfoValid is cleared (the next
 // GetExtraInfoArc builds it itself) and the outcome of the rewrite stands.
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/archive_scan.h"
 #include "rewrite/comment_rewrites.h"
 

@@ -1,7 +1,7 @@
 // Checking what a host hands in as a comment before anything is read through it.
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "platform/code_page.h"
 #include "rewrite/comment_rewrites.h"

@@ -5,7 +5,7 @@
 
 #include "encode/add_file.h"
 #include "encode/huffman_encoder.h"
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "format/arj_format.h"

@@ -8,7 +8,7 @@
 // after the old end marker, are not carried over.
 #include <climits>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/archive_scan.h"
 #include "platform/file_io.h"

@@ -6,7 +6,7 @@
 // that it can take the comment, so a refusal leaves no trace.
 #include <climits>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/archive_scan.h"
 #include "platform/allocator.h"

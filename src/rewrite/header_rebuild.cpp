@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/header_reader.h"
 #include "platform/crc32.h"

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/header_search.h"
 #include "platform/allocator.h"

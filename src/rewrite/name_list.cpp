@@ -7,7 +7,7 @@
 // of n entries against m names costs n + m steps, not n * m.
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
 #include "rewrite/rewrite_primitives.h"

@@ -4,7 +4,7 @@
 // temporary name (a rename, never a copy), the new file takes its name, and
 // only then is the old archive deleted.  Until the first rename the archive
 // is untouched; after it, a failure renames it back.
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 #include "rewrite/rewrite_primitives.h"
 

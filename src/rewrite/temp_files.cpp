@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"

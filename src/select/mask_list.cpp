@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/allocator.h"
 #include "platform/paths.h"
 

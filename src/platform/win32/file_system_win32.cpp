@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"

@@ -1,7 +1,7 @@
 // Progress reporting and the source chunk reader.
-#include "transfer/progress.h"
+#include "core/progress.h"
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 #include "platform/crc32.h"
 #include "platform/file_io.h"
 

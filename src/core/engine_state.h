@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "arjengine.h"
-#include "transfer/transfer_state.h"
+#include "core/transfer_state.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 

@@ -1,8 +1,8 @@
-#include "engine/password.h"
+#include "core/password.h"
 
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "core/engine_state.h"
 
 namespace arj {
 
