@@ -1,5 +1,5 @@
-// Writing headers: the main header, local headers, the stored-name rule and
-// the host-system test.
+// Writing headers: the main header and local headers; measuring a header's
+// length.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,12 +28,6 @@ protected:
         Engine.OutputHandle = arj::InvalidHandle;
         DoneArcFile();
         Engine.Compression.PathMode = 0;
-    }
-    std::string Stored(const char* name) {
-        char stored[arj::StoredNameSize];
-        uint8_t host = 0;
-        arj::MakeStoredName(name, stored, &host);
-        return stored;
     }
     arjtest::TempDir dir;
 };
@@ -78,46 +72,6 @@ TEST_F(HeaderWriting, LocalHeaderCarriesTheTransferAndTheStoredName) {
     EXPECT_EQ(arj::GetU32(bytes.data() + arj::hdr::OriginalSize), 5678u);
     EXPECT_EQ(arj::GetU32(bytes.data() + arj::hdr::FileCrc), 0x66007dbau);
     EXPECT_EQ(bytes[arj::hdr::HostSystem], 0);  // a DOS 8.3 path
-}
-
-TEST_F(HeaderWriting, StoredNameRule) {
-    const struct { const char* name; int pathMode; const char* base; const char* stored; } cases[] = {
-        {"\\\\srv\\share\\dir\\f.txt", 2, "", "dir/f.txt"},
-        {"C:\\x\\y.txt", 2, "", "x/y.txt"},
-        {"..\\a.txt", 2, "", "a.txt"},
-        {"\\top\\a.txt", 2, "", "top/a.txt"},
-        {"x\\y.txt", 0, "", "y.txt"},
-        {"x\\y.", 0, "", "y"},
-        {"x\\y.txt", 1, "base", "base/x/y.txt"},
-        {"x\\y.txt", 0, "base", "y.txt"},
-        {"\\\\srv", 2, "", "srv"},
-    };
-    for (const auto& c : cases) {
-        Engine.Compression.PathMode = c.pathMode;
-        arj::CopyString(Engine.BasePath, c.base, sizeof Engine.BasePath);
-        EXPECT_EQ(Stored(c.name), c.stored) << c.name;
-    }
-    // A name beyond the engine's limit is cut, never written past the buffer.
-    Engine.Compression.PathMode = 2;
-    Engine.BasePath[0] = '\0';
-    EXPECT_EQ(Stored(std::string(400, 'n').c_str()).size(), arj::MaxStoredName);
-}
-
-TEST(HostSystemTest, ShortNamesAreDosNames) {
-    const struct { const char* name; int host; } cases[] = {
-        {"readme.txt", 0}, {"longfilename.txt", 10}, {"abcdefghijk\\a.txt", 10}, {"abcdefghi\\a.txt", 0},
-        {"a.html", 10}, {"docs\\sub\\deeper\\x.c", 0}, {"docs\\toolongdir\\x.c", 10}, {"", 0}};
-    for (const auto& c : cases) EXPECT_EQ(arj::IsShortName(c.name), c.host) << c.name;
-}
-
-TEST(UncPrefixTest, DropsServerAndShare) {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"\\\\srv\\share\\dir\\f.txt", "\\dir\\f.txt"}, {"\\\\srv\\share", ""}, {"\\\\srv", "srv"}, {"a\\b", "a\\b"}};
-    for (const auto& c : cases) {
-        char out[arj::PathBufferSize];
-        arj::StripUncPrefix(c.in, out);
-        EXPECT_STREQ(out, c.out) << c.in;
-    }
 }
 
 TEST(HeaderLengthTest, ExtendedHeadersAndLongFirstHeaders) {

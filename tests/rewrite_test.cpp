@@ -133,31 +133,6 @@ TEST_F(TempFiles, ACreateThatCannotSucceedIsStatusFive) {
     EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
 }
 
-TEST(Names, Normalise) {
-    const struct { const char* name; const char* normalised; } cases[] = {
-        {"A.TXT", "A.TXT"},
-        {"\\A.TXT", "A.TXT"},
-        {"\\\\SRV\\SHARE\\DIR\\F.TXT", "DIR\\F.TXT"},
-        {"\\\\SRV\\SHARE", ""},
-        {"\\\\SRV", "SRV"},
-        {"\\\\SRV\\SHARE\\C:\\X", "X"},  // a drive after a network prefix goes too
-        {"C:\\X\\Y.TXT", "X\\Y.TXT"},
-        {"\\..\\A", "A"},
-        {"..\\A.TXT", "A.TXT"},
-        {"..\\..\\A", "..\\A"},          // one parent level only
-        {"C:\\..\\A", "A"},
-        {"C:", ""},                      // fewer than three characters
-        {"..", ""},
-        {"DOCS\\", "DOCS\\"},
-    };
-    for (const auto& c : cases) {
-        char name[64];
-        arj::CopyString(name, c.name, sizeof name);
-        arj::NormaliseName(name);
-        EXPECT_STREQ(name, c.normalised) << c.name;
-    }
-}
-
 struct NameSet {
     NameSet() { arj::InitNameList(&list); }
     ~NameSet() { arj::ReleaseNameList(&list); }

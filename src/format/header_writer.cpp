@@ -4,6 +4,7 @@
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
+#include "format/stored_name.h"
 #include "platform/code_page.h"
 #include "platform/crc32.h"
 #include "platform/file_system.h"
@@ -67,7 +68,7 @@ int WriteMainHeader() {
 int WriteLocalHeader(uint8_t* header, const char* name) {
     char stored[StoredNameSize];
     uint8_t hostSystem = 0;
-    MakeStoredName(name, stored, &hostSystem);
+    MakeStoredName(name, Engine.BasePath, Engine.Compression.PathMode, stored, &hostSystem);
 
     const TransferState& transfer = Engine.Transfer;
     header[0] = HeaderIdLow;
@@ -81,77 +82,6 @@ int WriteLocalHeader(uint8_t* header, const char* name) {
     PutU32(header + hdr::OriginalSize, static_cast<uint32_t>(transfer.OriginalSize));
     PutU32(header + hdr::FileCrc, ~transfer.Crc);
     return SealAndWriteHeader(header, PlaceNameAndEmptyComment(header, stored, std::strlen(stored)));
-}
-
-void StripUncPrefix(const char* source, char* dst) {
-    if (source[0] != '\\' || source[1] != '\\') {
-        if (dst != source) CopyString(dst, source, PathBufferSize);
-        return;
-    }
-    const char* first = std::strchr(source + 2, '\\');
-    const char* from = source + 2;
-    if (first != nullptr) {
-        const char* second = std::strchr(first + 1, '\\');
-        from = second != nullptr ? second : first + std::strlen(first);
-    }
-    std::memmove(dst, from, std::strlen(from) + 1);
-}
-
-void MakeStoredName(const char* name, char* dst, uint8_t* hostSystem) {
-    char work[StoredNameSize];
-    CopyString(work, name, sizeof work);
-    char* p = work;
-    if (p[0] == '\\' && p[1] == '\\') {
-        StripUncPrefix(p, p);
-        if (p[0] == '\\') ++p;
-    } else {
-        if (p[0] == '\\') ++p;
-        if (p[0] != '\0' && p[1] == ':') p += std::strlen(p) >= 3 ? 3 : std::strlen(p);
-        if (p[0] == '.' && p[1] == '.') p += std::strlen(p) >= 3 ? 3 : std::strlen(p);
-    }
-
-    char prefixed[StoredNameSize];
-    if (Engine.BasePath[0] != '\0') {
-        size_t length = CopyString(prefixed, Engine.BasePath, sizeof prefixed);
-        length += CopyString(prefixed + length, "\\", sizeof prefixed - length);
-        CopyString(prefixed + length, p, sizeof prefixed - length);
-    } else {
-        CopyString(prefixed, p, sizeof prefixed);
-    }
-
-    if (Engine.Compression.PathMode == 0) {
-        PathParts parts;
-        SplitPath(prefixed, &parts);
-        const size_t length = CopyString(dst, parts.Name, StoredNameSize);
-        // An extension that is only a dot is dropped.
-        if (std::strcmp(parts.Ext, ".") != 0) CopyString(dst + length, parts.Ext, StoredNameSize - length);
-    } else {
-        CopyString(dst, prefixed, StoredNameSize);
-    }
-    ToOemCodePage(dst, dst);
-    *hostSystem = IsShortName(dst);
-    for (char* c = dst; *c; ++c)
-        if (*c == '\\') *c = '/';
-}
-
-uint8_t IsShortName(const char* name) {
-    PathParts parts;
-    SplitPath(name, &parts);
-    if (std::strlen(name) > 81 || std::strlen(parts.Name) > 8 || std::strlen(parts.Ext) > 4) return HostWin95;
-    const size_t dirLength = std::strlen(parts.Drive) + std::strlen(parts.Dir);
-    if (dirLength < 11) return HostMsDos;
-    // Each directory piece must be a DOS name too.
-    size_t piece = 0;
-    for (const char* c = parts.Dir;; ++c) {
-        if (*c == '\\' || *c == '/' || *c == '\0') {
-            if (piece > 8) return HostWin95;
-            piece = 0;
-            if (*c == '\0') break;
-        } else {
-            ++piece;
-        }
-    }
-    return HostMsDos;
 }
 
 }  // namespace arj

@@ -10,6 +10,7 @@
 #include "format/archive_scan.h"
 #include "format/arj_format.h"
 #include "format/header_writer.h"
+#include "format/stored_name.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "rewrite/rewrite_primitives.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "format/stored_name.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
 #include "rewrite/rewrite_primitives.h"
@@ -29,32 +30,6 @@ constexpr uint32_t FirstBucketCount = 64;
 // Names are upper-cased through a buffer of this size, piece by piece, so a
 // lookup needs no allocation and no name is too long for it.
 constexpr size_t UpperPiece = 256;
-
-// How many leading characters the normalisation drops.  Upper-casing leaves
-// backslashes, colons and dots alone, so this can be taken before it.
-size_t NormalisedStart(const char* name) {
-    size_t start = 0;
-    if (name[0] == '\\' && name[1] == '\\') {
-        // "\\server\share\rest": keep what follows the share's backslash.
-        const char* first = std::strchr(name + 2, '\\');
-        const char* from = name + 2;
-        if (first != nullptr) {
-            const char* second = std::strchr(first + 1, '\\');
-            from = second != nullptr ? second : first + std::strlen(first);
-        }
-        start = static_cast<size_t>(from - name);
-        if (name[start] == '\\') ++start;
-    } else if (name[0] == '\\') {
-        start = 1;
-    }
-    const auto dropThree = [&] {
-        size_t left = std::strlen(name + start);
-        start += left < 3 ? left : 3;
-    };
-    if (name[start] != '\0' && name[start + 1] == ':') dropThree();
-    if (name[start] == '.' && name[start + 1] == '.') dropThree();
-    return start;
-}
 
 // Calls take(piece, length) with the upper-case form of text[0..length) in
 // pieces; stops early when take returns false.  True when every piece was taken.
@@ -99,11 +74,6 @@ void Grow(NameList* list) {
 }
 
 }  // namespace
-
-void NormaliseName(char* name) {
-    const size_t start = NormalisedStart(name);
-    if (start != 0) std::memmove(name, name + start, std::strlen(name + start) + 1);
-}
 
 void InitNameList(NameList* list) {
     list->Buckets = nullptr;

@@ -110,12 +110,6 @@ int32_t LeadingPartEnd();
 
 // ---- Names -----------------------------------------------------------------------
 
-// Normalises an upper-case entry name in place: a network prefix "\\srv\share"
-// with the backslash after it, or else one leading backslash, is dropped;
-// then a drive ("X:" and the character after it), then one leading ".." and
-// the character after it.  The result is a suffix of the name.
-void NormaliseName(char* name);
-
 // A set of entry names compared as NameInList compares them (upper case,
 // normalised).  Names of any length are held whole, so no entry can be left
 // out of the set; lookups are hashed.
