@@ -7,7 +7,7 @@
 
 #include "arjengine.h"
 #include "core/engine_state.h"
-#include "engine/option_records.h"
+#include "core/option_records.h"
 #include "support/test_files.h"
 
 using arj::Engine;

@@ -1,6 +1,6 @@
 // The one static record of engine state.  The engine is single-threaded and
 // works on one archive at a time; every field below lives for the whole
-// library and is cleared by the resets described in session.h.
+// library and is cleared by the resets described in format/archive_session.h.
 #pragma once
 #include <cstdint>
 

@@ -14,6 +14,14 @@ int32_t StorePassword(const char* key) {
     return static_cast<int32_t>(length);
 }
 
+int32_t TakeHostKey(const char* key) {
+    if (key == nullptr || key[0] == '\0') {
+        Engine.CryptKeySet = 0;
+        return 0;
+    }
+    return StorePassword(key) + 1;
+}
+
 void ClearPassword() {
     std::memset(Engine.CryptKey, 0, sizeof Engine.CryptKey);
     Engine.CryptKeySet = 0;

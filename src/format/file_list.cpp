@@ -1,5 +1,5 @@
-// The listing exports: entry lists, the archive summary and the archive
-// comment, as handed to hosts.
+#include "format/file_list.h"
+
 #include <cstring>
 
 #include "core/engine_state.h"
@@ -7,32 +7,22 @@
 #include "format/archive_summary.h"
 #include "platform/allocator.h"
 
-using arj::Engine;
+namespace arj {
 
-extern "C" {
-
-ARJEXPORT ArcFileList* ARJAPI InitArcFileList(ArcFileList* list) {
-    if (list == nullptr) return list;
+void ClearEntryList(ArcFileList* list) {
     list->Count = 0;
     list->Head = nullptr;
     list->Tail = nullptr;
-    return list;
 }
 
-ARJEXPORT int32_t ARJAPI BuildArcFileList(ArcFileList* list, const FileMaskList* masks) {
-    if (list == nullptr) return 0;
-    arj::ScanArchive(list, masks);
-    const int32_t ratio = arj::SummariseList(list);
+int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks) {
+    ScanArchive(list, masks);
+    const int32_t ratio = SummariseList(list);
     Engine.InfoValid = 1;
     return ratio;
 }
 
-ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList* list) {
-    if (list != nullptr) arj::ReleaseArcFileList(list);
-}
-
-ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
-    if (info == nullptr) return;
+void ReadArchiveInfo(ArchiveInfo* info) {
     if (Engine.InfoValid == 1) {
         std::memcpy(info, &Engine.Info, sizeof *info);
         return;
@@ -41,19 +31,18 @@ ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
     // An empty mask list selects every entry, as "*.*" does.
     FileMaskList everything = {nullptr, nullptr};
     ArcFileList list = {0, nullptr, nullptr};
-    BuildArcFileList(&list, &everything);
-    arj::ReleaseArcFileList(&list);
-    if (Engine.ArchiveStatus != StatusOk) return;
+    BuildEntryList(&list, &everything);
+    ReleaseArcFileList(&list);
+    if (Status() != StatusOk) return;
     Engine.InfoValid = 0;
     std::memcpy(info, &Engine.Info, sizeof *info);
 }
 
-ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment* comment) {
-    if (comment == nullptr) return;
+void CopyMainComment(ArcComment* comment) {
     comment->Text = nullptr;
     comment->Length = 0;
     if (Engine.MainComment == nullptr || Engine.MainCommentLength == 0) return;
-    char* copy = static_cast<char*>(arj::EngineAlloc(static_cast<size_t>(Engine.MainCommentLength)));
+    char* copy = static_cast<char*>(EngineAlloc(static_cast<size_t>(Engine.MainCommentLength)));
     if (copy == nullptr) return;
     std::memcpy(copy, Engine.MainComment, static_cast<size_t>(Engine.MainCommentLength));
     comment->Text = copy;
@@ -62,4 +51,4 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment* comment) {
     std::memset(comment->Reserved12, 0, sizeof comment->Reserved12);
 }
 
-}  // extern "C"
+}  // namespace arj

@@ -21,53 +21,46 @@ size_t BoundedLength(const char* text, size_t limit) {
 
 }  // namespace
 
-extern "C" {
+namespace arj {
 
-ARJEXPORT FileMaskList* ARJAPI InitFileMaskList(FileMaskList* list) {
-    if (list != nullptr) {
-        list->Head = nullptr;
-        list->Tail = nullptr;
-    }
-    return list;
+void ClearMaskList(FileMaskList* list) {
+    list->Head = nullptr;
+    list->Tail = nullptr;
 }
 
-// A mask longer than MaxMaskLength (or a null mask or list) is refused: the
-// result is 0 and the archive status is left as it is, since no status code
-// names a bad mask and 8 would tell the host it ran out of memory.
-ARJEXPORT int32_t ARJAPI AppendFileMask(const char* mask, FileMaskList* list) {
-    if (mask == nullptr || list == nullptr) return 0;
-    size_t length = BoundedLength(mask, arj::MaxMaskLength);
-    if (length > arj::MaxMaskLength) return 0;
+int32_t AppendMask(const char* mask, FileMaskList* list) {
+    size_t length = BoundedLength(mask, MaxMaskLength);
+    if (length > MaxMaskLength) return 0;
 
-    char text[arj::MaxMaskLength + 1];
+    char text[MaxMaskLength + 1];
     std::memcpy(text, mask, length);
     text[length] = 0;
-    arj::SlashesToBackslashes(text);
+    SlashesToBackslashes(text);
 
-    arj::PathParts parts;
-    arj::SplitPath(text, &parts);
+    PathParts parts;
+    SplitPath(text, &parts);
 
     size_t driveLength = std::strlen(parts.Drive);
     size_t dirLength = std::strlen(parts.Dir);
-    char* dir = static_cast<char*>(arj::EngineAlloc(driveLength + dirLength + 1));
+    char* dir = static_cast<char*>(EngineAlloc(driveLength + dirLength + 1));
     if (dir == nullptr) {
-        arj::SetStatus(StatusNoMemory);
+        SetStatus(StatusNoMemory);
         return 0;
     }
     std::memcpy(dir, parts.Drive, driveLength);
     std::memcpy(dir + driveLength, parts.Dir, dirLength + 1);
 
-    MaskNode* node = static_cast<MaskNode*>(arj::EngineAllocZeroed(sizeof(MaskNode)));
+    MaskNode* node = static_cast<MaskNode*>(EngineAllocZeroed(sizeof(MaskNode)));
     if (node == nullptr) {
-        arj::EngineFree(dir);
-        arj::SetStatus(StatusNoMemory);
+        EngineFree(dir);
+        SetStatus(StatusNoMemory);
         return 0;
     }
     node->MaskDir = dir;
     // Both parts come from a mask of at most 255 characters, so they fit;
     // the copies are bounded all the same.
-    arj::CopyString(node->MaskName, parts.Name, arj::MaskFieldSize);
-    arj::CopyString(node->MaskExt, parts.Ext[0] == '.' ? parts.Ext + 1 : "", arj::MaskFieldSize);
+    CopyString(node->MaskName, parts.Name, MaskFieldSize);
+    CopyString(node->MaskExt, parts.Ext[0] == '.' ? parts.Ext + 1 : "", MaskFieldSize);
     node->Next = nullptr;
 
     if (list->Head == nullptr) {
@@ -79,17 +72,16 @@ ARJEXPORT int32_t ARJAPI AppendFileMask(const char* mask, FileMaskList* list) {
     return 1;
 }
 
-ARJEXPORT void ARJAPI DoneFileMaskList(FileMaskList* list) {
-    if (list == nullptr) return;
+void ReleaseMaskList(FileMaskList* list) {
     MaskNode* node = list->Head;
     while (node != nullptr) {
         MaskNode* next = node->Next;
-        arj::EngineFree(node->MaskDir);
-        arj::EngineFree(node);
+        EngineFree(node->MaskDir);
+        EngineFree(node);
         node = next;
     }
     list->Head = nullptr;
     list->Tail = nullptr;
 }
 
-}  // extern "C"
+}  // namespace arj

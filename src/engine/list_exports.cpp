@@ -1,0 +1,52 @@
+// Lists and masks: the file mask lists (select/mask_list.h), the entry
+// lists, the archive summary and the archive comment (format/file_list.h).
+#include "arjengine.h"
+#include "format/archive_scan.h"
+#include "format/file_list.h"
+#include "select/mask_list.h"
+
+extern "C" {
+
+// ---- File mask lists -------------------------------------------------------------
+
+ARJEXPORT FileMaskList* ARJAPI InitFileMaskList(FileMaskList* list) {
+    if (list != nullptr) arj::ClearMaskList(list);
+    return list;
+}
+
+// A null mask or list is refused like a mask that is too long: 0, the
+// status left as it is.
+ARJEXPORT int32_t ARJAPI AppendFileMask(const char* mask, FileMaskList* list) {
+    if (mask == nullptr || list == nullptr) return 0;
+    return arj::AppendMask(mask, list);
+}
+
+ARJEXPORT void ARJAPI DoneFileMaskList(FileMaskList* list) {
+    if (list != nullptr) arj::ReleaseMaskList(list);
+}
+
+// ---- Entry lists and archive information -----------------------------------------
+
+ARJEXPORT ArcFileList* ARJAPI InitArcFileList(ArcFileList* list) {
+    if (list != nullptr) arj::ClearEntryList(list);
+    return list;
+}
+
+ARJEXPORT int32_t ARJAPI BuildArcFileList(ArcFileList* list, const FileMaskList* masks) {
+    if (list == nullptr) return 0;
+    return arj::BuildEntryList(list, masks);
+}
+
+ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList* list) {
+    if (list != nullptr) arj::ReleaseArcFileList(list);
+}
+
+ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
+    if (info != nullptr) arj::ReadArchiveInfo(info);
+}
+
+ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment* comment) {
+    if (comment != nullptr) arj::CopyMainComment(comment);
+}
+
+}  // extern "C"

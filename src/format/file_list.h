@@ -1,0 +1,30 @@
+// Entry lists, the archive summary and the archive comment, as handed to
+// hosts.
+#pragma once
+#include <cstdint>
+
+#include "arjengine.h"
+
+namespace arj {
+
+// Empties list without releasing anything.
+void ClearEntryList(ArcFileList* list);
+
+// Scans the attached archive into list (emptied first, without releasing)
+// with the entries masks selects, summarises it into Engine.Info (valid from
+// then on) and returns the ratio.  The status is unchanged on success,
+// StatusFileError or StatusNoMemory on failure; the list then holds the
+// entries read before it.
+int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks);
+
+// Copies the summary of the last list built into info; when none is valid,
+// builds a list of every entry with their comments, summarises it and
+// releases it again; on a failure info is left alone and the summary stays
+// invalid.
+void ReadArchiveInfo(ArchiveInfo* info);
+
+// Fills comment with an engine-allocated copy of the archive comment, or
+// with no text and length 0 when there is none (or no memory for the copy).
+void CopyMainComment(ArcComment* comment);
+
+}  // namespace arj
