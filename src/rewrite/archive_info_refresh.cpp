@@ -4,7 +4,7 @@
 // GetExtraInfoArc builds it itself) and the outcome of the rewrite stands.
 #include "core/engine_state.h"
 #include "format/archive_scan.h"
-#include "rewrite/comment_rewrites.h"
+#include "rewrite/archive_info_refresh.h"
 
 namespace arj {
 

@@ -4,7 +4,7 @@
 #include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "platform/code_page.h"
-#include "rewrite/comment_rewrites.h"
+#include "rewrite/comment_request.h"
 
 namespace arj {
 

@@ -6,29 +6,19 @@
 // self-extracting program, the main header with its time and comment) stays
 // byte for byte; bytes between the main header and the first entry, and
 // after the old end marker, are not carried over.
+#include "rewrite/delete_entries.h"
+
 #include <climits>
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/archive_scan.h"
-#include "platform/file_io.h"
 #include "rewrite/rewrite_primitives.h"
+#include "rewrite/rewrite_session.h"
 
 namespace arj {
 
 namespace {
-
-struct DeletionLists {
-    ArcFileList All = {0, nullptr, nullptr};
-    ArcFileList Selected = {0, nullptr, nullptr};
-    NameList Deleted;
-    DeletionLists() { InitNameList(&Deleted); }
-    ~DeletionLists() {
-        ReleaseArcFileList(&All);
-        ReleaseArcFileList(&Selected);
-        ReleaseNameList(&Deleted);
-    }
-};
 
 void ReportDeleted(const ArcFileItem& item) {
     const auto& slot = Engine.Callbacks.FileNameProc;
@@ -46,11 +36,21 @@ bool ProgressAllowsGoingOn() {
     return false;
 }
 
+// The names of the entries masks selects, into deleted.  The scan opens and
+// closes the archive itself, so it runs before the rewrite opens it.
+bool ListDeleted(const FileMaskList* masks, NameList* deleted) {
+    ArcFileList selected = {0, nullptr, nullptr};
+    ScanArchive(&selected, masks);
+    if (Status() == StatusOk) ListEntryNames(&selected, deleted);
+    ReleaseArcFileList(&selected);
+    return Status() == StatusOk;
+}
+
 // The size of the new archive must stay below 2 GiB.
-bool KeptEntriesFit(const DeletionLists& lists) {
+bool KeptEntriesFit(const ArcFileList& all, const NameList& deleted) {
     int64_t size = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
-    for (const ArcFileItem* item = lists.All.Head; item != nullptr; item = item->Next) {
-        if (NameInList(item->Name, &lists.Deleted)) continue;
+    for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
+        if (NameInList(item->Name, &deleted)) continue;
         const int64_t stretch = EntryStretchLength(*item);
         if (stretch < 0) return false;
         size += stretch;
@@ -58,68 +58,34 @@ bool KeptEntriesFit(const DeletionLists& lists) {
     return size <= INT32_MAX;
 }
 
-// Builds the lists, then writes the temporary archive.  The status tells
-// how it went; tempPath is set once the temporary file exists.
-void WriteWithoutDeleted(const FileMaskList* masks, DeletionLists& lists, char* tempPath) {
-    const FileMaskList everything = {nullptr, nullptr};
-    ScanArchive(&lists.All, &everything);
-    if (Status() != StatusOk) return;
-    ScanArchive(&lists.Selected, masks);
-    if (Status() != StatusOk) return;
-    ListEntryNames(&lists.Selected, &lists.Deleted);
-    ReleaseArcFileList(&lists.Selected);
-    if (Status() != StatusOk) return;
-    if (!KeptEntriesFit(lists)) {
+void WriteWithoutDeleted(const FileMaskList* masks, NameList* deleted) {
+    RewriteSession rewrite;
+    if (!rewrite.ScanEntries() || !ListDeleted(masks, deleted)) return;
+    if (!KeptEntriesFit(rewrite.Entries, *deleted)) {
         SetStatus(StatusFileError);
         return;
     }
-
-    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
-    if (Engine.ArchiveHandle == InvalidHandle) {
-        SetStatus(StatusFileError);
-        return;
-    }
-    if (!CreateTempArchive(tempPath) || !CopyLeadingPart()) return;
+    if (!rewrite.Start()) return;
 
     const auto& signal = Engine.Callbacks.SignalProc;
-    if (signal.Proc != nullptr) signal.Proc(signal.User, static_cast<int64_t>(lists.All.Count), 3);
-    for (const ArcFileItem* item = lists.All.Head; item != nullptr; item = item->Next) {
-        if (NameInList(item->Name, &lists.Deleted)) {
+    if (signal.Proc != nullptr) signal.Proc(signal.User, static_cast<int64_t>(rewrite.Entries.Count), 3);
+    for (const ArcFileItem* item = rewrite.Entries.Head; item != nullptr; item = item->Next) {
+        if (NameInList(item->Name, deleted)) {
             ReportDeleted(*item);
             continue;
         }
         if (!CopyEntryStretch(*item) || !ProgressAllowsGoingOn()) return;
     }
-    WriteOutput(EndMarker, sizeof EndMarker, StatusFileError);
+    rewrite.Commit();
 }
 
 }  // namespace
 
-}  // namespace arj
-
-using arj::Engine;
-
-extern "C" {
-
-ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList* masks) {
-    arj::SetStatus(StatusOk);
-    // A missing list is no request to delete every entry.
-    if (masks == nullptr || Engine.ArchivePath[0] == '\0') {
-        arj::SetStatus(StatusFileError);
-        return static_cast<int32_t>(arj::Status());
-    }
-    char tempPath[arj::PathBufferSize] = "";
-    {
-        arj::DeletionLists lists;
-        arj::WriteWithoutDeleted(masks, lists, tempPath);
-    }
-    if (arj::Status() != StatusOk) {
-        arj::AbandonRewrite(tempPath);
-        return static_cast<int32_t>(arj::Status());
-    }
-    if (arj::ReplaceArchive(tempPath) == arj::ReplaceOutcome::Replaced)
-        Engine.FirstEntryPos = arj::LeadingPartEnd();
-    return static_cast<int32_t>(arj::Status());
+void DeleteEntries(const FileMaskList* masks) {
+    NameList deleted;
+    InitNameList(&deleted);
+    WriteWithoutDeleted(masks, &deleted);
+    ReleaseNameList(&deleted);
 }
 
-}  // extern "C"
+}  // namespace arj

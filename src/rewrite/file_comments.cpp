@@ -1,9 +1,11 @@
-// The comments of entries.  SetFileCommentsArc gives every entry the masks
+// The comments of entries.  SetEntryComments gives every entry the masks
 // select the host's comment (or none), writing the archive anew: selected
 // entries get their headers rebuilt, every other entry is copied byte for
 // byte, so its stored comment stays exactly as it was, whatever its length.
 // Before anything is written every selected header is read once to check
 // that it can take the comment, so a refusal leaves no trace.
+#include "rewrite/file_comments.h"
+
 #include <climits>
 
 #include "core/engine_state.h"
@@ -11,8 +13,10 @@
 #include "format/archive_scan.h"
 #include "platform/allocator.h"
 #include "platform/file_io.h"
-#include "rewrite/comment_rewrites.h"
+#include "rewrite/comment_request.h"
 #include "rewrite/header_rebuild.h"
+#include "rewrite/rewrite_primitives.h"
+#include "rewrite/rewrite_session.h"
 #include "select/wildcard.h"
 
 namespace arj {
@@ -22,7 +26,8 @@ namespace {
 constexpr int32_t CopyBufferSize = 65536;
 
 // Checks that every selected header takes the comment and that the new
-// archive stays below 2 GiB.  1, or 0 with status 5 or 9956.
+// archive stays below 2 GiB.  1, or 0 with StatusFileError or
+// StatusCommentTooLong.
 int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int32_t length) {
     int64_t projected = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
     uint8_t header[HeaderBufferSize];
@@ -45,25 +50,9 @@ int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int3
     return 1;
 }
 
-// The entries in archive order, selected ones rebuilt, then the end marker.
-void WriteEntries(const ArcFileList& all, const FileMaskList* masks, const char* comment, int32_t length) {
-    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
-    if (buffer == nullptr) {
-        SetStatus(StatusNoMemory);
-        return;
-    }
-    for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
-        if (MatchesMaskList(item->Name, masks))
-            RewriteEntryHeader(*item, comment, length, buffer, CopyBufferSize);
-        else
-            CopyEntryStretch(*item);
-    }
-    EngineFree(buffer);
-    if (Status() == StatusOk) WriteOutput(EndMarker, sizeof EndMarker, StatusFileError);
-}
-
-}  // namespace
-
+// Writes one entry to OutputHandle with its header rebuilt around comment
+// (OEM, length bytes), then its extended headers and data unchanged, through
+// buffer (size bytes).  1, or 0 with the status set.
 int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t length, uint8_t* buffer,
                        int32_t size) {
     uint8_t header[HeaderBufferSize];
@@ -82,44 +71,35 @@ int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t len
     return CopyArchiveRange(pos + frame, EntryStretchLength(item) - frame, buffer, size);
 }
 
-}  // namespace arj
-
-using arj::Engine;
-
-extern "C" {
-
-ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcComment* comment) {
-    // A missing list is no request to comment every entry.
-    if (masks == nullptr) {
-        arj::SetStatus(StatusFileError);
-        return;
+// The entries in archive order, selected ones rebuilt.  False with the
+// status set.
+bool WriteEntries(const ArcFileList& all, const FileMaskList* masks, const char* comment, int32_t length) {
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
+    if (buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        return false;
     }
-    const int32_t length = arj::CommentRequestLength(comment, true);
-    if (length < 0) return;
-    Engine.ReadComments = 1;
-    // An earlier failure still in the status ends the call here.
-    FileMaskList everything = {nullptr, nullptr};
-    ArcFileList all = {0, nullptr, nullptr};
-    arj::ScanArchive(&all, &everything);
-    if (arj::Status() != StatusOk) {
-        arj::ReleaseArcFileList(&all);
-        return;
+    for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
+        if (MatchesMaskList(item->Name, masks))
+            RewriteEntryHeader(*item, comment, length, buffer, CopyBufferSize);
+        else
+            CopyEntryStretch(*item);
     }
-    char stored[arj::MaxCommentLength + 1];
-    arj::ToStoredComment(comment->Text != nullptr ? comment->Text : "", length, stored);
-
-    char tempPath[arj::PathBufferSize] = "";
-    Engine.ArchiveHandle = arj::OpenFile(Engine.ArchivePath, "rb");
-    if (Engine.ArchiveHandle == arj::InvalidHandle) arj::SetStatus(StatusFileError);
-    if (arj::Status() == StatusOk && arj::CheckSelectedHeaders(all, masks, length) && arj::CreateTempArchive(tempPath) &&
-        arj::CopyLeadingPart())
-        arj::WriteEntries(all, masks, stored, length);
-    arj::ReleaseArcFileList(&all);
-    if (arj::Status() != StatusOk) {
-        arj::AbandonRewrite(tempPath);
-        return;
-    }
-    if (arj::ReplaceArchive(tempPath) == arj::ReplaceOutcome::Replaced) Engine.FirstEntryPos = arj::LeadingPartEnd();
+    EngineFree(buffer);
+    return Status() == StatusOk;
 }
 
-}  // extern "C"
+}  // namespace
+
+void SetEntryComments(const FileMaskList* masks, const char* text, int32_t length) {
+    Engine.ReadComments = 1;
+    RewriteSession rewrite;
+    // An earlier failure still in the status ends the call here.
+    if (!rewrite.ScanEntries()) return;
+    char stored[MaxCommentLength + 1];
+    ToStoredComment(text != nullptr ? text : "", length, stored);
+    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, masks, length) != 0; };
+    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, masks, stored, length)) rewrite.Commit();
+}
+
+}  // namespace arj

@@ -1,4 +1,4 @@
-// The archive comment.  SetMainCommentArc replaces it (or removes it when
+// The archive comment.  SetMainComment replaces it (or removes it when
 // Length is 0) by rewriting the main header in a temporary copy of the
 // archive: everything before the main header (a self-extracting program) and
 // everything behind it (extended headers, the entries, the end marker and
@@ -8,6 +8,8 @@
 // the archive is touched and stays so when the rewrite fails; but a request
 // the main header cannot take (more than 2,600 basic bytes with the archive's
 // name) is refused before that, leaving both as they were.
+#include "rewrite/main_comment.h"
+
 #include <climits>
 #include <cstring>
 
@@ -16,8 +18,11 @@
 #include "format/header_search.h"
 #include "platform/allocator.h"
 #include "platform/file_io.h"
-#include "rewrite/comment_rewrites.h"
+#include "rewrite/archive_info_refresh.h"
+#include "rewrite/comment_request.h"
 #include "rewrite/header_rebuild.h"
+#include "rewrite/rewrite_primitives.h"
+#include "rewrite/rewrite_session.h"
 
 namespace arj {
 
@@ -27,7 +32,7 @@ constexpr int32_t CopyBufferSize = 65536;
 
 bool ArchiveAttached() { return Engine.ArchivePath[0] != '\0' && Engine.MainHeaderPos >= 0; }
 
-// False (status 9956) when the main header cannot take a comment of length
+// False (StatusCommentTooLong) when the main header cannot take a comment of length
 // bytes.  An archive that cannot be read now passes: the rewrite then fails
 // on its own, as it would have.
 bool MainHeaderTakes(int32_t length) {
@@ -66,8 +71,10 @@ int CopyWithNewMainHeader(const char* comment, int32_t length, uint8_t* buffer, 
     return CopyArchiveRange(static_cast<int64_t>(pos) + plan.OldBasicSize + 10, -1, buffer, CopyBufferSize);
 }
 
-}  // namespace
-
+// Writes the archive anew with the main header's comment replaced by comment
+// (OEM, length bytes) and swaps it in.  Afterwards MainHeaderLength and
+// FirstEntryPos describe the new file.  Untouched when the rewrite failed
+// before the swap.
 ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
     if (!ArchiveAttached()) {
         SetStatus(StatusFileError);
@@ -78,24 +85,12 @@ ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
         SetStatus(StatusNoMemory);
         return ReplaceOutcome::Untouched;
     }
-    char tempPath[PathBufferSize];
-    if (!CreateTempArchive(tempPath)) {
-        EngineFree(buffer);
-        return ReplaceOutcome::Untouched;
-    }
-    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
+    RewriteSession rewrite;
     int32_t growth = 0;
-    bool copied = false;
-    if (Engine.ArchiveHandle == InvalidHandle)
-        SetStatus(StatusFileError);
-    else
-        copied = CopyWithNewMainHeader(comment, length, buffer, &growth) == 1;
+    const bool written = rewrite.BeginOwnFront() && CopyWithNewMainHeader(comment, length, buffer, &growth);
     EngineFree(buffer);
-    if (!copied) {
-        AbandonRewrite(tempPath);
-        return ReplaceOutcome::Untouched;
-    }
-    const ReplaceOutcome outcome = ReplaceArchive(tempPath);
+    if (!written) return ReplaceOutcome::Untouched;
+    const ReplaceOutcome outcome = rewrite.Swap();
     if (outcome == ReplaceOutcome::Replaced) {
         // Whatever lay between the main header and the first entry was
         // carried over, so the first entry moves with the header's end.
@@ -105,45 +100,35 @@ ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
     return outcome;
 }
 
-void RemoveMainComment() {
-    ReleaseMainComment();
-    SetStatus(StatusOk);
-    RewriteMainHeader("", 0);
-}
+}  // namespace
 
-}  // namespace arj
-
-using arj::Engine;
-
-extern "C" {
-
-ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
-    const int32_t length = arj::CommentRequestLength(comment, false);
-    if (length < 0) return;
+void SetMainComment(const char* text, int32_t length) {
     if (length == 0) {
         // Nothing to remove: nothing changes, the status included.
         if (Engine.MainComment == nullptr || Engine.MainCommentLength == 0) return;
-        arj::RemoveMainComment();
+        ReleaseMainComment();
+        SetStatus(StatusOk);
+        RewriteMainHeader("", 0);
         return;
     }
-    if (!arj::MainHeaderTakes(length)) return;
+    if (!MainHeaderTakes(length)) return;
 
-    arj::ReleaseMainComment();
-    char* held = static_cast<char*>(arj::EngineAllocZeroed(static_cast<size_t>(length) + arj::CommentSlack));
+    ReleaseMainComment();
+    char* held = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
     if (held == nullptr) {
-        arj::SetStatus(StatusNoMemory);
+        SetStatus(StatusNoMemory);
         return;
     }
-    std::memcpy(held, comment->Text, static_cast<size_t>(length));
+    std::memcpy(held, text, static_cast<size_t>(length));
     Engine.MainComment = held;
     Engine.MainCommentLength = length;
 
-    arj::SetStatus(StatusOk);
-    char stored[arj::MaxCommentLength + 1];
-    arj::ToStoredComment(held, length, stored);
+    SetStatus(StatusOk);
+    char stored[MaxCommentLength + 1];
+    ToStoredComment(held, length, stored);
     // The refresh follows once the archive has been renamed aside, also when
     // the new file could not take its place (InfoValid is then cleared).
-    if (arj::RewriteMainHeader(stored, length) != arj::ReplaceOutcome::Untouched) arj::RefreshArchiveInfo();
+    if (RewriteMainHeader(stored, length) != ReplaceOutcome::Untouched) RefreshArchiveInfo();
 }
 
-}  // extern "C"
+}  // namespace arj

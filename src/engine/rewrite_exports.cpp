@@ -1,0 +1,39 @@
+// The exports that rewrite an attached archive: deleting entries and setting
+// comments.  Each checks what the host hands in and runs the operation; the
+// archive status tells the host how it went.
+#include "core/engine_state.h"
+#include "rewrite/comment_request.h"
+#include "rewrite/delete_entries.h"
+#include "rewrite/file_comments.h"
+#include "rewrite/main_comment.h"
+
+using arj::Engine;
+
+extern "C" {
+
+ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList* masks) {
+    arj::SetStatus(StatusOk);
+    // A missing list is no request to delete every entry.
+    if (masks == nullptr || Engine.ArchivePath[0] == '\0')
+        arj::SetStatus(StatusFileError);
+    else
+        arj::DeleteEntries(masks);
+    return static_cast<int32_t>(arj::Status());
+}
+
+ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
+    const int32_t length = arj::CommentRequestLength(comment, false);
+    if (length >= 0) arj::SetMainComment(comment->Text, length);
+}
+
+ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcComment* comment) {
+    // A missing list is no request to comment every entry.
+    if (masks == nullptr) {
+        arj::SetStatus(StatusFileError);
+        return;
+    }
+    const int32_t length = arj::CommentRequestLength(comment, true);
+    if (length >= 0) arj::SetEntryComments(masks, comment->Text, length);
+}
+
+}  // extern "C"
