@@ -356,13 +356,23 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
 #endif
 
 /* ---- Layout checks on 32-bit targets ---------------------------------------- */
-#if defined(__cplusplus) && (defined(_WIN32) || defined(__i386__)) && !defined(_WIN64)
+/* Compiled in every C++ host and in C hosts from C11 on (static assertions
+ * came with C11; an older C compiler skips the checks). */
+#if (defined(_WIN32) || defined(__i386__)) && !defined(_WIN64) && \
+    (defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L))
+#ifdef __cplusplus
 #include <cstddef>
-#define ARJ_LAYOUT(type, field, offset) static_assert(offsetof(type, field) == offset, #type "." #field)
-static_assert(sizeof(SfxOptions) == 2332, "SfxOptions size");
-static_assert(sizeof(CompExtraFeatures) == 3788, "CompExtraFeatures size");
-static_assert(sizeof(DecompExtraFeatures) == 1420, "DecompExtraFeatures size");
-static_assert(sizeof(FindDataRecord) == 320, "FindDataRecord size");
+#define ARJ_STATIC_ASSERT(condition, message) static_assert(condition, message)
+#else
+#include <stddef.h>
+#define ARJ_STATIC_ASSERT(condition, message) _Static_assert(condition, message)
+#endif
+#define ARJ_SIZE(type, size) ARJ_STATIC_ASSERT(sizeof(type) == size, #type " size")
+#define ARJ_LAYOUT(type, field, offset) ARJ_STATIC_ASSERT(offsetof(type, field) == offset, #type "." #field)
+ARJ_SIZE(SfxOptions, 2332);
+ARJ_SIZE(CompExtraFeatures, 3788);
+ARJ_SIZE(DecompExtraFeatures, 1420);
+ARJ_SIZE(FindDataRecord, 320);
 ARJ_LAYOUT(SfxOptions, VolumeSize, 8);
 ARJ_LAYOUT(CompExtraFeatures, Switch8, 8);
 ARJ_LAYOUT(CompExtraFeatures, Switch16, 16);
@@ -392,12 +402,12 @@ ARJ_LAYOUT(FindDataRecord, FileSizeHigh, 28);
 ARJ_LAYOUT(FindDataRecord, FileSizeLow, 32);
 ARJ_LAYOUT(FindDataRecord, FileName, 44);
 ARJ_LAYOUT(FindDataRecord, AlternateFileName, 304);
-static_assert(sizeof(MaskNode) == 520, "MaskNode size");
-static_assert(sizeof(FileMaskList) == 8, "FileMaskList size");
-static_assert(sizeof(ArcFileItem) == 488, "ArcFileItem size");
-static_assert(sizeof(ArcFileList) == 12, "ArcFileList size");
-static_assert(sizeof(ArchiveInfo) == 384, "ArchiveInfo size");
-static_assert(sizeof(ArcComment) == 28, "ArcComment size");
+ARJ_SIZE(MaskNode, 520);
+ARJ_SIZE(FileMaskList, 8);
+ARJ_SIZE(ArcFileItem, 488);
+ARJ_SIZE(ArcFileList, 12);
+ARJ_SIZE(ArchiveInfo, 384);
+ARJ_SIZE(ArcComment, 28);
 ARJ_LAYOUT(MaskNode, MaskExt, 260);
 ARJ_LAYOUT(MaskNode, Next, 516);
 ARJ_LAYOUT(ArcFileItem, NameLength, 276);
@@ -428,6 +438,8 @@ ARJ_LAYOUT(ArchiveInfo, Ratio, 56);
 ARJ_LAYOUT(ArcComment, Length, 4);
 ARJ_LAYOUT(ArcComment, Reserved12, 12);
 #undef ARJ_LAYOUT
+#undef ARJ_SIZE
+#undef ARJ_STATIC_ASSERT
 #endif
 
 #endif /* ARJENGINE_H */

@@ -2,7 +2,7 @@
 
 namespace arj {
 
-// Zero-initialised at load: no callbacks, no options, status 0, no password.
+// Zero-initialised at load: no callbacks, no options, StatusOk, no password.
 EngineState Engine;
 
 }  // namespace arj

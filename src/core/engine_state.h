@@ -92,6 +92,8 @@ struct EngineState {
 
 extern EngineState Engine;
 
+// The archive status: every write goes through SetStatus, every read
+// through Status.
 inline void SetStatus(uint32_t status) { Engine.ArchiveStatus = status; }
 inline uint32_t Status() { return Engine.ArchiveStatus; }
 

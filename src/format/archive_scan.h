@@ -14,14 +14,14 @@
 namespace arj {
 
 // Builds list (emptied first, without releasing) from the archive at
-// ArchivePath.  The status is unchanged on success, 5 or 8 on failure; the
-// list then holds the entries read before it.
+// ArchivePath.  The status is unchanged on success, StatusFileError or
+// StatusNoMemory on failure; the list then holds the entries read before it.
 void ScanArchive(ArcFileList* list, const FileMaskList* masks);
 
 // Reads the header at ScanPos into item (cleared by the caller) and its
 // normalised stored name, still in the OEM code page, into name (260
 // bytes); advances ScanPos.  1 when an entry was read, 0 at the end of the
-// archive or on failure (status 5 or 8).
+// archive or on failure (StatusFileError or StatusNoMemory).
 int ReadNextHeader(ArcFileItem* item, char* name);
 
 // Releases every item of list and its comment; the list becomes empty.

@@ -7,11 +7,13 @@ namespace arj {
 
 // Finds the main header within the first HeaderSearchWindow bytes; sets
 // MainHeaderPos, MainHeaderLength, MainComment and MainCommentLength.  The
-// status is 5 or 6 after a failed seek, read or size query.
+// status is StatusOk when the window was read (found or not),
+// StatusFileError after a failed seek or read, StatusSizeError after a
+// failed size query.
 bool FindMainHeader(FileHandle handle);
 
 // Finds the first header candidate after the main header; its offset goes to
-// *entryPos.  The status is 5 or 6 after a failed seek, read or size query.
+// *entryPos.  The status is set as FindMainHeader sets it.
 bool FindFirstEntry(FileHandle handle, int32_t* entryPos);
 
 // Releases the archive comment.

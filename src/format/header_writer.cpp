@@ -18,7 +18,7 @@ namespace {
 
 // Stores the basic size and the CRC of a header whose basic part is filled,
 // and writes the whole header (with the zero extended size behind the CRC)
-// in one write.  1, or 0 with status 101.
+// in one write.  1, or 0 with StatusWriteShort.
 int SealAndWriteHeader(uint8_t* header, int32_t basicSize) {
     PutU16(header + hdr::BasicSize, static_cast<uint32_t>(basicSize));
     PutU32(header + 4 + basicSize, Crc32Of(header + 4, static_cast<size_t>(basicSize)));

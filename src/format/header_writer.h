@@ -6,14 +6,15 @@
 namespace arj {
 
 // Writes the main header of a new archive at the output file's position,
-// named after the archive path.  1, or 0 with status 101.
+// named after the archive path.  1, or 0 with StatusWriteShort.
 int WriteMainHeader();
 
 // header: a zeroed HeaderBufferSize record with the method (offset 9), file
 // type (10), stamp (12..15) and access mode (30..31) set.  Fills the rest
 // (sizes from the transfer's PackedLeft and OriginalSize, the file CRC as the
 // complement of its register), applies the stored-name rule to name and
-// writes the header at the output file's position.  1, or 0 with status 101.
+// writes the header at the output file's position.  1, or 0 with
+// StatusWriteShort.
 int WriteLocalHeader(uint8_t* header, const char* name);
 
 }  // namespace arj
