@@ -1,21 +1,69 @@
-// Shared by the fuzz targets that hand their input to the engine as an
-// archive file: writes the bytes to a file of this process and returns its
-// path in the engine's form (backslashes), or "" when it cannot be written.
+// Shared by the fuzz targets: where they keep their scratch files and how a
+// native path becomes the engine's form.  The same targets run under
+// libFuzzer, in the plain replay driver on Linux, and under Wine, so nothing
+// here assumes /tmp or a POSIX process API.
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <system_error>
+#include <vector>
+#include <filesystem>
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
+// The engine's form of a native path: backslashes; under Windows a Linux
+// path (as Wine hands us) gets the Z: drive that maps the Linux root.
+inline std::string FuzzEnginePath(std::string path) {
+#ifdef _WIN32
+    if (!path.empty() && path[0] == '/') path = "Z:" + path;
+#endif
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+inline int FuzzProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// A native path in the system's temporary directory that is unique to this
+// process and target: "<temp>/arj-<target>-fuzz-<pid><suffix>".
+inline std::string FuzzTempPath(const char* target, const char* suffix) {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = ".";
+    return (base / ("arj-" + std::string(target) + "-fuzz-" + std::to_string(FuzzProcessId()) + suffix)).string();
+}
+
+// FuzzTempPath, with the file (if any) removed when the process ends, so
+// that replays leave nothing behind.
+inline std::string FuzzScratchPath(const char* target, const char* suffix) {
+    static std::vector<std::string> paths;
+    if (paths.empty())
+        std::atexit([] {
+            for (const std::string& path : paths) std::remove(path.c_str());
+        });
+    paths.push_back(FuzzTempPath(target, suffix));
+    return paths.back();
+}
+
+// Writes the bytes to a file of this process and returns its path in the
+// engine's form, or "" when it cannot be written.
 inline std::string WriteFuzzArchive(const char* target, const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/arj-" + std::string(target) + "-fuzz-" + std::to_string(getpid()) + ".arj";
+    static const std::string path = FuzzScratchPath(target, ".arj");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return "";
-    std::fwrite(data, 1, size, file);
+    if (size > 0) std::fwrite(data, 1, size, file);
     std::fclose(file);
-    std::string enginePath = path;
-    for (char& c : enginePath)
-        if (c == '/') c = '\\';
-    return enginePath;
+    return FuzzEnginePath(path);
 }

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "arjengine.h"
 #include "fuzz_archive_file.h"
 

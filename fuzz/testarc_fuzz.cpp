@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "arjengine.h"
 #include "fuzz_archive_file.h"
 
