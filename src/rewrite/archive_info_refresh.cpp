@@ -4,6 +4,7 @@
 // GetExtraInfoArc builds it itself) and the outcome of the rewrite stands.
 #include "core/engine_state.h"
 #include "format/archive_scan.h"
+#include "format/file_list.h"
 #include "rewrite/archive_info_refresh.h"
 
 namespace arj {
@@ -13,7 +14,7 @@ void RefreshArchiveInfo() {
     Engine.ReadComments = 1;
     FileMaskList everything = {nullptr, nullptr};
     ArcFileList scratch = {0, nullptr, nullptr};
-    BuildArcFileList(&scratch, &everything);
+    BuildEntryList(&scratch, &everything);
     if (Status() != StatusOk) Engine.InfoValid = 0;
     ReleaseArcFileList(&scratch);
     SetStatus(status);

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "rewrite/rewrite_primitives.h"
+#include "rewrite/rewrite_session.h"
 #include "select/wildcard.h"
 
 namespace arj {
@@ -126,7 +127,7 @@ int32_t DecideReplace(const ArcFileItem* entry, const char* sourceGuess) {
     const size_t baseLength = std::strlen(Engine.BasePath);
     if (baseLength != 0 && baseLength < std::strlen(name)) name += baseLength + 1;
     char onDisk[PathBufferSize];
-    const bool withBase = Engine.SourceBaseDir[0] != '\0' && arOptionsAreOn(ARJ_OPTION_REPLACE_BY_STORED_NAME) == 0;
+    const bool withBase = Engine.SourceBaseDir[0] != '\0' && (Engine.Options & ARJ_OPTION_REPLACE_BY_STORED_NAME) == 0;
     if (!(withBase ? Join(onDisk, {Engine.SourceBaseDir, name}) : Join(onDisk, {name}))) onDisk[0] = '\0';
 
     FindDataRecord incoming;
@@ -164,155 +165,62 @@ void CreateNewArchive(const FileMaskList* list) {
     if (!ok) DeletePath(Engine.ArchivePath);
 }
 
+namespace {
+
+// The entries of the old archive into the new one: kept byte for byte, or
+// dropped when a listed path replaces them.  The names of those the host
+// chose to keep go into kept, so their paths are not added again.  False
+// with the status set.
+bool CarryEntries(const ArcFileList& entries, const FileMaskList* list, NameList* kept) {
+    for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next) {
+        char sourceGuess[PathBufferSize];
+        if (list == nullptr || !MatchesAddList(item->Name, list, sourceGuess)) {
+            if (!CopyEntryStretch(*item)) return false;
+            continue;
+        }
+        const int32_t decision = DecideReplace(item, sourceGuess);
+        if (decision == ReplaceAnswerStop) {
+            SetStatus(StatusCancelled);
+            return false;
+        }
+        if (decision == ReplaceAnswerKeep && !(CopyEntryStretch(*item) && AppendName(kept, item->Name))) return false;
+        // Any other answer drops the entry: the listed file replaces it.
+    }
+    return true;
+}
+
+void WriteUpdated(const FileMaskList* list, NameList* kept) {
+    RewriteSession rewrite;
+    if (!rewrite.BeginTempFirst() || !CarryEntries(rewrite.Entries, list, kept)) return;
+    // The old archive is read no further: the new entries follow.
+    CloseArchiveHandle();
+    if (!AllocateEncoderBuffers()) return;
+    const bool added = list == nullptr || AddListedPaths(list, kept);
+    FreeEncoderBuffers();
+    if (added) rewrite.Commit();
+}
+
+}  // namespace
+
 void UpdateArchive(const FileMaskList* list) {
     SetStatus(StatusOk);
     NameList kept;
     InitNameList(&kept);
-    char tempPath[PathBufferSize] = "";
-    ArcFileList entries = {0, nullptr, nullptr};
-    const FileMaskList everything = {nullptr, nullptr};  // every entry, whatever its name
-
-    bool ok = CreateTempArchive(tempPath) != 0;
-    if (ok) {
-        ScanArchive(&entries, &everything);
-        ok = Status() == StatusOk;
-    }
-    if (ok) {
-        Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
-        if (Engine.ArchiveHandle == InvalidHandle) SetStatus(StatusFileError);
-        ok = Engine.ArchiveHandle != InvalidHandle && CopyLeadingPart();
-    }
-    for (const ArcFileItem* item = entries.Head; ok && item != nullptr; item = item->Next) {
-        char sourceGuess[PathBufferSize];
-        if (list != nullptr && MatchesAddList(item->Name, list, sourceGuess)) {
-            const int32_t decision = DecideReplace(item, sourceGuess);
-            if (decision == ReplaceAnswerStop) {
-                SetStatus(StatusCancelled);
-                ok = false;
-            } else if (decision == ReplaceAnswerKeep) {
-                ok = CopyEntryStretch(*item) && AppendName(&kept, item->Name);
-            }
-            // Any other answer drops the entry: the listed file replaces it.
-        } else {
-            ok = CopyEntryStretch(*item) != 0;
-        }
-    }
-    CloseArchiveHandle();
-    if (ok) ok = AllocateEncoderBuffers() != 0;
-    if (ok) {
-        ok = list == nullptr || AddListedPaths(list, &kept);
-        FreeEncoderBuffers();
-    }
-    ok = ok && WriteEndMarker();
-    ReleaseArcFileList(&entries);
+    WriteUpdated(list, &kept);
     ReleaseNameList(&kept);
-    if (!ok) {
-        AbandonRewrite(tempPath);
+}
+
+void AddListToArchive(const FileMaskList* list) {
+    if (Engine.NewArchive != 1) {
+        UpdateArchive(list);
         return;
     }
-    if (ReplaceArchive(tempPath) == ReplaceOutcome::Replaced) Engine.FirstEntryPos = LeadingPartEnd();
-}
-
-bool ValidateDirectoryName(const char* name) {
-    if (name == nullptr || name[0] == '\0') return false;
-    for (const char* c = name + 1; *c; ++c)
-        if (std::strchr("\"*/:<>?|", *c) != nullptr) return false;
-    PathParts parts;
-    SplitPath(name, &parts);
-    char base[PathBufferSize];
-    UpperCaseCopy(parts.Name, base);
-    return std::strcmp(base, "AUX") != 0 && std::strcmp(base, "CON") != 0 && std::strcmp(base, "PRN") != 0;
-}
-
-int WriteDirectoryHeader(const char* name, uint32_t attributes) {
-    uint8_t header[HeaderBufferSize] = {};
-    header[hdr::Method] = 0;
-    header[hdr::FileType] = FileTypeDirectory;
-    PutU32(header + hdr::Stamp, CurrentDosStamp());
-    PutU16(header + hdr::AccessMode, attributes & 0xFFFFu);
-    TransferState& t = Engine.Transfer;
-    t.PackedLeft = 0;
-    t.OriginalSize = 0;
-    t.Crc = 0xFFFFFFFFu;
-    return WriteLocalHeader(header, name);
+    // Self-extracting archives need the sibling support library, which this
+    // build does not load: nothing is written.
+    if (Engine.Compression.MakeSelfExtracting != 0)
+        SetStatus(StatusNotFound);
+    else
+        CreateNewArchive(list);
 }
 
 }  // namespace arj
-
-using arj::Engine;
-
-extern "C" {
-
-ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList* list) {
-    if (Engine.ArchiveStatus != StatusOk) return Engine.ArchiveStatus & 0xFFFFu;
-    if (Engine.NewArchive == 1) {
-        // Self-extracting archives need the sibling support library, which
-        // this build does not load: nothing is written.
-        if (Engine.Compression.MakeSelfExtracting != 0)
-            Engine.ArchiveStatus = StatusNotFound;
-        else
-            arj::CreateNewArchive(list);
-    } else {
-        arj::UpdateArchive(list);
-    }
-    return Engine.ArchiveStatus & 0xFFFFu;
-}
-
-ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char* name) {
-    Engine.ArchiveStatus = StatusOk;
-    if (!arj::ValidateDirectoryName(name) || std::strlen(name) >= arj::PathBufferSize - 1) {
-        Engine.ArchiveStatus = StatusBadDirectoryName;
-        return 0;
-    }
-    char directory[arj::EnginePathSize];
-    arj::CopyString(directory, name, sizeof directory);
-    arj::AddTrailingBackslash(directory, directory);
-
-    char tempPath[arj::PathBufferSize] = "";
-    ArcFileList entries = {0, nullptr, nullptr};
-    const FileMaskList everything = {nullptr, nullptr};
-    bool ok = arj::CreateTempArchive(tempPath) != 0;
-    if (ok) {
-        arj::ScanArchive(&entries, &everything);
-        ok = Engine.ArchiveStatus == StatusOk;
-    }
-    if (ok) {
-        Engine.ArchiveHandle = arj::OpenFile(Engine.ArchivePath, "rb");
-        if (Engine.ArchiveHandle == arj::InvalidHandle) Engine.ArchiveStatus = StatusFileError;
-        ok = Engine.ArchiveHandle != arj::InvalidHandle && arj::CopyLeadingPart();
-    }
-    Engine.Compression.PathMode = 1;  // stays 1 until the host passes its options again
-    if (ok) {
-        // The name with its trailing backslash makes a one-node list whose
-        // directory part is the whole name.
-        FileMaskList one = {nullptr, nullptr};
-        if (!AppendFileMask(directory, &one)) {
-            if (Engine.ArchiveStatus == StatusOk) Engine.ArchiveStatus = StatusBadDirectoryName;
-            ok = false;
-        }
-        char guess[arj::PathBufferSize];
-        for (const ArcFileItem* item = entries.Head; ok && item != nullptr; item = item->Next) {
-            if ((item->Attributes & arj::AttrDirectory) != 0 && arj::MatchesAddList(item->Name, &one, guess)) {
-                Engine.ArchiveStatus = StatusDirectoryExists;
-                ok = false;
-            }
-        }
-        DoneFileMaskList(&one);
-    }
-    for (const ArcFileItem* item = entries.Head; ok && item != nullptr; item = item->Next)
-        ok = arj::CopyEntryStretch(*item) != 0;
-    arj::ReleaseArcFileList(&entries);
-    arj::CloseArchiveHandle();
-    if (ok) {
-        arj::StripTrailingBackslash(directory, directory);
-        ok = arj::WriteDirectoryHeader(directory, arj::AttrDirectory) && arj::WriteEndMarker();
-    }
-    if (!ok) {
-        arj::AbandonRewrite(tempPath);
-        return Engine.ArchiveStatus & 0xFFFFu;
-    }
-    if (arj::ReplaceArchive(tempPath) == arj::ReplaceOutcome::Replaced) Engine.FirstEntryPos = arj::LeadingPartEnd();
-    return Engine.ArchiveStatus & 0xFFFFu;
-}
-
-}  // extern "C"

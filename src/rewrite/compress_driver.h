@@ -1,7 +1,6 @@
 // Putting new entries into an archive: a new archive written straight from
-// the add list, an existing one rewritten through a temporary file (kept,
-// replaced and dropped entries, then the new ones), and directory entries
-// with no directory on disk behind them.
+// the add list, or an existing one rewritten through a RewriteSession (kept,
+// replaced and dropped entries, then the new ones).
 #pragma once
 #include <cstdint>
 
@@ -9,7 +8,19 @@
 
 namespace arj {
 
+// Adds every path of list to the attached archive: a new archive (NewArchive
+// 1) is written from the list, one that exists is updated.  A request for a
+// self-extracting archive is refused with StatusNotFound, nothing written.
+// The status tells how it went.
+void AddListToArchive(const FileMaskList* list);
+
+// Writes the archive at ArchivePath from list alone; an empty or missing
+// list is StatusNothingToAdd.  A failure already in the status ends the call
+// at once; on any failure the file is deleted again.
 void CreateNewArchive(const FileMaskList* list);
+// Rewrites the attached archive with every entry a path of list names
+// replaced (or kept, as the ReplaceProc answers) and the listed paths added
+// behind the old entries.  Clears the status first.
 void UpdateArchive(const FileMaskList* list);
 
 // Whether an archived entry (its ANSI name) is named by a path of the add
@@ -19,11 +30,5 @@ bool MatchesAddList(const char* entryName, const FileMaskList* list, char* sourc
 // What to do with an archived entry a listed path names: 0 replace, 1 keep,
 // 2 stop; the host's other answers mean replace.
 int32_t DecideReplace(const ArcFileItem* entry, const char* sourceGuess);
-
-// A directory name a host may add: no forbidden character after the first,
-// and not one of the device names AUX, CON and PRN.
-bool ValidateDirectoryName(const char* name);
-// Writes a directory entry (current time, file type 3) at the output.
-int WriteDirectoryHeader(const char* name, uint32_t attributes);
 
 }  // namespace arj
