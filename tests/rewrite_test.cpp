@@ -14,7 +14,9 @@
 #include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/name_list.h"
+#include "rewrite/replace_archive.h"
+#include "rewrite/temp_files.h"
 #include "rewrite_harness.h"
 
 using arj::Engine;

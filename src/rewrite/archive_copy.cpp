@@ -2,11 +2,12 @@
 // are never decoded: their headers, times, CRCs and data move as bytes, so a
 // rewrite costs one sequential copy whatever the methods are.  Positions are
 // checked in 64 bits, so no stretch length can wrap and copy the wrong amount.
+#include "rewrite/archive_copy.h"
+
 #include <climits>
 
 #include "core/engine_state.h"
 #include "platform/file_io.h"
-#include "rewrite/rewrite_primitives.h"
 
 namespace arj {
 
@@ -79,17 +80,5 @@ int CopyEntryStretch(const ArcFileItem& item) {
 }
 
 int32_t LeadingPartEnd() { return Engine.MainHeaderPos + Engine.MainHeaderLength; }
-
-void CloseArchiveHandle() {
-    if (Engine.ArchiveHandle != InvalidHandle) CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = InvalidHandle;
-}
-
-void AbandonRewrite(const char* tempPath) {
-    CloseArchiveHandle();
-    if (Engine.OutputHandle != InvalidHandle) CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = InvalidHandle;
-    if (tempPath != nullptr && tempPath[0] != '\0') DeletePath(tempPath);
-}
 
 }  // namespace arj

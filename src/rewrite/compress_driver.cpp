@@ -13,7 +13,9 @@
 #include "format/stored_name.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/archive_copy.h"
+#include "rewrite/name_list.h"
+#include "rewrite/replace_archive.h"
 #include "rewrite/rewrite_session.h"
 #include "select/wildcard.h"
 

@@ -13,7 +13,8 @@
 #include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/archive_scan.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/archive_copy.h"
+#include "rewrite/name_list.h"
 #include "rewrite/rewrite_session.h"
 
 namespace arj {

@@ -15,7 +15,7 @@
 #include "platform/file_io.h"
 #include "rewrite/comment_request.h"
 #include "rewrite/header_rebuild.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/archive_copy.h"
 #include "rewrite/rewrite_session.h"
 #include "select/wildcard.h"
 

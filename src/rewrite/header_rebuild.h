@@ -39,12 +39,13 @@ int32_t ApplyHeaderRebuild(uint8_t* header, const HeaderRebuild& plan, const cha
 
 // Reads the header at pos of ArchiveHandle into header (HeaderBufferSize
 // bytes; what lies beyond the end of the file reads as zeros).  Returns the
-// bytes read, or -1 with status 5.
+// bytes read, or -1 with StatusFileError.
 int32_t ReadHeaderAt(int64_t pos, uint8_t* header);
 
 // ReadHeaderAt, then PlanHeaderRebuild for a comment of commentLength bytes.
-// 1, or 0 with the status set: 5 when the header cannot be read or is no
-// header, 9956 when the new comment would make it too long.
+// 1, or 0 with the status set: StatusFileError when the header cannot be
+// read or is no header, StatusCommentTooLong when the new comment would make
+// it too long.
 int ReadAndPlanRebuild(int64_t pos, uint8_t* header, int32_t commentLength, HeaderRebuild* plan);
 
 }  // namespace arj

@@ -21,7 +21,8 @@
 #include "rewrite/archive_info_refresh.h"
 #include "rewrite/comment_request.h"
 #include "rewrite/header_rebuild.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/archive_copy.h"
+#include "rewrite/replace_archive.h"
 #include "rewrite/rewrite_session.h"
 
 namespace arj {

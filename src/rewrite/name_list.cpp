@@ -5,13 +5,14 @@
 // split and re-join it and refuse names above 255 characters, and a name it
 // lost would be an entry lost.  Lookups hash the compared form, so a rewrite
 // of n entries against m names costs n + m steps, not n * m.
+#include "rewrite/name_list.h"
+
 #include <cstring>
 
 #include "core/engine_state.h"
 #include "format/stored_name.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
-#include "rewrite/rewrite_primitives.h"
 
 namespace arj {
 

@@ -6,6 +6,8 @@
 #include "format/archive_scan.h"
 #include "format/arj_format.h"
 #include "platform/file_io.h"
+#include "rewrite/archive_copy.h"
+#include "rewrite/temp_files.h"
 
 namespace arj {
 

@@ -38,7 +38,7 @@
 
 #include "arjengine.h"
 #include "platform/paths.h"
-#include "rewrite/rewrite_primitives.h"
+#include "rewrite/replace_archive.h"
 
 namespace arj {
 

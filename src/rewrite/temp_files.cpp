@@ -5,6 +5,8 @@
 // the file is created exclusively, and a create that fails is followed by a
 // fresh name, so nothing planted in the directory (a file, a link to some
 // other file) can make a rewrite open it.
+#include "rewrite/temp_files.h"
+
 #include <cstring>
 #include <ctime>
 
@@ -12,7 +14,6 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
-#include "rewrite/rewrite_primitives.h"
 
 namespace arj {
 
