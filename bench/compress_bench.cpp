@@ -76,19 +76,18 @@ int64_t CorpusBytes() {
 
 // One entry's compressed size as the engine codes it (the stored size when
 // the stream would be larger than the file).
-int64_t EncodeFile(const CorpusFile& file, int method) {
-    arj::Engine.SourceHandle = arj::OpenFile(file.EnginePath.c_str(), "rb");
-    arj::SeekFile(arj::Engine.OutputHandle, 0, 0);
-    arj::ResetBitWriter();
-    arj::Engine.Transfer.Crc = 0xFFFFFFFFu;
-    arj::Engine.Transfer.OriginalSize = static_cast<int32_t>(file.Bytes.size());
-    arj::SetSearchDepth(method);
+int64_t EncodeFile(const CorpusFile& file, int method, arj::FileHandle output) {
+    const arj::FileHandle source = arj::OpenFile(file.EnginePath.c_str(), "rb");
+    arj::SeekFile(output, 0, 0);
+    arj::TransferState t;
+    arj::ResetBitWriter(output, t);
+    t.Crc = 0xFFFFFFFFu;
+    t.OriginalSize = static_cast<int32_t>(file.Bytes.size());
+    arj::MatchFinder finder = arj::MakeMatchFinder(source, t, method);
     arj::StartEncoding();
-    arj::EncodeStream();
+    arj::EncodeStream(finder);
     arj::FinishEncoding();
-    arj::CloseFile(arj::Engine.SourceHandle);
-    arj::Engine.SourceHandle = arj::InvalidHandle;
-    const arj::TransferState& t = arj::Engine.Transfer;
+    arj::CloseFile(source);
     return t.Unpackable ? t.OriginalSize : t.PackedLeft;
 }
 
@@ -99,23 +98,22 @@ void BM_EngineCompress(benchmark::State& state) {
         return;
     }
     const std::string output = "/tmp/arj-compress-bench-" + std::to_string(getpid()) + ".out";
-    arj::Engine.OutputHandle = arj::OpenFile(ToEnginePath(output).c_str(), "wb");
-    if (arj::Engine.OutputHandle == arj::InvalidHandle || !arj::AllocateEncoderBuffers()) {
+    const arj::FileHandle outputFile = arj::OpenFile(ToEnginePath(output).c_str(), "wb");
+    if (outputFile == arj::InvalidHandle || !arj::AllocateEncoderBuffers()) {
         state.SkipWithError("cannot prepare the output");
         return;
     }
     int64_t packed = 0;
     for (auto _ : state) {
         packed = 0;
-        for (const CorpusFile& file : Corpus()) packed += EncodeFile(file, method);
+        for (const CorpusFile& file : Corpus()) packed += EncodeFile(file, method, outputFile);
         if (arj::Status() != 0) {
             state.SkipWithError("the encoder failed");
             break;
         }
     }
     arj::FreeEncoderBuffers();
-    arj::CloseFile(arj::Engine.OutputHandle);
-    arj::Engine.OutputHandle = arj::InvalidHandle;
+    arj::CloseFile(outputFile);
     std::remove(output.c_str());
 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CorpusBytes());

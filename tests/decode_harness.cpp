@@ -30,39 +30,38 @@ DecodeOutcome DecodeFileData(const std::string& archive, uint32_t offset, int me
     ProgressLog = &outcome.Progress;
     Engine.ArchiveStatus = 0;
     Engine.Callbacks.ProgressProc = {nullptr, plan.Registered ? RecordProgress : nullptr};
-    Engine.Testing = Engine.NoOutput = mode == DecodeMode::Test ? 1 : 0;
 
-    Engine.ArchiveHandle = arj::OpenFile(EnginePath(archive).c_str(), "rb");
-    EXPECT_NE(Engine.ArchiveHandle, arj::InvalidHandle) << archive;
-    EXPECT_EQ(arj::SeekFile(Engine.ArchiveHandle, static_cast<int32_t>(offset), 0), static_cast<int32_t>(offset));
-    Engine.OutputHandle = arj::InvalidHandle;
+    // The decoders take their files and counters as parameters: none of the
+    // engine's session fields is involved.
+    const arj::FileHandle input = arj::OpenFile(EnginePath(archive).c_str(), "rb");
+    EXPECT_NE(input, arj::InvalidHandle) << archive;
+    EXPECT_EQ(arj::SeekFile(input, static_cast<int32_t>(offset), 0), static_cast<int32_t>(offset));
+    arj::DecodeOutput output = arj::NoDecodeOutput();
     if (mode == DecodeMode::Extract) {
-        Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out").c_str(), "wb");
-        EXPECT_NE(Engine.OutputHandle, arj::InvalidHandle);
+        output = arj::OutputToFile(arj::OpenFile(dir.EngineFile("out").c_str(), "wb"));
+        EXPECT_NE(output.File, arj::InvalidHandle);
     }
 
-    arj::TransferState& t = Engine.Transfer;
+    arj::TransferState t;
     arj::ClearTransferCounters(&t);
+    t.StepBytes = 0;
     t.Crc = 0xFFFFFFFFu;
     t.PackedLeft = packedSize;
     t.OriginalSize = originalSize;
     if (method == 4)
-        arj::DecodeFastestEntry();
+        arj::DecodeFastestEntry(t, input, output);
     else
-        arj::DecodeHuffmanEntry();
+        arj::DecodeHuffmanEntry(t, input, output);
 
     outcome.Status = Engine.ArchiveStatus;
     outcome.Crc = ~t.Crc;
     outcome.BytesDone = t.BytesDone;
     outcome.PackedLeft = t.PackedLeft;
-    arj::CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = arj::InvalidHandle;
-    if (Engine.OutputHandle != arj::InvalidHandle) {
-        arj::CloseFile(Engine.OutputHandle);
-        Engine.OutputHandle = arj::InvalidHandle;
+    arj::CloseFile(input);
+    if (output.Write) {
+        arj::CloseFile(output.File);
         outcome.Output = ReadWholeFile(dir.NativeFile("out"));
     }
-    Engine.Testing = Engine.NoOutput = 0;
     Engine.Callbacks.ProgressProc = {nullptr, nullptr};
     Engine.ArchiveStatus = 0;
     ProgressLog = nullptr;

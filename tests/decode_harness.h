@@ -1,6 +1,7 @@
 // Runs the decoders the way extraction does: the compressed bytes in a file,
-// the archive handle positioned at them, the transfer record prepared, the
-// output written to a file (or nothing written when testing).
+// an input handle positioned at them, a local transfer record prepared, the
+// output written to a file (or nothing written when testing).  Only the
+// archive status and the progress callback are the engine's.
 #pragma once
 #include <cstdint>
 #include <string>

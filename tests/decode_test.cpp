@@ -3,12 +3,14 @@
 // and the progress arithmetic and source reader they share with the encoder.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/progress.h"
 #include "decode_harness.h"
 #include "core/engine_state.h"
+#include "decode/extraction.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
@@ -117,6 +119,50 @@ TEST_F(Decode, TestingWritesNothing) {
     EXPECT_EQ(arj::fault::Calls(FaultSite::Write), 0);
     // The input is read in blocks of 8,000 bytes.
     EXPECT_EQ(arj::fault::Calls(FaultSite::Read), (55124 + 7999) / 8000);
+}
+
+// The decoders and the stored copy read, write and count only through what
+// they are given: a session whose transfer record, handles and test flag
+// all say otherwise is left as it was, and the output still follows the
+// parameters.
+TEST_F(Decode, CodersWorkOnTheirParametersAlone) {
+    const arj::TransferState sentinel = {0x12345678u, 3, 77, 88, 99, 1234};
+    Engine.Transfer = sentinel;
+    Engine.NoOutput = Engine.Testing = 1;
+    Engine.ArchiveHandle = Engine.OutputHandle = Engine.SourceHandle = arj::InvalidHandle;
+
+    const std::vector<uint8_t> original = ReadWholeFile(FixtureOriginal("alice29.txt"));
+    for (const char* archive : {"method1.arj", "method4.arj"}) {
+        SCOPED_TRACE(archive);
+        const DecodeOutcome x = DecodeFixture(archive, "alice29.txt", DecodeMode::Extract);
+        EXPECT_EQ(x.Status, 0u);
+        EXPECT_TRUE(x.Output == original);
+    }
+
+    TempDir dir;
+    WriteWholeFile(dir.NativeFile("stored"), original);
+    const arj::FileHandle input = arj::OpenFile(dir.EngineFile("stored").c_str(), "rb");
+    const arj::FileHandle output = arj::OpenFile(dir.EngineFile("copy").c_str(), "wb");
+    ASSERT_NE(input, arj::InvalidHandle);
+    ASSERT_NE(output, arj::InvalidHandle);
+    arj::TransferState t{};
+    t.Crc = 0xFFFFFFFFu;
+    t.OriginalSize = static_cast<int32_t>(original.size());
+    Engine.ArchiveStatus = 0;
+    arj::CopyStoredEntry(t, input, arj::OutputToFile(output));
+    arj::CloseFile(input);
+    arj::CloseFile(output);
+    EXPECT_EQ(Engine.ArchiveStatus, 0u);
+    EXPECT_EQ(~t.Crc, arj::Crc32Of(original.data(), original.size()));
+    EXPECT_EQ(t.BytesDone, t.OriginalSize);
+    EXPECT_TRUE(ReadWholeFile(dir.NativeFile("copy")) == original);
+
+    EXPECT_EQ(std::memcmp(&Engine.Transfer, &sentinel, sizeof sentinel), 0);
+    EXPECT_EQ(Engine.ArchiveHandle, arj::InvalidHandle);
+    EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
+    Engine.NoOutput = Engine.Testing = 0;
+    arj::ClearTransferCounters(&Engine.Transfer);
+    Engine.Transfer.StepBytes = 0;
 }
 
 TEST_F(Decode, WindowSizedEntriesFlushOnceWithOneReport) {
@@ -328,10 +374,11 @@ TEST_P(ProgressNumbers, HalveUntilTheProductFits) {
     std::vector<int32_t> seen;
     Engine.Callbacks.ProgressProc = {&seen, KeepProgress};
     Engine.ArchiveStatus = 0;
-    Engine.Transfer.BytesDone = c.Done;
-    Engine.Transfer.OriginalSize = c.Total;
-    Engine.Transfer.StepBytes = 4321;
-    arj::ReportProgress();
+    arj::TransferState t{};
+    t.BytesDone = c.Done;
+    t.OriginalSize = c.Total;
+    t.StepBytes = 4321;
+    arj::ReportProgress(t);
     Engine.Callbacks.ProgressProc = {nullptr, nullptr};
     EXPECT_EQ(seen, (std::vector<int32_t>{c.Percent, 4321}));
     EXPECT_EQ(Engine.ArchiveStatus, 0u);
@@ -357,14 +404,15 @@ TEST_F(Decode, RefusedReportSetsCancelledAndLaterAnswersKeepIt) {
     int calls = 0;
     Engine.ArchiveStatus = 0;
     Engine.Callbacks.ProgressProc = {&calls, RefuseProgress};
-    arj::ReportProgress();
+    const arj::TransferState t{};
+    arj::ReportProgress(t);
     EXPECT_EQ(Engine.ArchiveStatus, 2926u);
-    arj::ReportProgress();
+    arj::ReportProgress(t);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(Engine.ArchiveStatus, 2926u);
     Engine.Callbacks.ProgressProc = {nullptr, nullptr};
     Engine.ArchiveStatus = 0;
-    arj::ReportProgress();
+    arj::ReportProgress(t);
     EXPECT_EQ(Engine.ArchiveStatus, 0u);
 }
 
@@ -374,36 +422,35 @@ TEST_F(Decode, SourceChunksCountCrcAndReportEachStep) {
     TempDir dir;
     const std::vector<uint8_t> data = Repeat("source bytes ", 10);  // 130 bytes
     WriteWholeFile(dir.NativeFile("src"), data);
-    Engine.SourceHandle = arj::OpenFile(dir.EngineFile("src").c_str(), "rb");
-    ASSERT_NE(Engine.SourceHandle, arj::InvalidHandle);
+    const arj::FileHandle source = arj::OpenFile(dir.EngineFile("src").c_str(), "rb");
+    ASSERT_NE(source, arj::InvalidHandle);
     std::vector<int32_t> seen;
     Engine.Callbacks.ProgressProc = {&seen, KeepProgress};
     Engine.ArchiveStatus = 0;
-    arj::ClearTransferCounters(&Engine.Transfer);
-    Engine.Transfer.Crc = 0xFFFFFFFFu;
-    Engine.Transfer.OriginalSize = 130;
+    arj::TransferState t{};
+    t.Crc = 0xFFFFFFFFu;
+    t.OriginalSize = 130;
 
     uint8_t buffer[100];
-    EXPECT_EQ(arj::ReadSourceChunk(buffer, 100), 100);
-    EXPECT_EQ(arj::ReadSourceChunk(buffer, 100), 30);
-    EXPECT_EQ(arj::ReadSourceChunk(buffer, 100), 0);  // the end: a step of 0 is reported too
+    EXPECT_EQ(arj::ReadSourceChunk(source, t, buffer, 100), 100);
+    EXPECT_EQ(arj::ReadSourceChunk(source, t, buffer, 100), 30);
+    EXPECT_EQ(arj::ReadSourceChunk(source, t, buffer, 100), 0);  // the end: a step of 0 is reported too
     EXPECT_EQ(seen, (std::vector<int32_t>{76, 100, 100, 30, 100, 0}));
-    EXPECT_EQ(Engine.Transfer.BytesDone, 130);
-    EXPECT_EQ(~Engine.Transfer.Crc, arj::Crc32Of(data.data(), data.size()));
+    EXPECT_EQ(t.BytesDone, 130);
+    EXPECT_EQ(~t.Crc, arj::Crc32Of(data.data(), data.size()));
 
     // A failed read: status 5, counters untouched, no report.
-    arj::SeekFile(Engine.SourceHandle, 0, 0);
+    arj::SeekFile(source, 0, 0);
     arj::fault::FailAt(FaultSite::Read, 1);
-    const uint32_t crc = Engine.Transfer.Crc;
-    EXPECT_EQ(arj::ReadSourceChunk(buffer, 100), 0);
+    const uint32_t crc = t.Crc;
+    EXPECT_EQ(arj::ReadSourceChunk(source, t, buffer, 100), 0);
     EXPECT_EQ(Engine.ArchiveStatus, 5u);
-    EXPECT_EQ(Engine.Transfer.Crc, crc);
-    EXPECT_EQ(Engine.Transfer.BytesDone, 130);
-    EXPECT_EQ(Engine.Transfer.StepBytes, 0);
+    EXPECT_EQ(t.Crc, crc);
+    EXPECT_EQ(t.BytesDone, 130);
+    EXPECT_EQ(t.StepBytes, 0);
     EXPECT_EQ(seen.size(), 6u);
 
-    arj::CloseFile(Engine.SourceHandle);
-    Engine.SourceHandle = arj::InvalidHandle;
+    arj::CloseFile(source);
     Engine.Callbacks.ProgressProc = {nullptr, nullptr};
     Engine.ArchiveStatus = 0;
 }

@@ -24,26 +24,31 @@ struct RecordingSink {
     }
 };
 
-// The source file of an entry, open as Engine.SourceHandle while it lives.
+// The source file of an entry, open while it lives.
 class SourceFile {
 public:
     SourceFile(const arjtest::TempDir& dir, const std::vector<uint8_t>& data) {
         const std::string name = dir.NativeFile("source.bin");
         EXPECT_TRUE(arjtest::WriteWholeFile(name, data));
-        arj::Engine.SourceHandle = arj::OpenFile(dir.EngineFile("source.bin").c_str(), "rb");
-        EXPECT_NE(arj::Engine.SourceHandle, arj::InvalidHandle);
+        handle_ = arj::OpenFile(dir.EngineFile("source.bin").c_str(), "rb");
+        EXPECT_NE(handle_, arj::InvalidHandle);
     }
-    ~SourceFile() {
-        arj::CloseFile(arj::Engine.SourceHandle);
-        arj::Engine.SourceHandle = arj::InvalidHandle;
-    }
+    ~SourceFile() { arj::CloseFile(handle_); }
+    arj::FileHandle Handle() const { return handle_; }
+
+private:
+    arj::FileHandle handle_;
 };
 
+// The coders take their transfer record as a parameter: the harness keeps
+// its own, never the engine's.
+arj::TransferState Transfer;
+
 void PrepareTransfer(int32_t originalSize) {
-    arj::ClearTransferCounters(&arj::Engine.Transfer);
-    arj::Engine.Transfer.StepBytes = 0;
-    arj::Engine.Transfer.Crc = 0xFFFFFFFFu;
-    arj::Engine.Transfer.OriginalSize = originalSize;
+    arj::ClearTransferCounters(&Transfer);
+    Transfer.StepBytes = 0;
+    Transfer.Crc = 0xFFFFFFFFu;
+    Transfer.OriginalSize = originalSize;
 }
 
 }  // namespace
@@ -62,7 +67,6 @@ void ResetCoderState() {
     arj::fault::Reset();
     arj::SetStatus(0);
     arj::Engine.Callbacks = arj::HostCallbacks{};
-    arj::Engine.NoOutput = 0;
     PrepareTransfer(0);
 }
 
@@ -70,10 +74,10 @@ std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method) {
     arjtest::TempDir dir;
     SourceFile source(dir, data);
     PrepareTransfer(static_cast<int32_t>(data.size()));
-    arj::SetSearchDepth(method);
+    arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method);
     std::vector<Item> items;
     RecordingSink sink{&items};
-    arj::FindItems(sink);
+    arj::FindItems(finder, sink);
     return items;
 }
 
@@ -94,26 +98,25 @@ std::vector<uint8_t> ApplyItems(const std::vector<Item>& items) {
 Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize) {
     arjtest::TempDir dir;
     SourceFile source(dir, data);
-    arj::Engine.OutputHandle = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "wb");
-    EXPECT_NE(arj::Engine.OutputHandle, arj::InvalidHandle);
+    const arj::FileHandle output = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "wb");
+    EXPECT_NE(output, arj::InvalidHandle);
 
     Encoded result{};
     if (arj::AllocateEncoderBuffers()) {
-        arj::ResetBitWriter();
+        arj::ResetBitWriter(output, Transfer);
         PrepareTransfer(originalSize < 0 ? static_cast<int32_t>(data.size()) : originalSize);
-        arj::SetSearchDepth(method);
+        arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method);
         arj::StartEncoding();
-        arj::EncodeStream();
+        arj::EncodeStream(finder);
         arj::FinishEncoding();
     }
     result.Status = arj::Status();
-    result.Unpackable = arj::Engine.Transfer.Unpackable;
-    result.PackedLeft = arj::Engine.Transfer.PackedLeft;
-    result.BytesDone = arj::Engine.Transfer.BytesDone;
-    result.Crc = ~arj::Engine.Transfer.Crc;
+    result.Unpackable = Transfer.Unpackable;
+    result.PackedLeft = Transfer.PackedLeft;
+    result.BytesDone = Transfer.BytesDone;
+    result.Crc = ~Transfer.Crc;
     arj::FreeEncoderBuffers();
-    arj::CloseFile(arj::Engine.OutputHandle);
-    arj::Engine.OutputHandle = arj::InvalidHandle;
+    arj::CloseFile(output);
     result.Packed = arjtest::ReadWholeFile(dir.NativeFile("packed.bin"));
     return result;
 }
@@ -121,24 +124,22 @@ Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t origin
 Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize) {
     arjtest::TempDir dir;
     EXPECT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("packed.bin"), packed));
-    arj::Engine.ArchiveHandle = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "rb");
-    arj::Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out.bin").c_str(), "wb");
-    EXPECT_NE(arj::Engine.ArchiveHandle, arj::InvalidHandle);
-    EXPECT_NE(arj::Engine.OutputHandle, arj::InvalidHandle);
+    const arj::FileHandle input = arj::OpenFile(dir.EngineFile("packed.bin").c_str(), "rb");
+    const arj::FileHandle output = arj::OpenFile(dir.EngineFile("out.bin").c_str(), "wb");
+    EXPECT_NE(input, arj::InvalidHandle);
+    EXPECT_NE(output, arj::InvalidHandle);
 
     const uint32_t statusBefore = arj::Status();
     arj::SetStatus(0);
     PrepareTransfer(originalSize);
-    arj::Engine.Transfer.PackedLeft = static_cast<int32_t>(packed.size());
-    arj::DecodeHuffmanEntry();
+    Transfer.PackedLeft = static_cast<int32_t>(packed.size());
+    arj::DecodeHuffmanEntry(Transfer, input, arj::OutputToFile(output));
 
     Decoded result;
     result.Status = arj::Status();
-    result.Crc = ~arj::Engine.Transfer.Crc;
-    arj::CloseFile(arj::Engine.ArchiveHandle);
-    arj::CloseFile(arj::Engine.OutputHandle);
-    arj::Engine.ArchiveHandle = arj::InvalidHandle;
-    arj::Engine.OutputHandle = arj::InvalidHandle;
+    result.Crc = ~Transfer.Crc;
+    arj::CloseFile(input);
+    arj::CloseFile(output);
     arj::SetStatus(statusBefore);
     result.Bytes = arjtest::ReadWholeFile(dir.NativeFile("out.bin"));
     return result;

@@ -24,8 +24,8 @@ inline Item Lit(uint8_t b) { return Item{0, 0, b}; }
 inline Item Match(uint16_t length, uint16_t distanceCode) { return Item{length, distanceCode, 0}; }
 std::string Describe(const Item& item);
 
-// Clears the engine state the coders use (status, transfer record,
-// callbacks, handles) and the fault seams.
+// Clears what the coders share with the engine (status, callbacks), the
+// harness's own transfer record and the fault seams.
 void ResetCoderState();
 
 // The items the engine's match finder produces for data at method 1..4.
@@ -45,8 +45,9 @@ struct Encoded {
     uint32_t Crc;  // complemented: the entry's CRC-32
 };
 
-// Encodes data as an entry: buffers, ResetBitWriter, SetSearchDepth,
-// StartEncoding, EncodeStream, FinishEncoding.  originalSize < 0 means the
+// Encodes data as an entry: buffers, ResetBitWriter, MakeMatchFinder,
+// StartEncoding, EncodeStream, FinishEncoding, on local handles and a
+// transfer record of the harness's own.  originalSize < 0 means the
 // data's size.  Fault seams the caller armed stay armed: they count the
 // engine's calls from the buffer allocation on.
 Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize = -1);

@@ -10,7 +10,6 @@
 #include "encode/bit_writer.h"
 #include "encode/huffman_encoder.h"
 #include "encode_harness.h"
-#include "core/engine_state.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -33,10 +32,10 @@ protected:
     // Starts an entry whose output goes to a fresh file.
     void Begin() {
         CloseOutput();
-        arj::Engine.OutputHandle = arj::OpenFile(dir_.EngineFile("packed.bin").c_str(), "wb");
-        ASSERT_NE(arj::Engine.OutputHandle, arj::InvalidHandle);
-        arj::ResetBitWriter();
-        arj::Engine.Transfer.OriginalSize = 1 << 30;
+        output_ = arj::OpenFile(dir_.EngineFile("packed.bin").c_str(), "wb");
+        ASSERT_NE(output_, arj::InvalidHandle);
+        arj::ResetBitWriter(output_, transfer_);
+        transfer_.OriginalSize = 1 << 30;
         arj::StartEncoding();
     }
     std::vector<uint8_t> Finish() {
@@ -45,10 +44,12 @@ protected:
         return arjtest::ReadWholeFile(dir_.NativeFile("packed.bin"));
     }
     void CloseOutput() {
-        if (arj::Engine.OutputHandle != arj::InvalidHandle) arj::CloseFile(arj::Engine.OutputHandle);
-        arj::Engine.OutputHandle = arj::InvalidHandle;
+        if (output_ != arj::InvalidHandle) arj::CloseFile(output_);
+        output_ = arj::InvalidHandle;
     }
     arjtest::TempDir dir_;
+    arj::FileHandle output_ = arj::InvalidHandle;
+    arj::TransferState transfer_{};
 };
 
 // "0101 11" style bit strings (spaces ignored) to bytes, the last one
@@ -85,7 +86,7 @@ TEST_F(HuffmanStageTest, OneSymbolBlockSendsTheSymbolAndNoItemBits) {
     const std::string expected =
         Binary(10, 16) + " 00000 00000 000000000 " + Binary('a', 9) + " 00000 00000";
     EXPECT_EQ(packed, BitsToBytes(expected));
-    EXPECT_EQ(arj::Engine.Transfer.PackedLeft, 7);
+    EXPECT_EQ(transfer_.PackedLeft, 7);
 
     const encodetest::Decoded decoded = encodetest::DecodeBytes(packed, 10);
     EXPECT_EQ(decoded.Status, 0u);

@@ -3,15 +3,18 @@
 // bytes every time, and the failures of the output file and the allocator.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "encode/add_file.h"
 #include "encode/bit_writer.h"
 #include "encode/huffman_encoder.h"
 #include "encode_harness.h"
 #include "core/engine_state.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -97,6 +100,40 @@ TEST_F(EncoderRoundTripTest, CompressesLikeAnLz77Coder) {
     EXPECT_LT(text.Packed.size(), 152089u * 40 / 100);
     const encodetest::Encoded run = encodetest::EncodeBytes(std::vector<uint8_t>(300, 'z'), 1);
     EXPECT_LE(run.Packed.size(), 16u);
+}
+
+// The encoder reads, writes and counts through what it is given: a whole
+// round trip (its stored copy included) leaves the session's transfer
+// record and handles as they were.
+TEST_F(EncoderRoundTripTest, CodersLeaveTheEngineSessionAlone) {
+    const arj::TransferState sentinel = {0x12345678u, 3, 77, 88, 99, 1234};
+    arj::Engine.Transfer = sentinel;
+    arj::Engine.SourceHandle = arj::Engine.OutputHandle = arj::Engine.ArchiveHandle = arj::InvalidHandle;
+
+    const std::vector<uint8_t> data = encodetest::DataBytes("fixtures/originals/alice29.txt");
+    const encodetest::Encoded encoded = encodetest::EncodeBytes(data, 3);
+    ASSERT_EQ(encoded.Status, 0u);
+    EXPECT_EQ(encoded.BytesDone, static_cast<int32_t>(data.size()));
+    const encodetest::Decoded decoded = encodetest::DecodeBytes(encoded.Packed, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(decoded.Status, 0u);
+    EXPECT_TRUE(decoded.Bytes == data);
+
+    arjtest::TempDir dir;
+    ASSERT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("source"), data));
+    const arj::FileHandle source = arj::OpenFile(dir.EngineFile("source").c_str(), "rb");
+    const arj::FileHandle output = arj::OpenFile(dir.EngineFile("stored").c_str(), "wb");
+    arj::TransferState t{};
+    EXPECT_EQ(arj::StoreSourceFile(source, output, t), 1);
+    arj::CloseFile(source);
+    arj::CloseFile(output);
+    EXPECT_EQ(t.BytesDone, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(~t.Crc, arj::Crc32Of(data.data(), data.size()));
+    EXPECT_TRUE(arjtest::ReadWholeFile(dir.NativeFile("stored")) == data);
+
+    EXPECT_EQ(std::memcmp(&arj::Engine.Transfer, &sentinel, sizeof sentinel), 0);
+    EXPECT_EQ(arj::Engine.SourceHandle, arj::InvalidHandle);
+    EXPECT_EQ(arj::Engine.OutputHandle, arj::InvalidHandle);
+    arj::Engine.Transfer = arj::TransferState{};
 }
 
 // The same input gives the same bytes, whatever ran before: a file shorter

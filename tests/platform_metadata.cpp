@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "core/engine_state.h"
 #include "platform/code_page.h"
 #include "platform/dos_time.h"
 #include "platform/file_io.h"
@@ -387,20 +388,20 @@ std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rf
 
 TEST(Modules, ModulePathNamesAnExistingFile) {
     char path[arj::PathBufferSize];
-    int32_t length = arj::GetModulePath(path, sizeof(path));
+    int32_t length = arj::GetModulePath(arj::Engine.ModuleHandle, path, sizeof(path));
     ASSERT_GT(length, 0);
     EXPECT_EQ(static_cast<size_t>(length), std::strlen(path));
     EXPECT_EQ(arj::IsExistingFile(path), 1) << path;
     EXPECT_EQ(std::string(path).find('/'), std::string::npos);
     // A buffer too small for the path gives no path rather than a cut one.
     char small[4] = "abc";
-    EXPECT_EQ(arj::GetModulePath(small, sizeof(small)), 0);
+    EXPECT_EQ(arj::GetModulePath(arj::Engine.ModuleHandle, small, sizeof(small)), 0);
     EXPECT_STREQ(small, "");
 }
 
 TEST(Modules, LoadsALibraryAndFindsItsFunctions) {
     char self[arj::PathBufferSize];
-    ASSERT_GT(arj::GetModulePath(self, sizeof(self)), 0);
+    ASSERT_GT(arj::GetModulePath(arj::Engine.ModuleHandle, self, sizeof(self)), 0);
     // The engine library is built beside the test programs.
     std::string library = DirectoryOf(self) + ARJ_ENGINE_LIBRARY;
     void* module = arj::LoadModule(library.c_str());

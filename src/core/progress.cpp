@@ -25,26 +25,24 @@ int32_t Percentage(int32_t done, int32_t total) {
 
 }  // namespace
 
-void ReportProgress() {
+void ReportProgress(const TransferState& t) {
     const auto& slot = Engine.Callbacks.ProgressProc;
     if (slot.Proc == nullptr) return;
-    const TransferState& t = Engine.Transfer;
     if (slot.Proc(slot.User, Percentage(t.BytesDone, t.OriginalSize), t.StepBytes) == 0)
         SetStatus(StatusCancelled);
 }
 
-int32_t ReadSourceChunk(void* buffer, int32_t size) {
-    const int32_t count = ReadBytes(buffer, size, Engine.SourceHandle);
+int32_t ReadSourceChunk(FileHandle source, TransferState& t, void* buffer, int32_t size) {
+    const int32_t count = ReadBytes(buffer, size, source);
     if (count < 0) {
         SetStatus(StatusFileError);
         return 0;
     }
-    TransferState& t = Engine.Transfer;
     if (count > 0) t.Crc = UpdateCrc32(t.Crc, buffer, static_cast<size_t>(count));
     t.StepBytes = count;
     // Wrapping, as the 32-bit counter of a file past 2 GiB would.
     t.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(t.BytesDone) + static_cast<uint32_t>(count));
-    ReportProgress();
+    ReportProgress(t);
     return count;
 }
 

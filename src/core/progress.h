@@ -1,8 +1,11 @@
 // Progress reporting of a file's data transfer, and the chunk reader through
-// which the encoder takes in its source file.  Both work on the engine's one
-// TransferState (Engine.Transfer).
+// which the encoder takes in its source file.  Both work on the transfer
+// record they are given; the host's progress callback is the engine's.
 #pragma once
 #include <cstdint>
+
+#include "core/transfer_state.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
@@ -14,13 +17,13 @@ namespace arj {
 //
 // When OriginalSize is 0 (or the halving has brought it to 0) no division
 // is made and the percentage passed is 0.
-void ReportProgress();
+void ReportProgress(const TransferState& transfer);
 
-// Reads up to size bytes of the source file (Engine.SourceHandle) into
-// buffer, adds them to Crc and BytesDone, sets StepBytes to the count and
-// reports progress, also for a read of 0 bytes at the end of the file.
-// Returns the count.  A failed read sets StatusFileError and returns 0
-// without touching the counters or reporting.
-int32_t ReadSourceChunk(void* buffer, int32_t size);
+// Reads up to size bytes of source into buffer, adds them to the transfer's
+// Crc and BytesDone, sets StepBytes to the count and reports progress, also
+// for a read of 0 bytes at the end of the file.  Returns the count.  A
+// failed read sets StatusFileError and returns 0 without touching the
+// counters or reporting.
+int32_t ReadSourceChunk(FileHandle source, TransferState& transfer, void* buffer, int32_t size);
 
 }  // namespace arj

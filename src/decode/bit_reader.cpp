@@ -3,7 +3,6 @@
 #include "decode/bit_reader.h"
 
 #include "core/engine_state.h"
-#include "platform/file_io.h"
 
 namespace arj {
 
@@ -16,10 +15,10 @@ uint8_t InputBuffer[InputBufferSize];
 // more to take: the entry is used up, the archive has ended, or the read
 // failed (StatusFileError).
 bool ReadInputBlock(BitCursor& c) {
-    TransferState& t = Engine.Transfer;
+    TransferState& t = *c.Source->Transfer;
     if (t.PackedLeft <= 0) return false;
     const int32_t wanted = t.PackedLeft < InputBufferSize ? t.PackedLeft : InputBufferSize;
-    const int32_t got = ReadBytes(InputBuffer, wanted, Engine.ArchiveHandle);
+    const int32_t got = ReadBytes(InputBuffer, wanted, c.Source->Input);
     if (got <= 0) {
         // The archive ended before the entry did (or could not be read):
         // from here on the stream is zeros.
@@ -50,12 +49,12 @@ BitCursor RefillBitsSlow(BitCursor c) {
     return c;
 }
 
-BitCursor InitBitReader() {
-    BitCursor c = {0, 0, InputBuffer, InputBuffer};
+BitCursor InitBitReader(BitSource& source) {
+    BitCursor c = {0, 0, InputBuffer, InputBuffer, &source};
     RefillBits(c);
     return c;
 }
 
-void FinishBitReader(BitCursor c) { Engine.Transfer.PackedLeft += static_cast<int32_t>(c.Limit - c.Next); }
+void FinishBitReader(BitCursor c) { c.Source->Transfer->PackedLeft += static_cast<int32_t>(c.Limit - c.Next); }
 
 }  // namespace arj

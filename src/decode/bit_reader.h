@@ -16,10 +16,15 @@
 // the same byte in again at the same place changes nothing.
 //
 // A decoder keeps its cursor in a local variable and hands it by value to
-// the slow paths (which return it), so that it lives in registers.
+// the slow paths (which return it), so that it lives in registers.  The
+// cursor also names where its bytes come from (BitSource); only the slow
+// paths look at it.
 #pragma once
 #include <cstdint>
 #include <cstring>
+
+#include "core/transfer_state.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
@@ -27,19 +32,28 @@ constexpr int32_t InputBufferSize = 8000;
 // RefillBits leaves at least this many valid bits.
 constexpr uint32_t RefilledBits = 56;
 
+// Where an entry's compressed bytes come from: the archive, positioned at
+// the entry's next unread byte, and the transfer record whose PackedLeft
+// counts the entry's bytes not yet read from it.
+struct BitSource {
+    FileHandle Input;
+    TransferState* Transfer;
+};
+
 struct BitCursor {
     uint64_t Bits;         // left-aligned look-ahead
     uint32_t BitCount;     // valid bits at the top of Bits
     const uint8_t* Next;   // next unread byte in InputBuffer
     const uint8_t* Limit;  // end of this entry's bytes in InputBuffer
+    BitSource* Source;     // read by the block refill only
 };
 
-// Starts reading the current entry at the archive's current position:
-// PackedLeft (Engine.Transfer) is its compressed size.  Returns the cursor
-// with its first bits loaded.
-BitCursor InitBitReader();
-// Gives the bytes read ahead but not taken back to PackedLeft, so that it
-// counts exactly the entry's bytes that the decoder never took.
+// Starts reading an entry at the source's current position: PackedLeft is
+// its compressed size.  Returns the cursor with its first bits loaded; the
+// source must outlive it.
+BitCursor InitBitReader(BitSource& source);
+// Gives the bytes read ahead but not taken back to the source's PackedLeft,
+// so that it counts exactly the entry's bytes that the decoder never took.
 void FinishBitReader(BitCursor c);
 
 // The byte-by-byte refill.  A failed archive read sets StatusFileError; the

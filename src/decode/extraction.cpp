@@ -1,9 +1,13 @@
+// The extraction and test driver: it binds the engine's session (archive
+// handle, output handle, transfer record, settings) to the decoders, which
+// take all of those as parameters.
 #include "decode/extraction.h"
 
 #include <cstring>
 
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
+#include "decode/output_path.h"
 #include "core/progress.h"
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
@@ -12,7 +16,6 @@
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
-#include "platform/output_paths.h"
 
 namespace arj {
 
@@ -57,8 +60,12 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath) {
 
 // Extracts (or tests) one file entry.  False when the run must end.
 bool ExtractFile(const ArcFileItem* entry, const char* outputPath) {
-    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath)) return false;
-    DecodeEntryData(entry);
+    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath)) {
+        SetStatus(StatusFileError);
+        return false;
+    }
+    const DecodeOutput output = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(Engine.OutputHandle);
+    DecodeEntryData(entry, Engine.Transfer, Engine.ArchiveHandle, output);
     if (Status() != StatusOk) {
         if (!Engine.NoOutput) DiscardOutput(outputPath, true);
         return false;
@@ -102,20 +109,19 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     return answer;
 }
 
-void CopyStoredEntry() {
+void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(StoredChunk));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
         return;
     }
-    TransferState& transfer = Engine.Transfer;
     uint32_t remaining = static_cast<uint32_t>(transfer.OriginalSize);
     transfer.StepBytes = 0;
     // The copy runs to the end of the entry even after the host asked to
     // stop; the run ends behind it.
     while (remaining > 0) {
         const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
-        const int32_t got = ReadBytes(buffer, wanted, Engine.ArchiveHandle);
+        const int32_t got = ReadBytes(buffer, wanted, input);
         if (got == 0) break;  // the end of the file: the CRC check decides
         if (got < 0) {
             SetStatus(StatusFileError);
@@ -124,9 +130,9 @@ void CopyStoredEntry() {
         transfer.Crc = UpdateCrc32(transfer.Crc, buffer, static_cast<size_t>(got));
         transfer.BytesDone += got;
         transfer.StepBytes = got;
-        ReportProgress();
-        if (!Engine.Testing) {
-            const int32_t written = WriteBytes(buffer, got, Engine.OutputHandle);
+        ReportProgress(transfer);
+        if (output.Write) {
+            const int32_t written = WriteBytes(buffer, got, output.File);
             if (written != got) {
                 SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
                 break;
@@ -137,8 +143,8 @@ void CopyStoredEntry() {
     EngineFree(buffer);
 }
 
-void DecodeEntryData(const ArcFileItem* entry) {
-    TransferState& transfer = Engine.Transfer;
+void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHandle archive,
+                     const DecodeOutput& output) {
     ClearTransferCounters(&transfer);
     transfer.StepBytes = 0;
     transfer.Crc = 0xFFFFFFFFu;
@@ -146,16 +152,16 @@ void DecodeEntryData(const ArcFileItem* entry) {
     transfer.OriginalSize = static_cast<int32_t>(entry->OriginalSize);
     const int64_t dataPos = static_cast<int64_t>(entry->HeaderPos) + entry->HeaderLength;
     if (entry->HeaderLength < 0 || dataPos > INT32_MAX ||
-        SeekFile(Engine.ArchiveHandle, static_cast<int32_t>(dataPos), 0) < 0) {
+        SeekFile(archive, static_cast<int32_t>(dataPos), 0) < 0) {
         SetStatus(StatusFileError);
         return;
     }
     switch (entry->Method) {
-        case 0: CopyStoredEntry(); break;
+        case 0: CopyStoredEntry(transfer, archive, output); break;
         case 1:
         case 2:
-        case 3: DecodeHuffmanEntry(); break;
-        case 4: DecodeFastestEntry(); break;
+        case 3: DecodeHuffmanEntry(transfer, archive, output); break;
+        case 4: DecodeFastestEntry(transfer, archive, output); break;
         default: break;  // unknown methods decode nothing and fail their CRC
     }
 }
@@ -175,7 +181,7 @@ void ExtractEntries(const ArcFileList* list) {
             break;
         }
         char outputPath[PathBufferSize];
-        BuildOutputPath(entry->Name, outputPath);
+        BuildOutputPath(entry->Name, Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode, outputPath);
         if (nameSlot.Proc != nullptr) {
             char source[PathBufferSize + 1];
             source[0] = '\\';
@@ -196,31 +202,25 @@ void ExtractEntries(const ArcFileList* list) {
     CloseArchive();
 }
 
-}  // namespace arj
-
-using arj::Engine;
-
-extern "C" {
-
-ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList* masks) {
-    Engine.ArchiveStatus = StatusOk;
+void ExtractSelectedEntries(const FileMaskList* masks) {
+    SetStatus(StatusOk);
     ArcFileList list = {0, nullptr, nullptr};
-    arj::ScanArchive(&list, masks);
-    if (Engine.ArchiveStatus == StatusOk) arj::ExtractEntries(&list);
-    arj::ReleaseArcFileList(&list);
+    ScanArchive(&list, masks);
+    if (Status() == StatusOk) ExtractEntries(&list);
+    ReleaseArcFileList(&list);
 }
 
-ARJEXPORT void ARJAPI TestArc(void) {
+void TestEveryEntry() {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
     ArcFileList list = {0, nullptr, nullptr};
-    arj::ScanArchive(&list, &everything);
+    ScanArchive(&list, &everything);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
-    if (Engine.ArchiveStatus == StatusOk) arj::ExtractEntries(&list);
+    if (Status() == StatusOk) ExtractEntries(&list);
     Engine.Testing = 0;
     Engine.NoOutput = 0;
-    arj::ReleaseArcFileList(&list);
+    ReleaseArcFileList(&list);
 }
 
-}  // extern "C"
+}  // namespace arj

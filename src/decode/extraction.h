@@ -10,8 +10,20 @@
 #include <cstdint>
 
 #include "arjengine.h"
+#include "core/transfer_state.h"
+#include "decode/window_flush.h"
+#include "platform/file_io.h"
 
 namespace arj {
+
+// Clears the archive status, scans the archive for the entries the masks
+// select and extracts them.  The status ends as StatusOk or the code of the
+// first failure.
+void ExtractSelectedEntries(const FileMaskList* masks);
+// Decodes every entry and checks its CRC-32, writing nothing and leaving
+// the file system alone.  The archive status is not cleared first: one
+// already set (or set by the scan) means nothing is tested.
+void TestEveryEntry();
 
 // Answers of DecideOverwrite (the host's own other answers are passed on
 // and mean go on).
@@ -19,10 +31,24 @@ constexpr int32_t OverwriteReplace = 0;
 constexpr int32_t OverwriteSkip = 1;
 constexpr int32_t OverwriteStop = 2;
 
+// Extracts (or, while Engine.NoOutput is set, tests) the valid entries of
+// list from the archive at Engine.ArchivePath, which it opens and closes.
 void ExtractEntries(const ArcFileList* list);
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath);
-void DecodeEntryData(const ArcFileItem* entry);
-void CopyStoredEntry();
+
+// Prepares transfer for the entry (Crc all ones, OriginalSize, PackedLeft
+// the compressed size), positions archive at the entry's data and runs the
+// decoder of its method into output.  Unknown methods decode nothing (the
+// CRC check then fails).  A data position the archive cannot reach sets
+// StatusFileError.
+void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHandle archive,
+                     const DecodeOutput& output);
+// The stored copy (method 0): OriginalSize bytes from input to output in
+// chunks, each added to Crc and BytesDone and reported.  The copy runs to
+// the end of the entry even after the host refused a report; an archive
+// that ends early ends the copy for the CRC check to decide.  Sets
+// StatusNoMemory, StatusFileError or StatusWriteShort on failure.
+void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output);
 
 // An entry is a directory when its header said so: file type 3 or the
 // directory attribute, which the scan marks with a final backslash.

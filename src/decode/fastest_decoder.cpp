@@ -34,9 +34,10 @@ static_assert(FastItemMaxBits == 31 && FastItemMaxBits <= RefilledBits, "one ref
 
 }  // namespace
 
-void DecodeFastestEntry() {
-    BitCursor c = InitBitReader();
-    int32_t left = Engine.Transfer.OriginalSize;
+void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output) {
+    BitSource source = {input, &transfer};
+    BitCursor c = InitBitReader(source);
+    int32_t left = transfer.OriginalSize;
     if (left <= 0) {
         FinishBitReader(c);
         return;
@@ -62,12 +63,12 @@ void DecodeFastestEntry() {
             out += length;
         }
         if (out >= windowEnd) {
-            FlushWindow(DecodeWindowSize, FlushKind::Full);
+            FlushWindow(transfer, output, DecodeWindowSize, FlushKind::Full);
             if (Status() != 0) break;
             out = SlideDecodeWindow(out);
         }
     }
-    if (Status() == 0) FlushWindow(static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
+    if (Status() == 0) FlushWindow(transfer, output, static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
     FinishBitReader(c);
 }
 

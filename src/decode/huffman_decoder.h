@@ -2,17 +2,20 @@
 // share one stream format).
 #pragma once
 
+#include "core/transfer_state.h"
+#include "decode/window_flush.h"
+#include "platform/file_io.h"
+
 namespace arj {
 
-// Decodes the current entry.  Expects the archive (Engine.ArchiveHandle)
-// positioned at the entry's first compressed byte; Engine.Transfer prepared
-// by the extraction driver (Crc all ones, BytesDone 0, OriginalSize,
-// PackedLeft = the compressed size); Engine.OutputHandle open unless
-// Engine.NoOutput is set; the archive status 0.
+// Decodes one entry from input, positioned at the entry's first compressed
+// byte, into output.  Expects transfer prepared by the caller (Crc all ones,
+// BytesDone 0, OriginalSize, PackedLeft = the compressed size) and the
+// archive status StatusOk.
 //
 // Produces the decoded bytes through FlushWindow (window_flush.h): written
-// to the output file unless testing, Crc advanced over them, BytesDone and
-// a progress report per full window.  An OriginalSize of 0 or less decodes
+// to the output file unless testing, the transfer's Crc advanced over them,
+// BytesDone and a progress report per full window.  An OriginalSize of 0 or less decodes
 // nothing.  Decoding stops after OriginalSize bytes (the last match is
 // still copied whole); a stream that ends early goes on with zero bits.
 //
@@ -28,6 +31,6 @@ namespace arj {
 //   StatusWriteShort a write came short;
 //   StatusCancelled  the host answered 0 to a progress report.
 // The caller then discards the output; otherwise it checks the CRC.
-void DecodeHuffmanEntry();
+void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output);
 
 }  // namespace arj

@@ -6,7 +6,6 @@
 #include "core/progress.h"
 #include "core/engine_state.h"
 #include "platform/crc32.h"
-#include "platform/file_io.h"
 
 namespace arj {
 
@@ -15,24 +14,23 @@ uint8_t* StartDecodeWindow() {
     return DecodeWindowStart();
 }
 
-void FlushWindow(int32_t count, FlushKind kind) {
+void FlushWindow(TransferState& t, const DecodeOutput& output, int32_t count, FlushKind kind) {
     if (Status() != 0 || count <= 0) return;
     const uint8_t* data = DecodeWindowStart();
-    if (Engine.NoOutput == 0) {
-        const int32_t written = WriteBytes(data, count, Engine.OutputHandle);
+    if (output.Write) {
+        const int32_t written = WriteBytes(data, count, output.File);
         if (written != count) {
             SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
             return;
         }
     }
-    TransferState& t = Engine.Transfer;
     t.Crc = UpdateCrc32(t.Crc, data, static_cast<size_t>(count));
     if (kind == FlushKind::Full) {
         // Wrapping: the last match of an entry just below 2 GiB may carry the
         // count past the 32-bit range.
         t.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(t.BytesDone) + static_cast<uint32_t>(count));
         t.StepBytes = count;
-        ReportProgress();
+        ReportProgress(t);
     }
 }
 

@@ -14,9 +14,21 @@
 #pragma once
 #include <cstdint>
 
+#include "core/transfer_state.h"
 #include "format/coder_storage.h"
+#include "platform/file_io.h"
 
 namespace arj {
+
+// Where a decoder's bytes go: written to File, or nowhere when testing
+// (Write false), where they are only counted and checked.
+struct DecodeOutput {
+    bool Write;
+    FileHandle File;
+};
+
+inline DecodeOutput OutputToFile(FileHandle file) { return {true, file}; }
+inline DecodeOutput NoDecodeOutput() { return {false, InvalidHandle}; }
 
 // The first byte of the window proper.
 inline uint8_t* DecodeWindowStart() { return EncoderWindow + DecodeWindowSize; }
@@ -31,17 +43,17 @@ enum class FlushKind {
     Tail,  // what is left at the end of the entry
 };
 
-// Hands the first count bytes of the window on: writes them to
-// Engine.OutputHandle unless Engine.NoOutput is set (testing) and adds them
-// to Crc.  A full flush also adds them to BytesDone, sets StepBytes and
-// reports progress; the tail neither counts nor reports.
+// Hands the first count bytes of the window on: writes them to the output
+// unless it is none (testing) and adds them to the transfer's Crc.  A full
+// flush also adds them to BytesDone, sets StepBytes and reports progress;
+// the tail neither counts nor reports.
 //
 // A write that fails sets StatusFileError, one that comes short
 // StatusWriteShort; the bytes then go into neither the CRC nor the counts,
 // and nothing is reported.  When the archive status is already non-zero
 // (the entry has failed) nothing is written or counted.  Callers stop when
 // the status is non-zero after a full flush.
-void FlushWindow(int32_t count, FlushKind kind);
+void FlushWindow(TransferState& transfer, const DecodeOutput& output, int32_t count, FlushKind kind);
 
 // After a full flush: moves the flushed window into the history and the
 // bytes past its end (out - DecodeWindowEnd(), at most MaxMatchLength - 1)

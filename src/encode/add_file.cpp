@@ -92,15 +92,14 @@ int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t 
     return WriteLocalHeader(header, name);
 }
 
-int StoreSourceFile() {
+int StoreSourceFile(FileHandle source, FileHandle output, TransferState& t) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(StoreBufferSize));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
         return 0;
     }
-    TransferState& t = Engine.Transfer;
     int ok = 1;
-    if (SeekFile(Engine.SourceHandle, 0, 0) < 0) {
+    if (SeekFile(source, 0, 0) < 0) {
         SetStatus(StatusFileError);
         ok = 0;
     }
@@ -108,7 +107,7 @@ int StoreSourceFile() {
     t.BytesDone = 0;
     t.StepBytes = 0;
     while (ok) {
-        const int32_t got = ReadBytes(buffer, StoreReadSize, Engine.SourceHandle);
+        const int32_t got = ReadBytes(buffer, StoreReadSize, source);
         if (got == 0) break;
         if (got < 0 || t.BytesDone > INT32_MAX - got) {  // a source that grew past 2 GiB
             SetStatus(StatusFileError);
@@ -118,7 +117,7 @@ int StoreSourceFile() {
         t.Crc = UpdateCrc32(t.Crc, buffer, static_cast<size_t>(got));
         t.StepBytes = got;
         t.BytesDone += got;
-        const int32_t written = WriteBytes(buffer, got, Engine.OutputHandle);
+        const int32_t written = WriteBytes(buffer, got, output);
         if (written != got) {
             SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
             ok = 0;
@@ -156,14 +155,14 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     const int32_t dataPosition = TellFile(Engine.OutputHandle);
     if (dataPosition < 0) return FailFile(StatusFileError);
 
-    ResetBitWriter();
     TransferState& t = Engine.Transfer;
+    ResetBitWriter(Engine.OutputHandle, t);
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = size;
     if (Engine.Compression.CompressionMethod != 0) {
-        SetSearchDepth(Engine.Compression.CompressionMethod);
+        MatchFinder finder = MakeMatchFinder(Engine.SourceHandle, t, Engine.Compression.CompressionMethod);
         StartEncoding();
-        EncodeStream();
+        EncodeStream(finder);
         FinishEncoding();
     } else {
         t.Unpackable = 1;
@@ -176,7 +175,7 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     if (t.Unpackable == 1) {
         t.PackedLeft = 0;
         if (SeekFile(Engine.OutputHandle, dataPosition, 0) < 0) return FailFile(StatusFileError);
-        if (!StoreSourceFile()) return FailFile(StatusOk);
+        if (!StoreSourceFile(Engine.SourceHandle, Engine.OutputHandle, t)) return FailFile(StatusOk);
         t.OriginalSize = t.BytesDone;
         t.PackedLeft = t.OriginalSize;
         header[hdr::Method] = 0;

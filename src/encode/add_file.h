@@ -5,8 +5,16 @@
 //
 // The engine adds exactly the paths it is given: nothing is expanded as a
 // wildcard and nothing below a directory is added.
+//
+// These are the adding driver: they bind the engine's session (the archive
+// being written, Engine.OutputHandle; the source file, Engine.SourceHandle;
+// the transfer record, Engine.Transfer; the compression settings) to the
+// coders, which take all of those as parameters.
 #pragma once
 #include <cstdint>
+
+#include "core/transfer_state.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
@@ -17,8 +25,9 @@ int AddPath(const char* sourcePath, const char* archiveName);
 int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
 // 1 when the header is written (or the host skipped a vanished directory).
 int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
-// Copies the open source file from its start to the output; 1 at its end,
-// 0 on failure.
-int StoreSourceFile();
+// Copies source from its start to output (at its current position), the
+// bytes added to the transfer's Crc and BytesDone; 1 at the source's end, 0
+// on failure (StatusNoMemory, StatusFileError or StatusWriteShort).
+int StoreSourceFile(FileHandle source, FileHandle output, TransferState& transfer);
 
 }  // namespace arj

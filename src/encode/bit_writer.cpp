@@ -1,28 +1,34 @@
 // The bit writer's byte side: the output buffer and its writes.
 #include "encode/bit_writer.h"
 
-#include "core/transfer_state.h"
 #include "core/engine_state.h"
-#include "platform/file_io.h"
 
 namespace arj {
 
-BitWriterState BitWriter;
+BitWriterState BitWriter = {0, 0, nullptr, 0, InvalidHandle, nullptr};
 
-void ResetBitWriter() {
+void EmptyBitWriter() {
     BitWriter.Bits = 0;
     BitWriter.BitCount = 0;
     BitWriter.Fill = 0;
-    ClearTransferCounters(&Engine.Transfer);
-    Engine.Transfer.StepBytes = 0;
+    BitWriter.Output = InvalidHandle;
+    BitWriter.Transfer = nullptr;
+}
+
+void ResetBitWriter(FileHandle output, TransferState& transfer) {
+    EmptyBitWriter();
+    BitWriter.Output = output;
+    BitWriter.Transfer = &transfer;
+    ClearTransferCounters(&transfer);
+    transfer.StepBytes = 0;
 }
 
 void FlushOutput() {
     const int32_t count = BitWriter.Fill;
     BitWriter.Fill = 0;
     if (Status() != 0) return;
-    const int32_t written = count > 0 ? WriteBytes(BitWriter.Buffer, count, Engine.OutputHandle) : 0;
-    TransferState& t = Engine.Transfer;
+    const int32_t written = count > 0 ? WriteBytes(BitWriter.Buffer, count, BitWriter.Output) : 0;
+    TransferState& t = *BitWriter.Transfer;
     if (written > 0) {
         // Unsigned, so that the count of an entry near 2 GiB wraps instead of
         // overflowing; Unpackable has been raised long before that.

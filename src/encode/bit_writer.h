@@ -11,34 +11,44 @@
 // the entry as they would byte by byte.
 //
 // The buffer is written when a byte arrives and finds it full, and once more
-// at the end of the entry.  PackedLeft (Engine.Transfer) counts the bytes
-// written; the write that takes it past OriginalSize raises Unpackable, which
-// makes the caller store the file instead.  Writing goes on after that (the
-// stored copy overwrites it).  Once the archive status is non-zero nothing
-// more is written.
+// at the end of the entry.  The writer is bound per entry to the output file
+// it writes to and to the entry's transfer record, whose PackedLeft counts
+// the bytes written; the write that takes it past OriginalSize raises
+// Unpackable, which makes the caller store the file instead.  Writing goes
+// on after that (the stored copy overwrites it).  Once the archive status is
+// non-zero nothing more is written.
 #pragma once
 #include <cstdint>
+
+#include "core/transfer_state.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
 constexpr int32_t OutputBufferSize = 16384;
 
 struct BitWriterState {
-    uint64_t Bits;      // pending bits in the low BitCount bits
-    uint32_t BitCount;  // below 32 between calls of PutBits
-    uint8_t* Buffer;    // OutputBufferSize bytes, held per operation
-    int32_t Fill;       // bytes waiting in Buffer
+    uint64_t Bits;             // pending bits in the low BitCount bits
+    uint32_t BitCount;         // below 32 between calls of PutBits
+    uint8_t* Buffer;           // OutputBufferSize bytes, held per operation
+    int32_t Fill;              // bytes waiting in Buffer
+    FileHandle Output;         // where the buffer is written
+    TransferState* Transfer;   // counts what is written; null while unbound
 };
 
 extern BitWriterState BitWriter;
 
-// Empties the writer (no pending bits, empty buffer) and clears the
-// transfer record of the entry, Unpackable and StepBytes included.
-void ResetBitWriter();
+// Starts an entry: empties the writer (no pending bits, empty buffer),
+// binds it to output and transfer, and clears transfer, Unpackable and
+// StepBytes included.
+void ResetBitWriter(FileHandle output, TransferState& transfer);
 
-// Writes the buffer to Engine.OutputHandle and empties it.  Does nothing
-// (and drops the buffer's contents) while the archive status is non-zero.
-// A failed write sets StatusFileError, a short one StatusWriteShort.
+// Empties the writer and unbinds it; the buffer stays as it is.
+void EmptyBitWriter();
+
+// Writes the buffer to the bound output and empties it.  Does nothing (and
+// drops the buffer's contents) while the archive status is non-zero.  A
+// failed write sets StatusFileError, a short one StatusWriteShort.
 void FlushOutput();
 
 // Appends one byte to the buffer, writing the buffer first when it is full.

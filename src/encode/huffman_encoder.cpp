@@ -139,7 +139,7 @@ void ClearCounts() {
 
 int AllocateEncoderBuffers() {
     BitWriter.Buffer = static_cast<uint8_t*>(EngineAllocZeroed(OutputBufferSize));
-    ResetBitWriter();
+    EmptyBitWriter();
     ItemBuffer.Size = ItemBufferSize;
     ItemBuffer.Data = BitWriter.Buffer != nullptr ? static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(ItemBuffer.Size))) : nullptr;
     if (ItemBuffer.Data == nullptr) {
@@ -155,7 +155,7 @@ void FreeEncoderBuffers() {
     BitWriter.Buffer = nullptr;
     EngineFree(ItemBuffer.Data);
     ItemBuffer.Data = nullptr;
-    ResetBitWriter();
+    EmptyBitWriter();
     ItemBuffer.Size = 0;
 }
 
@@ -214,7 +214,7 @@ void SendBlock() {
 }
 
 void FinishEncoding() {
-    if (Engine.Transfer.Unpackable == 1) return;
+    if (BitWriter.Transfer->Unpackable == 1) return;
     SendBlock();
     PutBits(7, 0);
     DrainBits();

@@ -38,17 +38,20 @@ extern uint16_t CharFreq[2 * CharSymbolCount - 1];
 extern uint16_t PositionFreq[2 * PositionSymbolCount - 1];
 
 // Allocates the output buffer (zeroed) and the item buffer for one add
-// operation, and resets the bit writer.  Returns 1; on failure sets
+// operation, and empties the bit writer.  Returns 1; on failure sets
 // StatusNoMemory, holds nothing and returns 0.
 int AllocateEncoderBuffers();
 // Releases both buffers (accepts buffers never allocated).
 void FreeEncoderBuffers();
 
-// Per entry, after ResetBitWriter: empties the item buffer and the counts.
+// Per entry, after ResetBitWriter (which binds the output file and the
+// transfer record every block is written to and counted in): empties the
+// item buffer and the counts.
 void StartEncoding();
 // Per entry, after the last item: sends the last block and writes the rest
 // of the output, the final byte completed with zero bits.  Does nothing
-// when Unpackable is set (the entry is about to be stored).
+// when the bound transfer record has Unpackable set (the entry is about to
+// be stored).
 void FinishEncoding();
 // Writes the buffered items as one block and clears the counts.
 void SendBlock();

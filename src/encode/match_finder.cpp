@@ -10,8 +10,6 @@ namespace arj {
 uint16_t HeadTable[HashSize];
 uint16_t ChainTable[ChainSize];
 uint8_t LongChainFlags[HashSize];
-uint32_t FirstChainLimit = 5;
-uint32_t AfterMatchChainLimit = 6;
 
 namespace {
 
@@ -38,17 +36,16 @@ struct HuffmanSink {
 
 }  // namespace
 
-void SetSearchDepth(int32_t method) {
+MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method) {
     const ChainLimits& limits = DepthLimits[method >= 1 && method <= 4 ? method - 1 : 0];
-    FirstChainLimit = limits.First;
-    AfterMatchChainLimit = limits.AfterMatch;
+    return {source, &transfer, limits.First, limits.AfterMatch};
 }
 
-int32_t StartMatchFinder() {
+int32_t StartMatchFinder(MatchFinder& finder) {
     std::memset(HeadTable, 0, sizeof HeadTable);
     std::memset(ChainTable, 0, sizeof ChainTable);
     std::memset(LongChainFlags, 0, sizeof LongChainFlags);
-    const int32_t loaded = ReadSourceChunk(EncoderWindow, EncoderWindowData);
+    const int32_t loaded = ReadSourceChunk(finder.Source, *finder.Transfer, EncoderWindow, EncoderWindowData);
     // A file shorter than the window: what lies behind it would be left
     // over from an earlier entry or decode.  Searches near the end read
     // those bytes (before cutting their matches to the data), so they are
@@ -57,17 +54,18 @@ int32_t StartMatchFinder() {
     return loaded;
 }
 
-int32_t ShiftWindow() {
+int32_t ShiftWindow(MatchFinder& finder) {
     std::memcpy(EncoderWindow, EncoderWindow + SlideStep, SlideStep);
-    const int32_t loaded = ReadSourceChunk(EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
+    const int32_t loaded =
+        ReadSourceChunk(finder.Source, *finder.Transfer, EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
     ShiftPositions(HeadTable, HashSize);
     ShiftPositions(ChainTable, ChainSize);
     return loaded;
 }
 
-void EncodeStream() {
+void EncodeStream(MatchFinder& finder) {
     HuffmanSink sink;
-    FindItems(sink);
+    FindItems(finder, sink);
 }
 
 }  // namespace arj

@@ -21,13 +21,19 @@
 // The search loop is a template over its item sink: the engine feeds the
 // Huffman stage (EncodeStream), tests can record the items instead, and the
 // real path pays nothing for the choice.
+//
+// A MatchFinder names what one entry's search works on: the source file,
+// the transfer record its reads are counted in, and the chain limits of the
+// search depth.  The window and the tables behind it are static storage.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "core/transfer_state.h"
 #include "format/coder_storage.h"
 #include "format/stream_format.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
@@ -51,21 +57,25 @@ extern uint16_t ChainTable[ChainSize];
 // 1 when the last walk of a hash value's chain used up its budget.
 extern uint8_t LongChainFlags[HashSize];
 
-// Candidates a pass may compare, plus one: the ordinary search and the
-// search right after a match.
-extern uint32_t FirstChainLimit;
-extern uint32_t AfterMatchChainLimit;
+struct MatchFinder {
+    FileHandle Source;        // read from its current position to its end
+    TransferState* Transfer;  // Crc, BytesDone and StepBytes of the reads
+    // Candidates a pass may compare, plus one: the ordinary search and the
+    // search right after a match.
+    uint32_t FirstChainLimit;
+    uint32_t AfterMatchChainLimit;
+};
 
-// Sets the chain limits from the compression method (1 to 4; any other
-// value gives those of method 1).
-void SetSearchDepth(int32_t method);
+// A finder over source for the compression method's search depth (1 to 4;
+// any other value gives the limits of method 1).
+MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method);
 
-// Codes the whole source file (Engine.SourceHandle, read through
-// ReadSourceChunk) into RecordLiteral and RecordMatch calls of the Huffman
-// stage.  Expects the transfer record reset (Crc all ones, OriginalSize the
-// file size), SetSearchDepth and StartEncoding done.  A failed read or a
-// refused progress report ends the coding at the next refill.
-void EncodeStream();
+// Codes the whole source file (read through ReadSourceChunk) into
+// RecordLiteral and RecordMatch calls of the Huffman stage.  Expects the
+// finder's transfer record reset (Crc all ones, OriginalSize the file size)
+// and StartEncoding done.  A failed read or a refused progress report ends
+// the coding at the next refill.
+void EncodeStream(MatchFinder& finder);
 
 // The state of the search loop (kept in registers while it runs).
 struct MatchSearch {
@@ -189,10 +199,10 @@ inline void FindMatch(MatchSearch& s) {
 // Moves the upper half of the window down, refills the upper half from the
 // source and moves every table entry with it (entries that fall out of the
 // window become 0).  Returns the bytes read.
-int32_t ShiftWindow();
+int32_t ShiftWindow(MatchFinder& finder);
 
-inline void SlideWindow(MatchSearch& s) {
-    s.Remaining += ShiftWindow();
+inline void SlideWindow(MatchSearch& s, MatchFinder& finder) {
+    s.Remaining += ShiftWindow(finder);
     s.Position -= SlideStep;
     // A failed read or a refused progress report: let the loop record the
     // pending item and end.
@@ -201,10 +211,10 @@ inline void SlideWindow(MatchSearch& s) {
 
 // Advances one position (refilling the window when it reaches the end) and
 // rolls the hash to it.
-inline void StepPosition(MatchSearch& s) {
+inline void StepPosition(MatchSearch& s, MatchFinder& finder) {
     --s.Remaining;
     ++s.Position;
-    if (s.Position == EncoderWindowData) SlideWindow(s);
+    if (s.Position == EncoderWindowData) SlideWindow(s, finder);
     s.Hash = RollHash(s.Hash, EncoderWindow[s.Position + 2]);
 }
 
@@ -216,20 +226,22 @@ inline void SettleMatch(MatchSearch& s) {
 
 // Loads the first window of the source and clears the tables; returns the
 // bytes read.
-int32_t StartMatchFinder();
+int32_t StartMatchFinder(MatchFinder& finder);
 
 // The search loop.  Sink has Literal(uint8_t) and Match(length,
 // distanceCode).
 template <typename Sink>
-void FindItems(Sink& sink) {
-    const int32_t loaded = StartMatchFinder();
+void FindItems(MatchFinder& finder, Sink& sink) {
+    const int32_t loaded = StartMatchFinder(finder);
     const uint8_t* const window = EncoderWindow;
+    const uint32_t firstChainLimit = finder.FirstChainLimit;
+    const uint32_t afterMatchChainLimit = finder.AfterMatchChainLimit;
     MatchSearch s;
     s.Remaining = loaded;
     s.BestLength = loaded < 2 ? loaded : 2;
     s.BestPosition = 0;
     s.Position = 0;
-    s.Limit = FirstChainLimit;
+    s.Limit = firstChainLimit;
     s.Hash = HashOf(window);
     InsertPosition(0, s.Hash);
 
@@ -238,8 +250,8 @@ void FindItems(Sink& sink) {
         const int32_t pendingLength = s.BestLength;
         const uint32_t pendingDistance = s.Position - s.BestPosition;
         s.BestLength = pendingLength - 1;
-        s.Limit = FirstChainLimit;
-        StepPosition(s);
+        s.Limit = firstChainLimit;
+        StepPosition(s, finder);
         FindMatch(s);
         SettleMatch(s);
         if (s.BestLength > pendingLength || pendingLength < MinMatchLength) {
@@ -249,11 +261,11 @@ void FindItems(Sink& sink) {
         sink.Match(static_cast<uint32_t>(pendingLength), pendingDistance - 1);
         // The positions inside the match are inserted, not searched.
         for (int32_t k = pendingLength - 2; k > 0; --k) {
-            StepPosition(s);
+            StepPosition(s, finder);
             InsertPosition(s.Position, s.Hash);
         }
-        StepPosition(s);
-        s.Limit = AfterMatchChainLimit;
+        StepPosition(s, finder);
+        s.Limit = afterMatchChainLimit;
         s.BestLength = 2;
         FindMatch(s);
         SettleMatch(s);

@@ -49,9 +49,11 @@ uint32_t DosStampFromUnixTime(int64_t unixSeconds);
 // directory).  1 when found, 0 otherwise.
 int FindFileData(const char* path, FindDataRecord* record);
 
-// The full path of the engine's own module file, or "" when unknown.
-// Returns the length.
-int32_t GetModulePath(char* buffer, int32_t size);
+// The full path of the engine's own module file, or "" when unknown (or
+// when it does not fit in size bytes).  module is the handle the library was
+// loaded with, null when the engine is linked into a program (the program's
+// file is then named on Windows).  Returns the length.
+int32_t GetModulePath(void* module, char* buffer, int32_t size);
 // A loaded library; null on failure.
 void* LoadModule(const char* path);
 void* FindModuleFunction(void* module, const char* name);

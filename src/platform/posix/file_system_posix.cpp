@@ -164,7 +164,9 @@ int FindFileData(const char* path, FindDataRecord* record) {
     return 1;
 }
 
-int32_t GetModulePath(char* buffer, int32_t size) {
+int32_t GetModulePath(void* /*module*/, char* buffer, int32_t size) {
+    // The module is found from this code's own address: on POSIX the engine
+    // keeps no handle of its own.
     if (size <= 0) return 0;
     buffer[0] = 0;
     Dl_info info;

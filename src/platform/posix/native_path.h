@@ -1,6 +1,6 @@
-// Engine paths at the POSIX system call: backslashes become slashes.  Paths
-// holding a wildcard ('*' or '?') are refused, as Windows refuses them, and
-// so are paths that do not fit the output buffer.
+// The engine's paths at the POSIX system call: backslashes become slashes.
+// Paths holding a wildcard ('*' or '?') are refused, as Windows refuses
+// them, and so are paths that do not fit the output buffer.
 #pragma once
 #include <cstddef>
 

@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "core/engine_state.h"
 #include "platform/dos_time.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
@@ -123,11 +122,11 @@ int FindFileData(const char* path, FindDataRecord* record) {
     return 1;
 }
 
-int32_t GetModulePath(char* buffer, int32_t size) {
+int32_t GetModulePath(void* module, char* buffer, int32_t size) {
     if (size <= 0) return 0;
-    // Without a stored handle (the engine linked into a program) this is the
-    // program's own file.
-    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(Engine.ModuleHandle), buffer, static_cast<DWORD>(size));
+    // A null module (the engine linked into a program) names the program's
+    // own file.
+    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), buffer, static_cast<DWORD>(size));
     // A path cut to fit would name another file: report none instead.
     if (length == 0 || length >= static_cast<DWORD>(size)) {
         buffer[0] = 0;

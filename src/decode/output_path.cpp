@@ -3,11 +3,10 @@
 // before anything is joined, and again after the base path is removed,
 // since removing the base path and the character after it can turn a
 // harmless component ("a..." with base path "a") into "..".
-#include "platform/output_paths.h"
+#include "decode/output_path.h"
 
 #include <cstring>
 
-#include "core/engine_state.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -52,7 +51,8 @@ void KeepPlainComponents(char* name) {
 
 }  // namespace
 
-char* BuildOutputPath(const char* storedName, char* dst) {
+char* BuildOutputPath(const char* storedName, const char* outputDir, const char* basePath, int32_t pathMode,
+                      char* dst) {
     dst[0] = 0;
     char name[PathBufferSize];
     if (std::strlen(storedName) > MaxPathLength) return dst;  // refused
@@ -62,7 +62,6 @@ char* BuildOutputPath(const char* storedName, char* dst) {
         if (*p == ':') *p = '_';
     }
 
-    const int32_t pathMode = Engine.Decomp.PathMode;
     if (pathMode == 0) {
         // The last component alone: all directories go.
         const char* last = std::strrchr(name, '\\');
@@ -70,9 +69,8 @@ char* BuildOutputPath(const char* storedName, char* dst) {
     }
     KeepPlainComponents(name);
 
-    const char* base = Engine.BasePath;
-    size_t baseLength = std::strlen(base);
-    if (pathMode == 1 && baseLength > 0 && std::strncmp(name, base, baseLength) == 0) {
+    size_t baseLength = std::strlen(basePath);
+    if (pathMode == 1 && baseLength > 0 && std::strncmp(name, basePath, baseLength) == 0) {
         // The base path and the separator after it go; nothing is left of a
         // name that is just the base path.
         const char* rest = name[baseLength] == 0 ? name + baseLength : name + baseLength + 1;
@@ -80,10 +78,10 @@ char* BuildOutputPath(const char* storedName, char* dst) {
         KeepPlainComponents(name);
     }
 
-    size_t dirLength = std::strlen(Engine.OutputPath);
+    size_t dirLength = std::strlen(outputDir);
     size_t nameLength = std::strlen(name);
     if (dirLength + nameLength > MaxPathLength) return dst;  // refused: would not fit
-    std::memcpy(dst, Engine.OutputPath, dirLength);
+    std::memcpy(dst, outputDir, dirLength);
     std::memcpy(dst + dirLength, name, nameLength + 1);
     return dst;
 }
@@ -95,17 +93,10 @@ int CreateOutputFile(FileHandle* handleOut, const char* path) {
     char directory[PathBufferSize];
     size_t driveLength = CopyString(directory, parts.Drive, sizeof(directory));
     CopyString(directory + driveLength, parts.Dir, sizeof(directory) - driveLength);
-    if (!EnsureDirectory(directory)) {
-        SetStatus(StatusFileError);
-        return 0;
-    }
+    if (!EnsureDirectory(directory)) return 0;
     FileHandle handle = OpenFile(path, "wb");
     *handleOut = handle;
-    if (handle == InvalidHandle) {
-        SetStatus(StatusFileError);
-        return 0;
-    }
-    return 1;
+    return handle != InvalidHandle ? 1 : 0;
 }
 
 }  // namespace arj

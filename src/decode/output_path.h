@@ -1,14 +1,15 @@
 // Where an archive entry is extracted, and creating that file with its
 // directory.
 #pragma once
+#include <cstdint>
 
 #include "platform/file_io.h"
 
 namespace arj {
 
-// dst (PathBufferSize bytes) := the output directory plus the entry's stored
-// name as the path mode of the extraction settings says: 0 the last
-// component only; 1 the full stored path with the base path removed from
+// dst (PathBufferSize bytes) := outputDir (taken as it is, with its trailing
+// backslash if any) plus the entry's stored name as pathMode says: 0 the
+// last component only; 1 the full stored path with basePath removed from
 // names that begin with it; any other value the full stored path.
 //
 // Whatever the archive holds, the result stays inside the output directory:
@@ -20,14 +21,16 @@ namespace arj {
 //
 // A result that would not fit in PathBufferSize bytes is refused: dst is
 // then the empty string, which no directory or file service accepts, so the
-// caller's EnsureDirectory or CreateOutputFile fails with StatusFileError.
-// Returns dst.
-char* BuildOutputPath(const char* storedName, char* dst);
+// caller's EnsureDirectory or CreateOutputFile fails and the extraction
+// ends with StatusFileError.  Returns dst.
+char* BuildOutputPath(const char* storedName, const char* outputDir, const char* basePath, int32_t pathMode,
+                      char* dst);
 
 // Creates the directory of path with its missing parents, then the file
 // itself (write access, shared for reading, truncated when it exists).  1
-// with the handle in *handleOut; 0 with *handleOut invalid and the archive
-// status StatusFileError when the directory or the file cannot be created.
+// with the handle in *handleOut; 0 with *handleOut invalid when the
+// directory or the file cannot be created (the caller sets
+// StatusFileError).
 int CreateOutputFile(FileHandle* handleOut, const char* path);
 
 }  // namespace arj
