@@ -55,6 +55,8 @@ BitCursor InitBitReader(BitSource& source) {
     return c;
 }
 
-void FinishBitReader(BitCursor c) { c.Source->Transfer->PackedLeft += static_cast<int32_t>(c.Limit - c.Next); }
+void FinishBitReader(BitCursor c) {
+    c.Source->Transfer->PackedLeft += static_cast<int32_t>(c.Limit - c.Next);
+}
 
 }  // namespace arj

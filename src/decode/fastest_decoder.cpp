@@ -68,7 +68,8 @@ void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeO
             out = SlideDecodeWindow(out);
         }
     }
-    if (Status() == 0) FlushWindow(transfer, output, static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
+    if (Status() == 0)
+        FlushWindow(transfer, output, static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
     FinishBitReader(c);
 }
 

@@ -33,7 +33,7 @@ constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
 // Seconds from 1601-01-01 to 1970-01-01 (both UTC).
 constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
 
-bool StatEnginePath(const char* path, struct stat* info) {
+bool StatPath(const char* path, struct stat* info) {
     char native[NativeSize];
     return ToNativePath(path, native, sizeof(native)) && stat(native, info) == 0;
 }
@@ -89,7 +89,7 @@ bool UnixTimeOfDosStamp(uint32_t stamp, time_t* when) {
 
 uint32_t GetAttributes(const char* path) {
     struct stat info;
-    if (!StatEnginePath(path, &info)) return InvalidAttributes;
+    if (!StatPath(path, &info)) return InvalidAttributes;
     return AttributesFromMode(info.st_mode);
 }
 
@@ -143,7 +143,7 @@ int FindFileData(const char* path, FindDataRecord* record) {
     size_t length = std::strlen(path);
     if (length == 0 || path[length - 1] == '\\' || path[length - 1] == '/') return 0;
     struct stat info;
-    if (!StatEnginePath(path, &info)) return 0;
+    if (!StatPath(path, &info)) return 0;
 
     std::memset(record, 0, sizeof(*record));
     record->FileAttributes = AttributesFromMode(info.st_mode);
