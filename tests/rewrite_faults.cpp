@@ -5,12 +5,14 @@
 // reports success), and no temporary file is left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/engine_state.h"
+#include "format/arj_format.h"
 #include "platform/fault_injection.h"
 #include "rewrite_harness.h"
 
@@ -45,14 +47,19 @@ Bytes SweepArchive() {
     return archive;
 }
 
+// How a finished archive is compared: byte for byte, or with the bytes that
+// depend on the clock blanked.
+using Comparable = std::function<Bytes(Bytes)>;
+Bytes AsWritten(Bytes bytes) { return bytes; }
+
 class Sweep : public rwtest::RewriteTest {
 protected:
-    void Run(const std::function<void()>& operation) {
+    void Run(const std::function<void()>& operation, const Comparable& comparable = AsWritten) {
         const Bytes original = SweepArchive();
         Attach(original);
         operation();
         ASSERT_EQ(GetArchiveStatus(), 0u);
-        const Bytes finished = Archive();
+        const Bytes finished = comparable(Archive());
         ASSERT_NE(finished, original);
         DoneArcFile();
 
@@ -82,7 +89,7 @@ protected:
                     ++failures;
                     EXPECT_TRUE(now == original) << "status " << status;
                 } else {
-                    EXPECT_TRUE(now == finished);
+                    EXPECT_TRUE(comparable(now) == finished);
                     // The one thing a failed delete can leave: the old
                     // archive aside under a temporary name, after the new
                     // one took its place.
@@ -125,6 +132,21 @@ TEST_F(Sweep, EntryComments) {
         const ArcComment comment = CommentOf("new entry comment");
         SetFileCommentsArc(masks.get(), &comment);
     });
+}
+
+// A directory entry carries the current time: its stamp and its header CRC
+// are left out of the comparison.  It starts where the old end marker lay
+// (the bytes after that are dropped) and ends before its first extended
+// size and the new end marker.
+TEST_F(Sweep, AppendedDirectoryEntry) {
+    const size_t entryStart = SweepArchive().size() - std::string("after").size() - sizeof arj::EndMarker;
+    Run([] { CreateDirectoryArc("new\\dir"); },
+        [entryStart](Bytes bytes) {
+            if (bytes.size() < entryStart + arj::hdr::Stamp + 4 + 10) return bytes;
+            std::fill_n(bytes.begin() + entryStart + arj::hdr::Stamp, 4, 0);
+            std::fill_n(bytes.end() - 10, 4, 0);
+            return bytes;
+        });
 }
 
 }  // namespace
