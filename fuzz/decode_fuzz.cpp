@@ -13,26 +13,14 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
+#include "arjengine.h"
+#include "core/transfer_state.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "core/engine_state.h"
+#include "fuzz_archive_file.h"
 #include "platform/file_io.h"
 
-using arj::Engine;
-
 namespace {
-
-std::string TempPath(const char* what) {
-    return "/tmp/arj-decode-fuzz-" + std::to_string(getpid()) + "." + what;
-}
-
-std::string EngineForm(std::string path) {
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
 
 [[noreturn]] void Fail(const char* what, long value) {
     std::fprintf(stderr, "decode_fuzz: %s (%ld)\n", what, value);
@@ -47,44 +35,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool extract = (data[0] & 2) != 0;
     const int32_t original = static_cast<int32_t>(data[1] | data[2] << 8 | (data[3] & 0x01) << 16);
 
-    static const std::string input = TempPath("arj"), output = TempPath("out");
+    static const std::string input = FuzzScratchPath("decode", ".arj"), output = FuzzScratchPath("decode", ".out");
     FILE* file = std::fopen(input.c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data + 4, 1, size - 4, file);
     std::fclose(file);
 
-    Engine.ArchiveStatus = 0;
-    Engine.Testing = Engine.NoOutput = extract ? 0 : 1;
-    Engine.ArchiveHandle = arj::OpenFile(EngineForm(input).c_str(), "rb");
-    Engine.OutputHandle = extract ? arj::OpenFile(EngineForm(output).c_str(), "wb") : arj::InvalidHandle;
-    if (Engine.ArchiveHandle == arj::InvalidHandle || (extract && Engine.OutputHandle == arj::InvalidHandle))
+    SetArchiveStatus(StatusOk);
+    const arj::FileHandle archive = arj::OpenFile(FuzzEnginePath(input).c_str(), "rb");
+    const arj::FileHandle target = extract ? arj::OpenFile(FuzzEnginePath(output).c_str(), "wb") : arj::InvalidHandle;
+    if (archive == arj::InvalidHandle || (extract && target == arj::InvalidHandle))
         Fail("cannot open the temporary files", 0);
+    const arj::DecodeOutput sink = extract ? arj::OutputToFile(target) : arj::NoDecodeOutput();
 
-    arj::TransferState& t = Engine.Transfer;
+    arj::TransferState t;
     arj::ClearTransferCounters(&t);
+    t.StepBytes = 0;
     t.Crc = 0xFFFFFFFFu;
     t.PackedLeft = static_cast<int32_t>(size - 4);
     t.OriginalSize = original;
     if (fastest)
-        arj::DecodeFastestEntry();
+        arj::DecodeFastestEntry(t, archive, sink);
     else
-        arj::DecodeHuffmanEntry();
+        arj::DecodeHuffmanEntry(t, archive, sink);
 
-    const uint32_t status = Engine.ArchiveStatus;
+    const uint32_t status = GetArchiveStatus();
     if (status != 0 && status != StatusBadTable) Fail("unexpected status", static_cast<long>(status));
     if (fastest && status != 0) Fail("method 4 has no tables", static_cast<long>(status));
     if (t.PackedLeft < 0 || t.BytesDone < 0 || t.BytesDone > original + 255) Fail("counters out of range", t.BytesDone);
-    arj::CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = arj::InvalidHandle;
+    arj::CloseFile(archive);
     if (extract) {
-        const int32_t written = arj::GetFileLength(Engine.OutputHandle);
-        arj::CloseFile(Engine.OutputHandle);
-        Engine.OutputHandle = arj::InvalidHandle;
+        const int32_t written = arj::GetFileLength(target);
+        arj::CloseFile(target);
         // A complete decode writes the original size and at most the rest
         // of its last match; a failed one only whole windows.
         if (status == 0 && (written < original || written > original + 255)) Fail("output size", written);
         if (status != 0 && written % 26624 != 0) Fail("partial window written", written);
     }
-    Engine.Testing = Engine.NoOutput = 0;
+    SetArchiveStatus(StatusOk);
     return 0;
 }
