@@ -73,7 +73,9 @@ enum ArchiveStatusCode {
 #pragma pack(push, 1)
 
 /* Self-extracting options; the engine reads three fields and hands the whole
- * record to the sibling library, which defines the rest. */
+ * record to the sibling library, which defines the rest.  The stub carries a
+ * configuration block that the engine completes when StubKind is 2 or more
+ * and StubVariant is neither 0 nor 1. */
 typedef struct SfxOptions {
     int32_t StubVariant;          /*    0 */
     int32_t StubKind;             /*    4 */
@@ -232,10 +234,16 @@ typedef struct FindDataRecord {
 typedef void (ARJCALLBACK *SetSignalProcFn)(void *user, int64_t total, int32_t code);
 /* Stored only; never called by the engine. */
 typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
-/* Defined by the sibling library; the engine only hands it over. */
-typedef int32_t (ARJCALLBACK *GetNextDiskProcFn)(void *user, void *argument);
-/* Defined by the sibling library; the engine only hands it over. */
-typedef int32_t (ARJCALLBACK *SetSfxProgressProcFn)(void *user, void *argument);
+/* Called by the sibling library while it writes volumes to a removable
+ * drive, before each volume after the first: nextVolumePath is the file it is
+ * about to write, volumeNumber counts from 1 for the first file.  1: the disk
+ * is in place, go on; 0: cancel.  The engine only hands it over. */
+typedef int32_t (ARJCALLBACK *GetNextDiskProcFn)(void *user, const char *nextVolumePath,
+                                                 int32_t volumeNumber);
+/* Called by the sibling library while it writes the self-extracting result:
+ * percent of the whole done so far and bytes written in this step.  0:
+ * cancel; else go on.  The engine only hands it over. */
+typedef int32_t (ARJCALLBACK *SetSfxProgressProcFn)(void *user, int32_t percent, int32_t bytes);
 /* source and destination name of the file in progress. */
 typedef void (ARJCALLBACK *SetFileNameProcFn)(void *user, const char *source, const char *destination);
 /* A path to add is missing.  1: skip it; 2: cancel. */
@@ -350,6 +358,21 @@ ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */
 ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
+
+/* ---- Exports: self-extracting programs ---------------------------------------- */
+
+/* Turns the archive attached with InitArcFile into the self-extracting
+ * program exePath, with the stub the sibling library VkVod40.vkl (loaded from
+ * the engine's own folder) writes for options.  options->VolumeSize 0 gives
+ * one file; otherwise the result is split into volumes of that many bytes.
+ * The attached archive is left unchanged; afterwards the host attaches an
+ * archive again with InitArcFile.  Statuses: StatusNotFound when the
+ * library cannot be loaded, StatusLibraryIncomplete when a function of it is
+ * missing, StatusFileError when the stub is refused or a file cannot be
+ * opened, read or renamed, StatusStubRefused for any other answer of the
+ * stub writer, StatusWriteShort, StatusNoMemory, StatusNoTempPath, or
+ * the volume writer's own answer.  The return value carries no meaning. */
+ARJEXPORT int32_t ARJAPI CreateExeArc(const char *exePath, const SfxOptions *options);
 
 #ifdef __cplusplus
 } /* extern "C" */
