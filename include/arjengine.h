@@ -60,7 +60,12 @@ enum ArchiveStatusCode {
     StatusNothingToAdd = 9967,
     StatusNotArchive = 9968,
     StatusNotSupported = 32770,
-    StatusStubRefused = 32771
+    StatusStubRefused = 32771,
+    /* TestArc: every entry passed, but the walk through the headers reached
+     * the end of the file without the end-of-archive marker: the archive was
+     * cut (at a header boundary or behind its last entry) or a header's sizes
+     * point past its end. */
+    StatusArchiveTruncated = 32772
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -175,7 +180,11 @@ typedef struct ArcFileList {
     ArcFileItem *Tail;
 } ArcFileList;                    /* 12 bytes */
 
-/* The archive summary of GetExtraInfoArc. */
+/* The archive summary of GetExtraInfoArc.  EndMarkerMissing is 1 when the
+ * walk through the headers ended at the end of the file (or at a header it
+ * could not read) without the end-of-archive marker: the archive was cut or
+ * is damaged, though the listing shows every entry it could read, and a host
+ * may warn.  TestArc fails such an archive with StatusArchiveTruncated. */
 typedef struct ArchiveInfo {
     int32_t InfoKind;             /*   0: always 2 */
     int32_t InfoMinVersion;       /*   4 */
@@ -190,7 +199,8 @@ typedef struct ArchiveInfo {
     int64_t TotalCompressed;      /*  40 */
     int64_t TotalOriginal;        /*  48 */
     int32_t Ratio;                /*  56: compressed as a percentage of original */
-    uint8_t Reserved60[324];      /*  60 */
+    int32_t EndMarkerMissing;     /*  60: 1 when the archive lacks its end marker */
+    uint8_t Reserved64[320];      /*  64 */
 } ArchiveInfo;                    /* 384 bytes */
 
 /* A comment handed across the boundary.  GetMainCommentArc fills it with a
@@ -317,6 +327,8 @@ ARJEXPORT ArcFileList *ARJAPI InitArcFileList(ArcFileList *list);
 /* Lists the entries the masks select; returns the compression ratio. */
 ARJEXPORT int32_t ARJAPI BuildArcFileList(ArcFileList *list, const FileMaskList *masks);
 ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList *list);
+/* The summary of the last list built, or of every entry when none stands;
+ * EndMarkerMissing tells whether that walk found the end marker. */
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 
@@ -325,7 +337,8 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 /* Extracts the entries the masks select to the output directory. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
- * while the status is 0. */
+ * while the status is 0.  An archive whose entries all pass but which ends
+ * without its end-of-archive marker fails with StatusArchiveTruncated. */
 ARJEXPORT void ARJAPI TestArc(void);
 
 /* ---- Exports: deleting and comments ------------------------------------------
@@ -458,6 +471,7 @@ ARJ_LAYOUT(ArchiveInfo, FileCount, 36);
 ARJ_LAYOUT(ArchiveInfo, TotalCompressed, 40);
 ARJ_LAYOUT(ArchiveInfo, TotalOriginal, 48);
 ARJ_LAYOUT(ArchiveInfo, Ratio, 56);
+ARJ_LAYOUT(ArchiveInfo, EndMarkerMissing, 60);
 ARJ_LAYOUT(ArcComment, Length, 4);
 ARJ_LAYOUT(ArcComment, Reserved12, 12);
 #undef ARJ_LAYOUT

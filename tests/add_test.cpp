@@ -16,6 +16,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "rewrite/compress_driver.h"
 #include "support/arj_builder.h"
 #include "support/test_files.h"
 
@@ -309,6 +310,56 @@ TEST_F(Adding, NewArchiveRules) {
     DoneFileMaskList(&list);
 }
 
+// Once written, a new archive is read by the session that created it as by
+// one that attached to it: the same positions, and every operation works.
+TEST_F(Adding, ANewArchiveIsReadInTheSessionThatWroteIt) {
+    Source("a.txt", Text("first file"));
+    Source("b.txt", Text("second file"));
+    auto session = [] {
+        return std::vector<int32_t>{Engine.MainHeaderPos, Engine.MainHeaderLength, Engine.FirstEntryPos,
+                                    Engine.NewArchive, Engine.MainCommentLength};
+    };
+    ASSERT_EQ(Add({"a.txt", "b.txt"}), 0u);
+    const std::vector<int32_t> created = session();
+    InitArcFile(archive().c_str());
+    EXPECT_EQ(created, session());
+    EXPECT_EQ(created[0], 0);  // the main header opens the file
+
+    ASSERT_EQ(Add({"a.txt", "b.txt"}), 0u);
+    ArcFileList list = {0, nullptr, nullptr};
+    FileMaskList all = {nullptr, nullptr};
+    BuildArcFileList(&list, &all);
+    std::vector<std::string> names;
+    for (const ArcFileItem* i = list.Head; i; i = i->Next) names.push_back(i->Name);
+    DoneArcFileList(&list);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    arjtest::TempDir target;
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    ExtractFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(target.List(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(arjtest::ReadWholeFile(target.NativeFile("b.txt")), Text("second file"));
+    const ArcComment comment = {const_cast<char*>("hello"), 5, 0, {}};
+    SetMainCommentArc(&comment);
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    CreateDirectoryArc("d");
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    FileMaskList b;
+    InitFileMaskList(&b);
+    AppendFileMask("b.txt", &b);
+    EXPECT_EQ(DeleteFileMaskListArc(&b), 0);
+    DoneFileMaskList(&b);
+    names.clear();
+    for (const Listed& l : ListArchive()) names.push_back(l.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "d\\"}));
+    EXPECT_EQ(Engine.MainCommentLength, 5);
+}
+
 TEST_F(Adding, SelfExtractingRequestsWriteNothingWithoutTheSiblingLibrary) {
     Source("a.txt", Text("a"));
     std::remove(work.NativeFile("out.arj").c_str());
@@ -396,6 +447,54 @@ TEST_F(Adding, UpdatingKeepsTheLeadingPartOfAReferenceArchive) {
     // An empty add list rewrites the same entries in the same order.
     ASSERT_EQ(Add({}, 1, false), 0u);
     EXPECT_EQ(ListArchive().size(), 3u);
+}
+
+// One rule says which entries are directories: file type 3 or the directory
+// attribute.  dirs-dos.arj's "docs\sub" has file type 3 and attributes 0x20.
+TEST_F(Adding, TheDirectoryRuleHoldsForSummaryDuplicatesAndReplacing) {
+    const Bytes original = arjtest::ReadWholeFile(arjtest::DataFile("fixtures/archives/dirs-dos.arj"));
+    arjtest::WriteWholeFile(work.NativeFile("out.arj"), original);
+    InitArcFile(archive().c_str());
+    ArchiveInfo info;
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(+info.FileCount, 2);
+    CreateDirectoryArc("docs\\sub");
+    EXPECT_EQ(GetArchiveStatus(), 8904u);
+    EXPECT_EQ(ArchiveBytes(), original);
+    EXPECT_EQ(work.List(), std::vector<std::string>{"out.arj"});
+
+    // Updating replaces a directory entry without a question.
+    Source("docs/sub/x.txt", Text("x"));
+    ArcFileItem entry;
+    std::memset(&entry, 0, sizeof entry);
+    arj::CopyString(entry.Name, "docs\\sub\\", sizeof entry.Name);
+    entry.NameLength = static_cast<int32_t>(std::strlen(entry.Name));
+    entry.Attributes = 0x20;
+    ReplaceAnswers answers{1};
+    SetOkToReplaceProc(&answers, AnswerReplace);
+    EXPECT_EQ(arj::DecideReplace(&entry, src.EngineFile("docs/sub").c_str()), 0);
+    EXPECT_EQ(answers.calls, 0);
+}
+
+// The path mode becomes 1 only once the archive has been read and its
+// leading part copied: a call that fails before leaves the host's mode.
+TEST_F(Adding, AFailedDirectoryEntryLeavesThePathMode) {
+    Source("a.txt", Text("a"));
+    ASSERT_EQ(Add({"a.txt"}), 0u);
+    const Bytes before = ArchiveBytes();
+    const struct { const char* name; bool archiveGone; uint32_t status; } cases[] = {
+        {"d", true, 5}, {"a:b", false, 8906}};
+    for (const auto& c : cases) {
+        arjtest::WriteWholeFile(work.NativeFile("out.arj"), before);
+        InitArcFile(archive().c_str());
+        SetCompExtraFeatures(&Options(1, 0));
+        if (c.archiveGone) std::remove(work.NativeFile("out.arj").c_str());
+        CreateDirectoryArc(c.name);
+        EXPECT_EQ(GetArchiveStatus(), c.status) << c.name;
+        EXPECT_EQ(Engine.Compression.PathMode, 0) << c.name;
+        EXPECT_LE(work.List().size(), 1u) << "no temporary file left";
+        DoneArcFile();
+    }
 }
 
 TEST_F(Adding, DirectoryEntriesThroughCreateDirectoryArc) {

@@ -272,24 +272,28 @@ TEST_F(Extraction, OverwriteQuestionAnswers) {
 
 TEST_F(Extraction, ReplacingWithoutAQuestion) {
     const Bytes archive = arjtest::MakeArchive({Stored("a.txt", "new")});
-    // No question registered: replaced, unless read-only.
-    arjtest::WriteWholeFile(out.NativeFile("a.txt"), "old", 3);
-    AttachBuilt(archive);
-    ExtractAll();
-    EXPECT_EQ(GetArchiveStatus(), 0u);
-    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), (Bytes{'n', 'e', 'w'}));
-    arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrReadOnly);
-    ExtractAll();
-    EXPECT_EQ(GetArchiveStatus(), 5u);
-    // OverwriteAll: replaced without asking, read-only or not.
-    DoneFileMaskList(&masks);
-    overwriteAll = 1;
-    AttachBuilt(archive);
-    ReplaceLog log;
-    SetOkToReplaceProc(&log, AnswerReplace);
-    ExtractAll();
-    EXPECT_EQ(GetArchiveStatus(), 0u);
-    EXPECT_EQ(log.calls, 0);
+    // Without a question registered, or with OverwriteAll, the host has asked
+    // for every existing file to be replaced: a read-only one too, its
+    // attribute cleared first.
+    const struct { bool registered; int32_t overwrite; bool readOnly; } cases[] = {
+        {false, 0, false}, {false, 0, true}, {false, 1, true}, {true, 1, false}, {true, 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.registered ? "asking" : "no question") + (c.overwrite ? ", all" : "") +
+                     (c.readOnly ? ", read-only" : ""));
+        arjtest::WriteWholeFile(out.NativeFile("a.txt"), "old", 3);
+        if (c.readOnly) arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrReadOnly);
+        overwriteAll = c.overwrite;
+        AttachBuilt(archive);
+        ReplaceLog log;
+        if (c.registered) SetOkToReplaceProc(&log, AnswerReplace);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), (Bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(log.calls, 0);
+        arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrArchive);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
 }
 
 // ---- Failures ---------------------------------------------------------------------
@@ -408,6 +412,43 @@ TEST_F(Extraction, FailedWritesEndTheEntry) {
         arj::fault::Reset();
         EXPECT_EQ(GetArchiveStatus(), c.status);
         EXPECT_TRUE(out.List().empty());
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+// An archive that ends without its end marker (cut at a header boundary or
+// behind its last entry) fails its test once every entry there has passed;
+// listing shows what is there and flags the missing marker.
+TEST_F(Extraction, TruncatedArchivesFailTheirTest) {
+    const Bytes whole = arjtest::MakeArchive({Stored("a.txt", "first"), Stored("b.txt", "second")});
+    const size_t mainEnd = arjtest::MakeMainHeader("test.arj").size();
+    const size_t afterA = mainEnd + arjtest::MakeHeader(Stored("a.txt", "first")).size() + 5;
+    const struct { const char* what; size_t length; uint32_t status; int32_t listed; int32_t missing; } cases[] = {
+        {"whole", whole.size(), 0, 2, 0},
+        {"end marker cut", whole.size() - 4, StatusArchiveTruncated, 2, 1},
+        {"end marker cut short", whole.size() - 2, StatusArchiveTruncated, 2, 1},
+        {"cut behind the first entry", afterA, StatusArchiveTruncated, 1, 1},
+        {"main header alone", mainEnd, StatusArchiveTruncated, 0, 1},
+        {"cut inside the last entry's data", whole.size() - 6, StatusCrcError, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AttachBuilt(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.length)));
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), c.status);
+        SetArchiveStatus(0);
+        ArcFileList list = {0, nullptr, nullptr};
+        BuildArcFileList(&list, &masks);
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        EXPECT_EQ(list.Count, c.listed);
+        DoneArcFileList(&list);
+        ArchiveInfo info;
+        GetExtraInfoArc(&info);
+        EXPECT_EQ(info.EndMarkerMissing, c.missing);
+        InitArcFile(work.EngineFile("built.arj").c_str());  // no list built: the summary scans afresh
+        GetExtraInfoArc(&info);
+        EXPECT_EQ(info.EndMarkerMissing, c.missing);
         DoneFileMaskList(&masks);
         DoneArcFile();
     }

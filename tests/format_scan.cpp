@@ -168,7 +168,7 @@ TEST_F(Scan, InformationDescribesTheHostsListOrTheWholeArchive) {
 TEST_F(Scan, HostileHeadersEndTheWalk) {
     const Bytes good = arjtest::MakeArchive({File("a.txt"), File("b.txt")});
     const size_t second = arjtest::MakeMainHeader("test.arj").size() + arjtest::MakeHeader(File("a.txt")).size() + 4;
-    struct Case { const char* what; Bytes bytes; size_t listed; };
+    struct Case { const char* what; Bytes bytes; size_t listed; int32_t markerMissing = 1; };
     std::vector<Case> cases;
     {
         Bytes b = good;
@@ -200,12 +200,16 @@ TEST_F(Scan, HostileHeadersEndTheWalk) {
         EntrySpec ext = File("e.txt");
         ext.Extended = {Bytes(3, 1)};
         Bytes b = arjtest::MakeArchive({ext, File("b.txt")});
-        cases.push_back({"an extended header is skipped", b, 2});
+        cases.push_back({"an extended header is skipped", b, 2, 0});
     }
     for (const Case& c : cases) {
         List(c.bytes);
         EXPECT_EQ(GetArchiveStatus(), 0u) << c.what;
         EXPECT_EQ(static_cast<size_t>(list.Count), c.listed) << c.what;
+        // Every walk that stops short of the end marker says so.
+        ArchiveInfo info;
+        GetExtraInfoArc(&info);
+        EXPECT_EQ(info.EndMarkerMissing, c.markerMissing) << c.what;
     }
 }
 

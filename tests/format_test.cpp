@@ -95,8 +95,9 @@ TEST_P(FixtureListing, MatchesTheManifest) {
             EXPECT_EQ(+item->DosStamp, row.StampRaw);
             EXPECT_EQ(+item->Attributes, row.AccessMode);
         }
-        // Files get the host's code, directories keep the header's byte.
-        const bool countedAsDirectory = (item->Attributes & 0x10) != 0;
+        // Files get the host's code, directories (file type 3 or the
+        // directory attribute) keep the header's byte.
+        const bool countedAsDirectory = directory || (item->Attributes & 0x10) != 0;
         EXPECT_EQ(+item->HostOs, countedAsDirectory ? row.Host : ConvertedHostOs(row.Host));
         if (row.Comment.empty()) {
             EXPECT_EQ(static_cast<const char*>(item->Comment), nullptr);
@@ -127,6 +128,7 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     EXPECT_EQ(+info.Ratio, expectedRatio);
     EXPECT_EQ(+info.AnyGarbled, archive == "garbled-mid.arj" ? 1 : 0);
     EXPECT_EQ(+info.CommentFlags, archive == "comments.arj" ? 3 : 0);
+    EXPECT_EQ(+info.EndMarkerMissing, 0);
 
     ArcComment comment;
     std::memset(&comment, 0x55, sizeof comment);

@@ -12,6 +12,7 @@
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
+#include "format/directory_rule.h"
 #include "platform/allocator.h"
 #include "platform/crc32.h"
 #include "platform/file_system.h"
@@ -88,17 +89,14 @@ bool ExtractFile(const ArcFileItem* entry, const char* outputPath) {
 
 }  // namespace
 
-bool IsDirectoryEntry(const ArcFileItem* entry) {
-    return (entry->Attributes & AttrDirectory) != 0 ||
-           (entry->NameLength > 0 && entry->Name[entry->NameLength - 1] == '\\');
-}
-
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
+    // Without a question to ask, with OverwriteAll, or for a directory, the
+    // host has asked for the replacement: a read-only file is made writable
+    // first, as the yes answer does.
     const auto& slot = Engine.Callbacks.ReplaceProc;
-    if (slot.Proc == nullptr) return OverwriteReplace;
-    if (Engine.Decomp.OverwriteAll != 0 || IsDirectoryEntry(entry)) {
+    if (slot.Proc == nullptr || Engine.Decomp.OverwriteAll != 0 || IsDirectoryEntry(entry)) {
         ResetToArchiveAttribute(outputPath);
         return OverwriteReplace;
     }
@@ -214,10 +212,13 @@ void TestEveryEntry() {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
     ArcFileList list = {0, nullptr, nullptr};
-    ScanArchive(&list, &everything);
+    const bool endMarkerFound = ScanArchive(&list, &everything);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
     if (Status() == StatusOk) ExtractEntries(&list);
+    // Entries that all pass do not make a whole archive: one cut behind an
+    // entry (or at any header boundary) lacks its end marker.
+    if (Status() == StatusOk && !endMarkerFound) SetStatus(StatusArchiveTruncated);
     Engine.Testing = 0;
     Engine.NoOutput = 0;
     ReleaseArcFileList(&list);

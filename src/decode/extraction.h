@@ -22,7 +22,9 @@ namespace arj {
 void ExtractSelectedEntries(const FileMaskList* masks);
 // Decodes every entry and checks its CRC-32, writing nothing and leaving
 // the file system alone.  The archive status is not cleared first: one
-// already set (or set by the scan) means nothing is tested.
+// already set (or set by the scan) means nothing is tested.  When every
+// entry passes but the scan found no end marker, the status is
+// StatusArchiveTruncated.
 void TestEveryEntry();
 
 // Answers of DecideOverwrite (the host's own other answers are passed on
@@ -34,6 +36,12 @@ constexpr int32_t OverwriteStop = 2;
 // Extracts (or, while Engine.NoOutput is set, tests) the valid entries of
 // list from the archive at Engine.ArchivePath, which it opens and closes.
 void ExtractEntries(const ArcFileList* list);
+// What to do with an entry whose output path exists: without an
+// OkToReplaceProc, with OverwriteAll or for a directory entry it is replaced
+// without a question; otherwise the host answers.  Where it is replaced
+// (without a question, or on the answer OverwriteReplace) an existing file's
+// attributes are reset to the archive bit first, so a read-only file can be
+// written.
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath);
 
 // Prepares transfer for the entry (Crc all ones, OriginalSize, PackedLeft
@@ -49,9 +57,5 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
 // that ends early ends the copy for the CRC check to decide.  Sets
 // StatusNoMemory, StatusFileError or StatusWriteShort on failure.
 void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output);
-
-// An entry is a directory when its header said so: file type 3 or the
-// directory attribute, which the scan marks with a final backslash.
-bool IsDirectoryEntry(const ArcFileItem* entry);
 
 }  // namespace arj

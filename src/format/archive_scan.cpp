@@ -4,6 +4,7 @@
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
+#include "format/directory_rule.h"
 #include "format/header_reader.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
@@ -88,6 +89,11 @@ struct ReadAhead {
 };
 ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
 
+// Set when the walk of the scan in progress met the end marker; a walk that
+// ends anywhere else (the end of the file, a header it cannot read) leaves it
+// clear, which is how a cut archive shows.
+bool EndMarkerMet = false;
+
 // Copies up to count bytes from pos into dst; returns the count copied (less
 // only at the end of the file) or -1 when a seek or read fails.
 int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
@@ -124,9 +130,14 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     }
     // Whatever a short header leaves unread reads as zeros.
     std::memset(HeaderBuffer + got, 0, sizeof HeaderBuffer - static_cast<size_t>(got));
+    // The end marker: a header with a basic size of 0.
+    if (got >= 4 && GetU16(HeaderBuffer + hdr::BasicSize) == 0) {
+        EndMarkerMet = true;
+        return 0;
+    }
     HeaderView view;
-    // End marker, end of file, or a header the buffer cannot hold: the end.
-    if (got < 4 || GetU16(HeaderBuffer + hdr::BasicSize) == 0 || !ViewHeader(HeaderBuffer, got, &view)) return 0;
+    // The end of the file, or a header the buffer cannot hold: the end too.
+    if (got < 4 || !ViewHeader(HeaderBuffer, got, &view)) return 0;
 
     const uint8_t* h = HeaderBuffer;
     const uint8_t hostSystem = h[hdr::HostSystem];
@@ -145,7 +156,7 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     item->Valid = 1;
     if (hostSystem == HostUnix) ConvertUnixFields(fileType, GetU16(h + hdr::AccessMode), item);
 
-    TakeName(view, fileType == FileTypeDirectory || (item->Attributes & AttrDirectory) != 0, item);
+    TakeName(view, IsDirectoryHeader(fileType, item->Attributes), item);
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
     if (!TakeComment(view, item)) return 0;
 
@@ -171,16 +182,17 @@ void ReleaseArcFileList(ArcFileList* list) {
     list->Tail = nullptr;
 }
 
-void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
+bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
     list->Count = 0;
     list->Head = nullptr;
     list->Tail = nullptr;
     Engine.ScanPos = Engine.FirstEntryPos;
     Chunk.Length = -1;  // a new scan reads the file afresh
+    EndMarkerMet = false;
     Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
     if (Engine.ArchiveHandle == InvalidHandle) {
         SetStatus(StatusFileError);
-        return;
+        return false;
     }
     ArcFileItem work;
     char name[PathBufferSize];
@@ -197,6 +209,7 @@ void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
         if (item == nullptr) {
             EngineFree(work.Comment);
             SetStatus(StatusNoMemory);
+            EndMarkerMet = false;  // the walk stopped short
             break;
         }
         std::memcpy(item, &work, sizeof *item);
@@ -212,6 +225,7 @@ void ScanArchive(ArcFileList* list, const FileMaskList* masks) {
     }
     CloseFile(Engine.ArchiveHandle);
     Engine.ArchiveHandle = InvalidHandle;
+    return EndMarkerMet;
 }
 
 }  // namespace arj

@@ -16,7 +16,10 @@ namespace arj {
 // Builds list (emptied first, without releasing) from the archive at
 // ArchivePath.  The status is unchanged on success, StatusFileError or
 // StatusNoMemory on failure; the list then holds the entries read before it.
-void ScanArchive(ArcFileList* list, const FileMaskList* masks);
+// True when the walk ended at the end marker; false when it ended at the end
+// of the file or at a header it could not read (a cut or damaged archive,
+// the status unchanged), or on a failure.
+bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
 
 // Reads the header at ScanPos into item (cleared by the caller) and its
 // normalised stored name, still in the OEM code page, into name (260

@@ -99,6 +99,15 @@ void PrepareNewArchive(const char* path) {
     Engine.NewArchive = 1;
 }
 
+void DescribeWrittenArchive(int32_t mainHeaderPos, int32_t mainHeaderLength) {
+    Engine.NewArchive = 0;
+    Engine.MainHeaderPos = mainHeaderPos;
+    Engine.MainHeaderLength = mainHeaderLength;
+    Engine.FirstEntryPos = mainHeaderPos + mainHeaderLength;
+    ReleaseMainComment();
+    Engine.InfoValid = 0;
+}
+
 void EndSession() {
     SetStatus(StatusOk);
     ReleaseMainComment();

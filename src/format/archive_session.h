@@ -10,6 +10,7 @@
 // the base path.  The module handle, the option-record copies and the
 // transfer record survive both.
 #pragma once
+#include <cstdint>
 
 namespace arj {
 
@@ -31,6 +32,14 @@ void AttachArchive(const char* path);
 // reset and StatusFileError; otherwise ArchivePath is path, NewArchive is
 // set and the status is StatusOk.
 void PrepareNewArchive(const char* path);
+
+// Records that the new archive at ArchivePath has been written: its main
+// header of mainHeaderLength bytes (without a comment) at mainHeaderPos, its
+// entries (or its end marker) right behind it.  NewArchive becomes 0, so the
+// rest of the session lists, tests, extracts, rewrites and updates the
+// archive as after AttachArchive.  The status and the settings are left
+// alone.
+void DescribeWrittenArchive(int32_t mainHeaderPos, int32_t mainHeaderLength);
 
 // Ends the session: releases the archive comment, resets the engine fully,
 // clears the transfer counters and StepBytes; the status is StatusOk.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "platform/file_system.h"
+#include "format/directory_rule.h"
 
 namespace arj {
 
@@ -23,14 +23,15 @@ int32_t CompressionRatio(int64_t compressed, int64_t original) {
     return static_cast<int32_t>(compressed * 100 / original);
 }
 
-int32_t SummariseList(ArcFileList* list) {
+int32_t SummariseList(ArcFileList* list, bool endMarkerFound) {
     ArchiveInfo& info = Engine.Info;
     std::memset(&info, 0, sizeof info);
     info.InfoKind = 2;
     info.InfoConstant = 16;
+    info.EndMarkerMissing = endMarkerFound ? 0 : 1;
     if (list->Head != nullptr) info.InfoMinVersion = list->Head->MinVersion;
     for (ArcFileItem* item = list->Head; item != nullptr; item = item->Next) {
-        if (item->Valid != 1 || (item->Attributes & AttrDirectory) != 0) continue;
+        if (item->Valid != 1 || IsDirectoryEntry(item)) continue;
         item->HostOs = ConvertHostOs(item->HostOs);
         info.LastHostOs = item->HostOs;
         info.TotalCompressed += static_cast<int64_t>(item->CompressedSize);

@@ -14,7 +14,8 @@ int32_t ConvertHostOs(int32_t hostSystem);
 int32_t CompressionRatio(int64_t compressed, int64_t original);
 
 // Summarises list into Engine.Info (converting the HostOs of its files) and
-// returns the ratio.
-int32_t SummariseList(ArcFileList* list);
+// returns the ratio.  endMarkerFound tells whether the scan that built list
+// ended at the end marker; Info's EndMarkerMissing says the opposite.
+int32_t SummariseList(ArcFileList* list, bool endMarkerFound);
 
 }  // namespace arj

@@ -16,8 +16,8 @@ void ClearEntryList(ArcFileList* list) {
 }
 
 int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks) {
-    ScanArchive(list, masks);
-    const int32_t ratio = SummariseList(list);
+    const bool endMarkerFound = ScanArchive(list, masks);
+    const int32_t ratio = SummariseList(list, endMarkerFound);
     Engine.InfoValid = 1;
     return ratio;
 }

@@ -8,7 +8,9 @@
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
+#include "format/archive_session.h"
 #include "format/arj_format.h"
+#include "format/directory_rule.h"
 #include "format/header_writer.h"
 #include "format/stored_name.h"
 #include "platform/file_system.h"
@@ -89,6 +91,15 @@ bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
     return true;
 }
 
+// The output's position into *pos; false with StatusFileError when it cannot
+// be told.
+bool TellOutput(int32_t* pos) {
+    *pos = TellFile(Engine.OutputHandle);
+    if (*pos >= 0) return true;
+    SetStatus(StatusFileError);
+    return false;
+}
+
 bool WriteEndMarker() {
     if (WriteBytes(EndMarker, 4, Engine.OutputHandle) != 4) {
         SetStatus(StatusFileError);
@@ -136,7 +147,7 @@ int32_t DecideReplace(const ArcFileItem* entry, const char* sourceGuess) {
     if (!FindFileData(onDisk, &incoming) && !FindFileData(sourceGuess, &incoming)) return 0;
     const auto& slot = Engine.Callbacks.ReplaceProc;
     if (slot.Proc == nullptr) return 0;
-    if (Engine.Decomp.OverwriteAll != 0 || (entry->Attributes & AttrDirectory) != 0) return 0;
+    if (Engine.Decomp.OverwriteAll != 0 || IsDirectoryEntry(entry)) return 0;
     FindDataRecord existing;
     DescribeEntry(entry, &existing);
     return slot.Proc(slot.User, &existing, &incoming);
@@ -153,7 +164,11 @@ void CreateNewArchive(const FileMaskList* list) {
         SetStatus(StatusFileError);
         return;
     }
-    bool ok = WriteMainHeader() && AllocateEncoderBuffers();
+    // Where the main header starts and ends, so that the session can read
+    // the archive once it is written.
+    int32_t mainHeaderPos = 0, mainHeaderEnd = 0;
+    bool ok = TellOutput(&mainHeaderPos) && WriteMainHeader() && TellOutput(&mainHeaderEnd) &&
+              AllocateEncoderBuffers();
     if (ok) {
         ok = AddListedPaths(list, nullptr);
         FreeEncoderBuffers();
@@ -164,7 +179,11 @@ void CreateNewArchive(const FileMaskList* list) {
         ok = false;
     }
     Engine.OutputHandle = InvalidHandle;
-    if (!ok) DeletePath(Engine.ArchivePath);
+    if (!ok) {
+        DeletePath(Engine.ArchivePath);
+        return;
+    }
+    DescribeWrittenArchive(mainHeaderPos, mainHeaderEnd - mainHeaderPos);
 }
 
 namespace {

@@ -16,7 +16,9 @@ void AddListToArchive(const FileMaskList* list);
 
 // Writes the archive at ArchivePath from list alone; an empty or missing
 // list is StatusNothingToAdd.  A failure already in the status ends the call
-// at once; on any failure the file is deleted again.
+// at once; on any failure the file is deleted again.  Once written, the
+// session describes the archive as an attached one (NewArchive 0), so a
+// later call in the same session updates it.
 void CreateNewArchive(const FileMaskList* list);
 // Rewrites the attached archive with every entry a path of list names
 // replaced (or kept, as the ReplaceProc answers) and the listed paths added

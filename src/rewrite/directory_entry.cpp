@@ -8,6 +8,7 @@
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
+#include "format/directory_rule.h"
 #include "format/header_writer.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -46,7 +47,7 @@ bool DirectoryIsNew(const ArcFileList& entries, const char* directory) {
     if (!fresh && Status() == StatusOk) SetStatus(StatusBadDirectoryName);
     char guess[PathBufferSize];
     for (const ArcFileItem* item = entries.Head; fresh && item != nullptr; item = item->Next) {
-        if ((item->Attributes & AttrDirectory) != 0 && MatchesAddList(item->Name, &one, guess)) {
+        if (IsDirectoryEntry(item) && MatchesAddList(item->Name, &one, guess)) {
             SetStatus(StatusDirectoryExists);
             fresh = false;
         }
@@ -75,7 +76,10 @@ void AppendDirectoryEntry(const char* name) {
 
     RewriteSession rewrite;
     bool ok = rewrite.BeginTempFirst();
-    Engine.Compression.PathMode = 1;  // stays 1 until the host passes its options again
+    // Once the archive is read and its leading part copied, the path mode
+    // becomes 1 (relative), for the duplicate test and the new entry's name;
+    // it stays 1 until the host passes its options again.
+    if (ok) Engine.Compression.PathMode = 1;
     ok = ok && DirectoryIsNew(rewrite.Entries, directory);
     for (const ArcFileItem* item = rewrite.Entries.Head; ok && item != nullptr; item = item->Next)
         ok = CopyEntryStretch(*item) != 0;
