@@ -1,0 +1,36 @@
+// The few system services VkVod40.vkl needs, over the library's own small
+// file layer (it does not link the engine).  Paths are the engine's: ANSI
+// with backslashes; the posix side maps them to native paths.  Failures are
+// reported as -1, 0 or null; the callers turn them into statuses.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "arjengine.h"
+
+namespace arj {
+
+using SiblingFile = void*;
+
+// mode "rb" reads, "wb" creates or truncates.  Null on failure.
+SiblingFile OpenSiblingFile(const char* path, const char* mode);
+// Bytes transferred; a short count from a write means a full disk, -1 an error.
+int32_t ReadSiblingFile(SiblingFile file, void* buffer, int32_t count);
+int32_t WriteSiblingFile(SiblingFile file, const void* buffer, int32_t count);
+// The file's length, -1 when it cannot be told.
+int64_t SiblingFileLength(SiblingFile file);
+// 1 when the data reached the system, 0 otherwise.
+int CloseSiblingFile(SiblingFile file);
+int DeleteSiblingFile(const char* path);
+
+// Fills record for an existing file or directory (the Win32 find-data
+// layout).  1 when path exists, 0 otherwise.
+int FindSiblingFile(const char* path, FindDataRecord* record);
+// 1 when path lies on a removable drive.
+int IsOnRemovableDrive(const char* path);
+// Copies text into out (size bytes), cut to fit and always terminated.
+void CopyText(char* out, size_t size, const char* text);
+// 1 when the two paths name the same file as far as their text tells.
+int IsSamePath(const char* first, const char* second);
+
+}  // namespace arj

@@ -1,0 +1,72 @@
+// The exports of VkVod40.vkl: thin glue over the stub writer and the volume
+// writer, and the callback setters.
+//
+// The test builds of broken libraries come from this file too, with one
+// switch each: VKVOD40_WITHOUT_RESIZE leaves ResizeFile out, and
+// VKVOD40_HEAD_ANSWER makes GetSfxHead2 give that answer without writing
+// anything.
+#include "vkvod40.h"
+
+#include "sibling_state.h"
+#include "stub_writer.h"
+#include "volume_writer.h"
+
+namespace arj {
+
+SiblingCallbacks Callbacks;
+
+}  // namespace arj
+
+using namespace arj;
+
+extern "C" {
+
+VKVOD40_EXPORT int32_t ARJAPI GetSfxHead2(const char* path, int32_t format, const SfxOptions* options) {
+#ifdef VKVOD40_HEAD_ANSWER
+    (void)path;
+    (void)format;
+    (void)options;
+    return VKVOD40_HEAD_ANSWER;
+#else
+    if (path == nullptr || format != 1) return 0;
+    return WriteStubFile(path, options);
+#endif
+}
+
+#ifndef VKVOD40_WITHOUT_RESIZE
+VKVOD40_EXPORT int32_t ARJAPI ResizeFile(const char* source, const char* destination, uint32_t volumeSize) {
+    return WriteVolumes(source, destination, volumeSize);
+}
+#endif
+
+VKVOD40_EXPORT void* ARJAPI SetGetNextDiskProc(void* user, GetNextDiskProcFn proc) {
+    Callbacks.NextDiskUser = user;
+    Callbacks.NextDisk = proc;
+    return user;
+}
+
+VKVOD40_EXPORT void* ARJAPI SetOkToReplaceProc(void* user, OkToReplaceProcFn proc) {
+    Callbacks.ReplaceUser = user;
+    Callbacks.Replace = proc;
+    return user;
+}
+
+VKVOD40_EXPORT void* ARJAPI SetSetSfxProgressProc(void* user, SetSfxProgressProcFn proc) {
+    Callbacks.SfxProgressUser = user;
+    Callbacks.SfxProgress = proc;
+    return user;
+}
+
+VKVOD40_EXPORT void* ARJAPI SetSetProgressProc(void* user, SetProgressProcFn proc) {
+    Callbacks.ProgressUser = user;
+    Callbacks.Progress = proc;
+    return user;
+}
+
+VKVOD40_EXPORT void* ARJAPI SetSetFileNameProc(void* user, SetFileNameProcFn proc) {
+    Callbacks.FileNameUser = user;
+    Callbacks.FileName = proc;
+    return user;
+}
+
+}  // extern "C"

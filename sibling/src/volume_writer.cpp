@@ -1,0 +1,127 @@
+// The volume writer reads the source once, in pieces of at most 32 KB that
+// never cross a volume's end, and writes each volume in turn.  Before a
+// volume is opened the caller's callbacks may stop the run; a run that stops
+// or fails takes away what it wrote that it can still reach: the volume in
+// progress always, the earlier ones only on a fixed drive, since on a
+// removable drive they are on disks that have been taken out.
+#include "volume_writer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sibling_files.h"
+#include "sibling_state.h"
+#include "volume_names.h"
+
+namespace arj {
+namespace {
+
+constexpr int32_t kPieceSize = 32768;
+constexpr size_t kPathSize = 4096;
+
+int32_t Percent(uint64_t done, uint64_t total) {
+    return total == 0 ? 100 : static_cast<int32_t>(done * 100 / total);
+}
+
+// Asks about an existing file at name; the replacement's record describes
+// the volume about to be written.  0 to go on, else the status to end with.
+int32_t AskReplace(const char* source, const char* name, uint32_t volumeBytes) {
+    FindDataRecord existing;
+    if (!FindSiblingFile(name, &existing) || Callbacks.Replace == nullptr) return 0;
+    FindDataRecord replacement;
+    if (!FindSiblingFile(source, &replacement)) std::memset(&replacement, 0, sizeof replacement);
+    replacement.FileSizeHigh = 0;
+    replacement.FileSizeLow = volumeBytes;
+    const char* base = name;
+    for (const char* p = name; *p != '\0'; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    std::memset(replacement.FileName, 0, sizeof replacement.FileName);
+    CopyText(replacement.FileName, sizeof replacement.FileName, base);
+    const int32_t answer = Callbacks.Replace(Callbacks.ReplaceUser, &existing, &replacement);
+    return answer == 1 || answer == 2 ? StatusCancelled : 0;
+}
+
+// Removes the volumes 1..last of destination.
+void DeleteVolumes(const char* destination, uint32_t last) {
+    char name[kPathSize];
+    for (uint32_t number = 1; number <= last; ++number)
+        if (VolumeName(destination, number, name, sizeof name)) DeleteSiblingFile(name);
+}
+
+}  // namespace
+
+int32_t WriteVolumes(const char* source, const char* destination, uint32_t volumeSize) {
+    if (source == nullptr || destination == nullptr || IsSamePath(source, destination))
+        return StatusFileError;
+    SiblingFile input = OpenSiblingFile(source, "rb");
+    if (input == nullptr) return StatusFileError;
+    const int64_t length = SiblingFileLength(input);
+    uint8_t* buffer = static_cast<uint8_t*>(std::malloc(kPieceSize));
+    if (length < 0 || buffer == nullptr) {
+        std::free(buffer);
+        CloseSiblingFile(input);
+        return length < 0 ? StatusFileError : StatusNoMemory;
+    }
+    const uint64_t total = static_cast<uint64_t>(length);
+    const uint64_t perVolume = volumeSize == 0 || total <= volumeSize ? total : volumeSize;
+    const bool removable = IsOnRemovableDrive(destination) != 0;
+
+    int32_t status = 0;
+    uint64_t done = 0;
+    uint32_t number = 0;
+    SiblingFile output = nullptr;
+    char name[kPathSize];
+    do {
+        ++number;
+        if (!VolumeName(destination, number, name, sizeof name)) {
+            status = StatusFileError;
+            break;
+        }
+        if (number > 1 && removable && Callbacks.NextDisk != nullptr &&
+            Callbacks.NextDisk(Callbacks.NextDiskUser, name, static_cast<int32_t>(number)) == 0) {
+            status = StatusCancelled;
+            break;
+        }
+        if (Callbacks.FileName != nullptr) Callbacks.FileName(Callbacks.FileNameUser, source, name);
+        const uint64_t volumeBytes = total - done < perVolume ? total - done : perVolume;
+        status = AskReplace(source, name, static_cast<uint32_t>(volumeBytes));
+        if (status != 0) break;
+        output = OpenSiblingFile(name, "wb");
+        if (output == nullptr) {
+            status = StatusFileError;
+            break;
+        }
+        uint64_t volumeDone = 0;
+        do {
+            const uint64_t left = volumeBytes - volumeDone;
+            const int32_t piece = left < kPieceSize ? static_cast<int32_t>(left) : kPieceSize;
+            if (piece > 0 && ReadSiblingFile(input, buffer, piece) != piece) {
+                status = StatusFileError;
+            } else if (piece > 0 && WriteSiblingFile(output, buffer, piece) != piece) {
+                status = StatusWriteShort;
+            } else {
+                done += static_cast<uint64_t>(piece);
+                volumeDone += static_cast<uint64_t>(piece);
+                if ((Callbacks.SfxProgress != nullptr &&
+                     Callbacks.SfxProgress(Callbacks.SfxProgressUser, Percent(done, total), piece) == 0) ||
+                    (Callbacks.Progress != nullptr &&
+                     Callbacks.Progress(Callbacks.ProgressUser, Percent(volumeDone, volumeBytes), piece) == 0))
+                    status = StatusCancelled;
+            }
+        } while (status == 0 && volumeDone < volumeBytes);
+        const bool closed = CloseSiblingFile(output) != 0;
+        output = nullptr;
+        if (status == 0 && !closed) status = StatusWriteShort;
+        if (status != 0) {
+            DeleteSiblingFile(name);
+            break;
+        }
+    } while (done < total);
+
+    if (status != 0 && !removable) DeleteVolumes(destination, number - 1);
+    std::free(buffer);
+    CloseSiblingFile(input);
+    return status;
+}
+
+}  // namespace arj
