@@ -1,6 +1,9 @@
 // CRC-32 against an independent result: zlib's crc32 where the build has it,
 // else a bit-at-a-time reference.  Every length up to a few hundred bytes at
-// every alignment crosses each boundary of the block and table paths.
+// every alignment crosses each boundary of the block and table paths; each
+// way through a buffer (table steps, 128-bit and 512-bit folding) is also
+// checked on its own, where the processor has it, since UpdateCrc32 takes
+// only the widest one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/crc32.h"
+#include "platform/crc32_clmul.h"
 
 #ifdef ARJ_HAVE_ZLIB
 #include <zlib.h>
@@ -91,6 +95,46 @@ TEST(Crc32Test, UpdatesInPiecesEqualOneUpdate) {
             done += piece;
         }
         EXPECT_EQ(~crc, whole) << "round " << round;
+    }
+}
+
+// Every way through a buffer, on the lengths it takes: the table steps any
+// length, the foldings whole 16-byte blocks from their minimum on.  The
+// lengths cross the foldings' 256-, 64- and 16-byte steps.
+TEST(Crc32Test, EachWayMatchesReference) {
+    struct Way {
+        const char* Name;
+        bool Available;
+        size_t Minimum;
+        size_t Step;
+        uint32_t (*Update)(uint32_t, const uint8_t*, size_t);
+    };
+    const std::vector<Way> ways = {
+        {"tables", true, 0, 1, arj::UpdateCrc32Tables},
+#if ARJ_CRC32_CLMUL
+        {"128-bit folding", arj::CpuHasClmul(), arj::Crc32ClmulMinimum, 16, arj::UpdateCrc32Clmul},
+        {"512-bit folding", arj::CpuHasWideClmul(), arj::Crc32WideMinimum, 16, arj::UpdateCrc32WideClmul},
+#endif
+    };
+    const std::vector<uint8_t> bytes = RandomBytes(70000, 5);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        if (!way.Available) continue;
+        std::vector<size_t> lengths;
+        for (size_t length = way.Minimum; length <= way.Minimum + 1024; length += way.Step) lengths.push_back(length);
+        lengths.push_back(65536);
+        lengths.push_back(65536 + 256 + 64 + 16);
+        for (size_t offset : {0, 3}) {
+            for (size_t length : lengths) {
+                const uint8_t* data = bytes.data() + offset;
+                ASSERT_EQ(~way.Update(0xFFFFFFFFu, data, length), ReferenceCrc32(data, length))
+                    << "offset " << offset << " length " << length;
+            }
+        }
+        // A register carried in from earlier data.
+        const uint32_t head = arj::UpdateCrc32Tables(0xFFFFFFFFu, bytes.data(), 100);
+        const size_t length = way.Minimum + 48 * way.Step;
+        EXPECT_EQ(~way.Update(head, bytes.data() + 100, length), ReferenceCrc32(bytes.data(), 100 + length));
     }
 }
 

@@ -1,6 +1,9 @@
 // CRC-32 (reflected polynomial 0xEDB88320), updated without inversion.
 //
-// Two ways through a buffer, both giving exactly the byte-wise result:
+// Three ways through a buffer, all giving exactly the byte-wise result:
+//  - on x86 processors with AVX-512 and VPCLMULQDQ, runs of 16-byte blocks
+//    are folded sixteen lanes at a time in four 512-bit registers, about
+//    three times the speed of the 128-bit folding (crc32_clmul.cpp);
 //  - on x86 processors with carry-less multiplication, runs of 16-byte blocks
 //    are folded four lanes at a time (crc32_clmul.cpp), about ten times the
 //    speed of any table method;
@@ -60,7 +63,9 @@ inline uint32_t Lookup4(int slice, uint32_t word) {
            Tables.Entry[slice - 2][(word >> 16) & 0xFFu] ^ Tables.Entry[slice - 3][word >> 24];
 }
 
-uint32_t UpdateCrc32Sliced(uint32_t crc, const uint8_t* p, size_t length) {
+}  // namespace
+
+uint32_t UpdateCrc32Tables(uint32_t crc, const uint8_t* p, size_t length) {
     while (length >= 16) {
         uint32_t w0 = LoadLe32(p) ^ crc;
         uint32_t w1 = LoadLe32(p + 4);
@@ -74,8 +79,6 @@ uint32_t UpdateCrc32Sliced(uint32_t crc, const uint8_t* p, size_t length) {
     return crc;
 }
 
-}  // namespace
-
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length) {
     if (data == nullptr) return 0;
     const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -83,13 +86,14 @@ uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length) {
     // Below a few blocks the folding's set-up and final reduction cost more
     // than the table steps they replace.
     if (length >= Crc32ClmulMinimum && CpuHasClmul()) {
-        size_t blocks = length & ~size_t(15);
-        crc = UpdateCrc32Clmul(crc, p, blocks);
+        const size_t blocks = length & ~size_t(15);
+        crc = blocks >= Crc32WideMinimum && CpuHasWideClmul() ? UpdateCrc32WideClmul(crc, p, blocks)
+                                                               : UpdateCrc32Clmul(crc, p, blocks);
         p += blocks;
         length -= blocks;
     }
 #endif
-    return UpdateCrc32Sliced(crc, p, length);
+    return UpdateCrc32Tables(crc, p, length);
 }
 
 }  // namespace arj

@@ -10,6 +10,11 @@ namespace arj {
 // store the complement of the result.  Null data gives 0; length 0 gives crc.
 uint32_t UpdateCrc32(uint32_t crc, const void* data, size_t length);
 
+// The same by table steps alone, on every processor: the portable way, and
+// the one UpdateCrc32 takes for short lengths and tails.  data must not be
+// null.
+uint32_t UpdateCrc32Tables(uint32_t crc, const uint8_t* data, size_t length);
+
 // The finished CRC-32 of a buffer (start all ones, complement at the end).
 inline uint32_t Crc32Of(const void* data, size_t length) {
     return ~UpdateCrc32(0xFFFFFFFFu, data, length);

@@ -1,5 +1,6 @@
-// CRC-32 by carry-less multiplication (x86 PCLMULQDQ), used by UpdateCrc32
-// when the processor has it.  Internal to the CRC-32 code.
+// CRC-32 by carry-less multiplication (x86 PCLMULQDQ on 128-bit lanes, and
+// VPCLMULQDQ on 512-bit registers), used by UpdateCrc32 when the processor
+// has it.  Internal to the CRC-32 code (and its tests, which run each path).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +23,18 @@ bool CpuHasClmul();
 // UpdateCrc32 over length bytes; length is a multiple of 16 and at least
 // Crc32ClmulMinimum.
 uint32_t UpdateCrc32Clmul(uint32_t crc, const uint8_t* data, size_t length);
+
+// The wide folding takes whole 16-byte blocks, at least four registers of
+// 64 bytes; below a few hundred bytes the 128-bit folding is as fast.
+constexpr size_t Crc32WideMinimum = 512;
+
+// True when the processor and the operating system support AVX-512F and
+// VPCLMULQDQ (checked once).
+bool CpuHasWideClmul();
+
+// UpdateCrc32 over length bytes with 512-bit registers; length is a
+// multiple of 16 and at least Crc32WideMinimum.
+uint32_t UpdateCrc32WideClmul(uint32_t crc, const uint8_t* data, size_t length);
 
 }  // namespace arj
 #endif
