@@ -4,11 +4,13 @@
 // nothing written; the rest decode to exactly the bytes given.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "decode_harness.h"
 #include "platform/crc32.h"
+#include "platform/fault_injection.h"
 #include "support/stream_builder.h"
 
 using namespace arjtest;
@@ -227,6 +229,88 @@ TEST(FastStreams, MatchesAcrossTheWindowEnd) {
         EXPECT_EQ(x.Status, 0u) << method;
         EXPECT_EQ(x.Output, expected) << method;
         EXPECT_EQ(x.Progress.size(), 1u) << method;
+    }
+}
+
+// An entry of many windows, longer than the decoders' buffer, so that the
+// output crosses many window ends and several slides of the buffer: short
+// and long matches at near and far distances (overlapping ones included),
+// literal runs, and for method 1 blocks of a few hundred codes.  Whatever the
+// buffering, the output is cut into whole windows: one write and one report
+// of 26,624 bytes each, and a tail.
+TEST(FastStreams, EntriesOfManyWindowsFlushWindowByWindow) {
+    constexpr size_t Window = 26624;
+    constexpr size_t Size = 21 * Window + 1234;
+    struct Item {
+        uint32_t Length;    // 0: a literal
+        uint32_t Value;     // the literal, or the distance
+    };
+    std::mt19937 random(77);
+    std::vector<Item> items;
+    Bytes expected;
+    const uint32_t distances[] = {1, 2, 7, 8, 9, 39, 40, 300, 4097, 15872};
+    while (expected.size() < Size) {
+        const uint32_t pick = random() % 8;
+        if (expected.size() < 16000 || pick < 3) {
+            const uint8_t byte = static_cast<uint8_t>('a' + random() % 20);
+            items.push_back({0, byte});
+            expected.push_back(byte);
+            continue;
+        }
+        const uint32_t length = pick == 3 ? 256 : 3 + random() % (pick == 4 ? 254 : 45);
+        const uint32_t distance = distances[random() % (sizeof distances / sizeof distances[0])];
+        items.push_back({length, distance});
+        for (uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+    }
+
+    FastStream fast;
+    HuffmanStream huff;
+    // Every symbol has a code: 508 char codes of 9 bits and 2 of 8, 15
+    // position codes of 4 bits and 2 of 5.
+    std::vector<uint8_t> charLengths(510, 9), positionLengths(17, 4);
+    charLengths[0] = charLengths[1] = 8;
+    positionLengths[15] = positionLengths[16] = 5;
+    constexpr size_t BlockCodes = 777;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i % BlockCodes == 0)
+            huff.Block(static_cast<uint32_t>(std::min(BlockCodes, items.size() - i)), Lengths(charLengths),
+                       Lengths(positionLengths));
+        const Item& item = items[i];
+        if (item.Length == 0) {
+            fast.Literal(static_cast<uint8_t>(item.Value));
+            huff.Literal(static_cast<uint8_t>(item.Value));
+        } else {
+            fast.Match(item.Length, item.Value);
+            huff.Match(item.Length, item.Value);
+        }
+    }
+
+    for (int method : {1, 4}) {
+        for (DecodeMode mode : {DecodeMode::Extract, DecodeMode::Test}) {
+            SCOPED_TRACE(method);
+            DecodeRun run;
+            run.Method = method;
+            run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+            run.OriginalSize = static_cast<int32_t>(expected.size());
+            run.Mode = mode;
+            arj::fault::StartCounting();
+            const DecodeOutcome x = DecodeBytes(run);
+            const int64_t writes = arj::fault::Calls(arj::FaultSite::Write);
+            arj::fault::Reset();
+            EXPECT_EQ(x.Status, 0u);
+            EXPECT_EQ(x.Crc, arj::Crc32Of(expected.data(), expected.size()));
+            ASSERT_EQ(x.Progress.size(), expected.size() / Window);
+            for (size_t w = 0; w < x.Progress.size(); ++w) {
+                EXPECT_EQ(x.Progress[w].second, static_cast<int32_t>(Window));
+                EXPECT_EQ(x.Progress[w].first, static_cast<int32_t>((w + 1) * Window * 100 / expected.size()));
+            }
+            if (mode == DecodeMode::Extract) {
+                EXPECT_TRUE(x.Output == expected);
+                EXPECT_EQ(writes, static_cast<int64_t>(expected.size() / Window + 1));
+            } else {
+                EXPECT_EQ(writes, 0);
+            }
+        }
     }
 }
 

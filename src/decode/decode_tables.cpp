@@ -20,7 +20,8 @@ uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
         const uint32_t extra = symbol - 1;
         return (1u << extra) << EntryValueShift | extra << EntryExtraShift | bitsToDrop;
     }
-    return symbol << EntryValueShift | bitsToDrop;
+    const uint32_t literal = kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral : 0;
+    return symbol << EntryValueShift | literal | bitsToDrop;
 }
 
 void Fill(uint32_t* table, uint32_t count, uint32_t entry) {

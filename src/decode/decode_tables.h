@@ -13,6 +13,8 @@
 //   bits 8-11   extra bits that follow the code (position code)
 //   bit 12      link: bits 16-31 are the subtable's offset in the table
 //   bit 13      no symbol: the code names nothing decodable (see below)
+//   bit 14      literal: a char/length symbol below the first match symbol,
+//               so that the decoders tell a literal by one bit test
 //   bits 16-31  the value: the symbol, or for the position code the base of
 //               its position value
 //
@@ -37,9 +39,12 @@ constexpr uint32_t EntryExtraMask = 0xF;
 constexpr uint32_t EntryLink = 0x1000;
 constexpr uint32_t EntryNoSymbol = 0x2000;
 constexpr uint32_t EntrySpecial = EntryLink | EntryNoSymbol;
+constexpr uint32_t EntryLiteral = 0x4000;
 constexpr uint32_t EntryValueShift = 16;
 
-constexpr int CharTableBits = 12;
+// Eleven bits cover the char/length codes of most blocks; a wider table costs
+// more to fill per block than its fewer subtable lookups save.
+constexpr int CharTableBits = 11;
 constexpr int SmallTableBits = 8;
 
 // Room for the main table and the most subtables a complete code can need:
@@ -48,13 +53,14 @@ constexpr int SmallTableBits = 8;
 constexpr int TableCapacity(int symbolCount, int tableBits) {
     return (1 << tableBits) + (symbolCount / 2) * (1 << (MaxCodeLength - tableBits));
 }
-constexpr int CharTableSize = TableCapacity(CharSymbolCount, CharTableBits);       // 8,176
+constexpr int CharTableSize = TableCapacity(CharSymbolCount, CharTableBits);       // 10,208
 constexpr int SmallTableSize = TableCapacity(PreCodeSymbolCount, SmallTableBits);  // 2,560
 static_assert(PreCodeSymbolCount >= PositionSymbolCount, "one small table serves both codes");
 
 // What the entries of a code carry.
 enum class EntryKind {
     Symbol,    // the symbol itself
+    Char,      // the symbol itself, literals marked with EntryLiteral
     Position,  // position code: base 2^(s-1) (0 for s = 0) and s - 1 extra bits
 };
 

@@ -43,7 +43,7 @@ void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeO
         return;
     }
     uint8_t* out = StartDecodeWindow();
-    uint8_t* const windowEnd = DecodeWindowEnd();
+    uint8_t* windowEnd = FirstWindowEnd(out);
 
     while (left > 0) {
         if (c.BitCount < FastItemMaxBits) RefillBits(c);
@@ -63,13 +63,13 @@ void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeO
             out += length;
         }
         if (out >= windowEnd) {
-            FlushWindow(transfer, output, DecodeWindowSize, FlushKind::Full);
+            const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
             if (Status() != 0) break;
-            out = SlideDecodeWindow(out);
+            out = next.Out;
+            windowEnd = next.WindowEnd;
         }
     }
-    if (Status() == 0)
-        FlushWindow(transfer, output, static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
+    if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
     FinishBitReader(c);
 }
 

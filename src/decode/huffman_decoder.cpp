@@ -3,13 +3,29 @@
 // Each block sends its code count and three codes as lists of code lengths:
 // the pre-code (which codes the char/length lengths), the char/length code
 // and the position code; then its codes.  The block header is rare and goes
-// through an out-of-line function; the codes go through the loop in
-// DecodeHuffmanEntry, which keeps its cursor in registers, refills only when
-// fewer bits wait than the next code may need (16 for a char/length code,
-// 31 for a position code and its extra bits; a refill leaves 56), and finds
-// each symbol with one table lookup (two for codes longer than the table's
-// index width).  Matches are copied by words within the linear window
-// (window_flush.h), so the loop has no wrap tests.
+// through an out-of-line function; the codes go through DecodeHuffmanEntry,
+// which keeps its cursor in registers and finds each symbol with one table
+// lookup (two for codes longer than the table's index width).  Matches are
+// copied by words within the linear buffer (window_flush.h), so the loops
+// have no wrap tests.
+//
+// The codes are decoded by two loops that decode the same codes in the same
+// way.  Both refill the bit buffer at the same points: before a code when
+// fewer bits wait than a code may take (16), and before a position when
+// fewer wait than a position code and its extra bits (31); a refill leaves
+// 56.  The reads from the archive therefore fall between the same codes,
+// and so on the same side of each flush, whichever loop runs.
+//  - The careful loop decodes one code at a time and checks after each one
+//    everything that can end it: the block's code count, the entry's size
+//    and the window's end (a flush).
+//  - The fast loop runs while a step cannot reach any of those: at least
+//    FastMarginCodes codes are left in the block, more than MaxMatchLength
+//    bytes of the entry, and the window ends more than MaxMatchLength bytes
+//    beyond the output.  A step decodes up to FastLiteralRun literals or
+//    one match; after a match it refills and looks up the next code before
+//    copying, so the lookup overlaps the copy.  That next code is decoded
+//    whichever loop takes it, since the margins leave at least one code of
+//    the block and one byte of the entry after any step.
 #include "decode/huffman_decoder.h"
 
 #include <cstring>
@@ -35,6 +51,12 @@ constexpr int NoZeroRun = -1;
 constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionSymbolCount - 2;
 static_assert(PositionItemMaxBits == 31 && PositionItemMaxBits <= RefilledBits, "one refill serves a position");
 constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // one too many
+
+// The fast loop's margins (see the note at the top): a step decodes at most
+// FastLiteralRun codes and writes at most MaxMatchLength bytes.
+constexpr uint32_t FastLiteralRun = 3;
+constexpr uint32_t FastMarginCodes = FastLiteralRun + 1;
+static_assert(FastLiteralRun <= static_cast<uint32_t>(MaxMatchLength), "a run writes no more than a match");
 
 // Follows a link to its subtable.  The cursor must hold the whole code.
 inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, int tableBits) {
@@ -84,7 +106,7 @@ bool ReadCharCodeLengths(BitCursor& c) {
     if (n == 0) {
         const uint32_t symbol = GetBits(c, CharCountBits);
         std::memset(CharLengths, 0, sizeof CharLengths);
-        BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, CharTable, EntryKind::Symbol);
+        BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, CharTable, EntryKind::Char);
         return true;
     }
     if (n > CharSymbolCount) return false;
@@ -108,7 +130,7 @@ bool ReadCharCodeLengths(BitCursor& c) {
     }
     std::memset(CharLengths + i, 0, static_cast<size_t>(CharSymbolCount - i));
     return BuildDecodeTable(CharSymbolCount, CharLengths, CharTableBits, CharTable, CharTableSize,
-                            EntryKind::Symbol);
+                            EntryKind::Char);
 }
 
 struct BlockStart {
@@ -139,19 +161,88 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
         return;
     }
     uint8_t* out = StartDecodeWindow();
-    uint8_t* const windowEnd = DecodeWindowEnd();
+    uint8_t* windowEnd = FirstWindowEnd(out);
     uint32_t codesLeft = 0;
 
-    while (left > 0) {
+    for (;;) {
+        if (out >= windowEnd) {
+            const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
+            if (Status() != 0) break;
+            out = next.Out;
+            windowEnd = next.WindowEnd;
+        }
+        if (left <= 0) break;
         if (codesLeft == 0) {
             const BlockStart block = ReadBlockHeader(c);
             c = block.Cursor;
             codesLeft = block.Codes;
             if (codesLeft == 0) break;
         }
+
+        if (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength) {
+            // The fast loop; see the note at the top for its margins.
+            if (c.BitCount < MaxCodeLength) RefillBits(c);
+            uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
+            bool failed = false;
+            do {
+                if (entry & EntrySpecial) {
+                    entry = FollowLink(c, entry, CharTable, CharTableBits);
+                    if (entry & EntryNoSymbol) {
+                        failed = true;
+                        break;
+                    }
+                }
+                if (entry & EntryLiteral) {
+                    // A run of literals: the next codes are looked up in
+                    // the main table while they are literals found there.
+                    uint32_t run = 0;
+                    do {
+                        DropBits(c, entry & EntryLengthMask);
+                        out[run++] = static_cast<uint8_t>(entry >> EntryValueShift);
+                        if (c.BitCount < MaxCodeLength) RefillBits(c);
+                        entry = CharTable[PeekBits(c, CharTableBits)];
+                    } while (run < FastLiteralRun && (entry & EntryLiteral));
+                    out += run;
+                    left -= static_cast<int32_t>(run);
+                    codesLeft -= run;
+                    continue;
+                }
+                DropBits(c, entry & EntryLengthMask);
+                const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
+                if (c.BitCount < PositionItemMaxBits) RefillBits(c);
+                uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
+                if (position & EntrySpecial) {
+                    position = FollowLink(c, position, SmallTable, SmallTableBits);
+                    if (position & EntryNoSymbol) {
+                        failed = true;
+                        break;
+                    }
+                }
+                DropBits(c, position & EntryLengthMask);
+                const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
+                const uint32_t distance = (position >> EntryValueShift) + PeekBits(c, extra) + 1;
+                DropBits(c, extra);
+                if (distance > static_cast<uint32_t>(DecodeWindowSize)) {
+                    failed = true;
+                    break;
+                }
+                left -= static_cast<int32_t>(length);
+                --codesLeft;
+                if (c.BitCount < MaxCodeLength) RefillBits(c);
+                entry = CharTable[PeekBits(c, CharTableBits)];
+                CopyMatch(out, distance, length);
+                out += length;
+            } while (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength);
+            if (failed) {
+                SetStatus(StatusBadTable);
+                break;
+            }
+            continue;
+        }
+
+        // The careful loop: one code.
         --codesLeft;
         if (c.BitCount < MaxCodeLength) RefillBits(c);
-
         uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
         if (entry & EntrySpecial) {
             entry = FollowLink(c, entry, CharTable, CharTableBits);
@@ -189,15 +280,8 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             CopyMatch(out, distance, length);
             out += length;
         }
-
-        if (out >= windowEnd) {
-            FlushWindow(transfer, output, DecodeWindowSize, FlushKind::Full);
-            if (Status() != 0) break;
-            out = SlideDecodeWindow(out);
-        }
     }
-    if (Status() == 0)
-        FlushWindow(transfer, output, static_cast<int32_t>(out - DecodeWindowStart()), FlushKind::Tail);
+    if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
     FinishBitReader(c);
 }
 

@@ -5,33 +5,60 @@
 
 namespace arj {
 
-// Longest run past a match's end that CopyMatch may write.
-constexpr uint32_t CopyMatchOverrun = 7;
+// The first part of a match that CopyMatch copies without looking at its
+// length: most matches are shorter, and a copy loop's exit mispredicts on
+// them.
+constexpr uint32_t CopyMatchFirst = 40;
+// Longest run past a match's end that CopyMatch may write: the first part
+// of a match of one byte.
+constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 
 // Copies length bytes (at least 1) from distance bytes back to out, in
 // increasing order, so that an overlapping match feeds on the bytes it has
 // just written (distance 1 repeats the last byte).  It moves whole 8-byte
-// words where it can and may then write up to CopyMatchOverrun bytes past
-// the match.  Those land in the window beyond the output position (or in its
-// slack), where nothing is read before it is written again.
+// words where it can, always CopyMatchFirst bytes first, and may so write up
+// to CopyMatchOverrun bytes past the match.  Those land in the window beyond
+// the output position (or in its slack), where nothing is read before it is
+// written again.
 inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
     if (distance >= sizeof(uint64_t)) {
-        // Every word read lies wholly before the word being written.
-        do {
-            uint64_t word;
-            std::memcpy(&word, from, sizeof word);
-            std::memcpy(out, &word, sizeof word);
-            from += sizeof word;
-            out += sizeof word;
-        } while (out < end);
+        // Every word read lies wholly before the word being written, and
+        // the words are stored in order, so a word read may be one this
+        // copy has just written.
+        uint64_t word;
+        std::memcpy(&word, from, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        std::memcpy(&word, from + 8, sizeof word);
+        std::memcpy(out + 8, &word, sizeof word);
+        std::memcpy(&word, from + 16, sizeof word);
+        std::memcpy(out + 16, &word, sizeof word);
+        std::memcpy(&word, from + 24, sizeof word);
+        std::memcpy(out + 24, &word, sizeof word);
+        std::memcpy(&word, from + 32, sizeof word);
+        std::memcpy(out + 32, &word, sizeof word);
+        static_assert(CopyMatchFirst == 5 * sizeof word, "the first part is five words");
+        if (length > CopyMatchFirst) {
+            from += CopyMatchFirst;
+            out += CopyMatchFirst;
+            do {
+                std::memcpy(&word, from, sizeof word);
+                std::memcpy(out, &word, sizeof word);
+                from += sizeof word;
+                out += sizeof word;
+            } while (out < end);
+        }
     } else if (distance == 1) {
         const uint64_t word = 0x0101010101010101ull * *from;
-        do {
-            std::memcpy(out, &word, sizeof word);
-            out += sizeof word;
-        } while (out < end);
+        for (uint32_t i = 0; i < CopyMatchFirst; i += sizeof word) std::memcpy(out + i, &word, sizeof word);
+        if (length > CopyMatchFirst) {
+            out += CopyMatchFirst;
+            do {
+                std::memcpy(out, &word, sizeof word);
+                out += sizeof word;
+            } while (out < end);
+        }
     } else {
         do *out++ = *from++;
         while (out < end);

@@ -1,4 +1,4 @@
-// The decode window's flush and slide.
+// The decode buffer's flush and slide.
 #include "decode/window_flush.h"
 
 #include <cstring>
@@ -9,14 +9,25 @@
 
 namespace arj {
 
+namespace {
+
+// The decoders' own buffer: the encoder's window is smaller than the
+// decoders' linear buffer, and the encoder relies on its window's slack
+// staying zero, so the two do not share storage.
+alignas(64) uint8_t DecodeBuffer[DecodeBufferSize];
+
+uint8_t* const BufferStart = DecodeBuffer + DecodeWindowSize;
+uint8_t* const LastWindowEnd = BufferStart + DecodeBufferWindows * DecodeWindowSize;
+
+}  // namespace
+
 uint8_t* StartDecodeWindow() {
-    std::memset(EncoderWindow, 0, DecodeWindowSize);
-    return DecodeWindowStart();
+    std::memset(DecodeBuffer, 0, DecodeWindowSize);
+    return BufferStart;
 }
 
-void FlushWindow(TransferState& t, const DecodeOutput& output, int32_t count, FlushKind kind) {
+void FlushWindow(TransferState& t, const DecodeOutput& output, const uint8_t* data, int32_t count, FlushKind kind) {
     if (Status() != 0 || count <= 0) return;
-    const uint8_t* data = DecodeWindowStart();
     if (output.Write) {
         const int32_t written = WriteBytes(data, count, output.File);
         if (written != count) {
@@ -34,10 +45,14 @@ void FlushWindow(TransferState& t, const DecodeOutput& output, int32_t count, Fl
     }
 }
 
-uint8_t* SlideDecodeWindow(uint8_t* out) {
-    const size_t kept = static_cast<size_t>(out - DecodeWindowStart());
-    std::memmove(EncoderWindow, DecodeWindowStart(), kept);
-    return out - DecodeWindowSize;
+DecodePlace FlushFullWindow(TransferState& t, const DecodeOutput& output, DecodePlace place) {
+    FlushWindow(t, output, place.WindowEnd - DecodeWindowSize, DecodeWindowSize, FlushKind::Full);
+    if (Status() != 0) return place;
+    if (place.WindowEnd != LastWindowEnd) return {place.Out, place.WindowEnd + DecodeWindowSize};
+    // The last window becomes the history; the bytes past it follow.
+    const uint8_t* const last = LastWindowEnd - DecodeWindowSize;
+    std::memmove(DecodeBuffer, last, static_cast<size_t>(place.Out - last));
+    return {place.Out - DecodeBufferWindows * DecodeWindowSize, FirstWindowEnd(BufferStart)};
 }
 
 }  // namespace arj

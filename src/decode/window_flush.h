@@ -1,24 +1,41 @@
-// The decoders' output window and its flush.
+// The decoders' output buffer and its flush.
 //
-// Both decoders write straight into the window (see coder_storage.h for the
-// layout): the window proper starts DecodeWindowSize bytes into the shared
-// storage, behind the bytes of the previous window, so a match copy reads
-// its source at out - distance without wrapping.  When the window is full
-// it is flushed as a whole (exactly DecodeWindowSize bytes, one write), and
-// SlideDecodeWindow moves it into the history and carries the bytes that
-// ran past its end to the front.  At the end the rest goes as a tail.
+// Both decoders write straight into one linear buffer:
+//   [ history: DecodeWindowSize | DecodeBufferWindows windows | slack ]
+// The windows, each DecodeWindowSize bytes, sit right behind the history,
+// so a match copy reads its source at out - distance without wrapping.  The
+// output is still handed on window by window: when the output position
+// reaches the end of the window being filled, that window is flushed as a
+// whole (exactly DecodeWindowSize bytes, one write, one progress report)
+// and the next window of the buffer begins, carrying the bytes that ran past
+// the end.  Only after the last window of the buffer does the buffer slide:
+// its last window becomes the history and the carried bytes move to the
+// front.  So the output is cut and reported as it would be with a buffer of
+// one window, but the slide's copy comes once per DecodeBufferWindows
+// windows.  At the end the rest goes as a tail.
+//
+// The slack takes a match that starts just below a window's end (up to
+// MaxMatchLength - 1 bytes past it) and the whole words that match copies
+// move beyond a match (CopyMatchOverrun).
 //
 // The history starts as zeros for every entry: a match that reaches back
 // before the entry's first byte (never in a valid stream) copies zeros,
-// never bytes of an earlier entry or of the encoder's data.
+// never bytes of an earlier entry.
 #pragma once
 #include <cstdint>
 
 #include "core/transfer_state.h"
-#include "format/coder_storage.h"
+#include "decode/match_copy.h"
+#include "format/stream_format.h"
 #include "platform/file_io.h"
 
 namespace arj {
+
+constexpr int32_t DecodeBufferWindows = 8;
+constexpr int32_t DecodeCopySlack = 320;
+static_assert(DecodeCopySlack >= MaxMatchLength - 1 + 7 && DecodeCopySlack > static_cast<int32_t>(CopyMatchOverrun),
+              "room for the last match of a window and its word copies");
+constexpr int32_t DecodeBufferSize = (1 + DecodeBufferWindows) * DecodeWindowSize + DecodeCopySlack;
 
 // Where a decoder's bytes go: written to File, or nowhere when testing
 // (Write false), where they are only counted and checked.
@@ -30,34 +47,47 @@ struct DecodeOutput {
 inline DecodeOutput OutputToFile(FileHandle file) { return {true, file}; }
 inline DecodeOutput NoDecodeOutput() { return {false, InvalidHandle}; }
 
-// The first byte of the window proper.
-inline uint8_t* DecodeWindowStart() { return EncoderWindow + DecodeWindowSize; }
-inline uint8_t* DecodeWindowEnd() { return EncoderWindow + 2 * DecodeWindowSize; }
-
-// Prepares the window for a new entry (zeroes the history) and returns the
-// first output position.
+// Prepares the buffer for a new entry (zeroes the history) and returns the
+// first output position; the first window ends DecodeWindowSize bytes on.
 uint8_t* StartDecodeWindow();
+inline uint8_t* FirstWindowEnd(uint8_t* start) { return start + DecodeWindowSize; }
 
 enum class FlushKind {
     Full,  // a whole window, from inside the decode loop
     Tail,  // what is left at the end of the entry
 };
 
-// Hands the first count bytes of the window on: writes them to the output
-// unless it is none (testing) and adds them to the transfer's Crc.  A full
-// flush also adds them to BytesDone, sets StepBytes and reports progress;
-// the tail neither counts nor reports.
+// Hands count bytes at data on: writes them to the output unless it is none
+// (testing) and adds them to the transfer's Crc.  A full flush also adds
+// them to BytesDone, sets StepBytes and reports progress; the tail neither
+// counts nor reports.
 //
 // A write that fails sets StatusFileError, one that comes short
 // StatusWriteShort; the bytes then go into neither the CRC nor the counts,
 // and nothing is reported.  When the archive status is already non-zero
-// (the entry has failed) nothing is written or counted.  Callers stop when
-// the status is non-zero after a full flush.
-void FlushWindow(TransferState& transfer, const DecodeOutput& output, int32_t count, FlushKind kind);
+// (the entry has failed) nothing is written or counted.
+void FlushWindow(TransferState& transfer, const DecodeOutput& output, const uint8_t* data, int32_t count,
+                 FlushKind kind);
 
-// After a full flush: moves the flushed window into the history and the
-// bytes past its end (out - DecodeWindowEnd(), at most MaxMatchLength - 1)
-// to the front of the window.  Returns the new output position.
-uint8_t* SlideDecodeWindow(uint8_t* out);
+// The output position and the end of the window being filled.
+struct DecodePlace {
+    uint8_t* Out;
+    uint8_t* WindowEnd;
+};
+
+// Called when the output position has reached its window's end: flushes
+// the full window that ends there and moves on to the next one (sliding the
+// buffer after its last window).  Returns the new place: the output
+// position then holds the bytes that ran past the old end (at most
+// MaxMatchLength - 1).  Callers stop when the status is non-zero
+// afterwards; the place is then returned as it was.
+DecodePlace FlushFullWindow(TransferState& transfer, const DecodeOutput& output, DecodePlace place);
+
+// Flushes what the window ending at windowEnd holds up to out, as the tail.
+inline void FlushTailWindow(TransferState& transfer, const DecodeOutput& output, const uint8_t* out,
+                            const uint8_t* windowEnd) {
+    const uint8_t* const start = windowEnd - DecodeWindowSize;
+    FlushWindow(transfer, output, start, static_cast<int32_t>(out - start), FlushKind::Tail);
+}
 
 }  // namespace arj
