@@ -17,6 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "rewrite/compress_driver.h"
+#include "sfx/sibling_library.h"
 #include "support/arj_builder.h"
 #include "support/test_files.h"
 
@@ -363,6 +364,9 @@ TEST_F(Adding, ANewArchiveIsReadInTheSessionThatWroteIt) {
 TEST_F(Adding, SelfExtractingRequestsWriteNothingWithoutTheSiblingLibrary) {
     Source("a.txt", Text("a"));
     std::remove(work.NativeFile("out.arj").c_str());
+    // The engine looks for the sibling library in a folder that lacks it.
+    arjtest::TempDir noLibrary;
+    arj::SetSiblingFolder(noLibrary.Engine().c_str());
     CreateArcFile(archive().c_str());
     CompExtraFeatures& options = Options(1, 1, src.Engine());
     options.MakeSelfExtracting = 1;
@@ -371,6 +375,7 @@ TEST_F(Adding, SelfExtractingRequestsWriteNothingWithoutTheSiblingLibrary) {
     InitFileMaskList(&list);
     AppendFileMask("a.txt", &list);
     EXPECT_EQ(CompressFileMaskListArc(&list), 2u);
+    arj::SetSiblingFolder(nullptr);
     DoneFileMaskList(&list);
     EXPECT_TRUE(work.List().empty());
 }

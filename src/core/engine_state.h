@@ -88,6 +88,13 @@ struct EngineState {
 
     // The data transfer of the file in progress.
     TransferState Transfer;
+
+    // Self-extracting builds: StubReady is 1 while the stub the sibling
+    // library wrote waits at StubPath to be copied into the new file;
+    // SourceArchivePath is the archive CreateExeArc converts.
+    int32_t StubReady;
+    char StubPath[PathBufferSize];
+    char SourceArchivePath[PathBufferSize];
 };
 
 extern EngineState Engine;

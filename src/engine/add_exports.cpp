@@ -4,12 +4,18 @@
 #include "core/engine_state.h"
 #include "rewrite/compress_driver.h"
 #include "rewrite/directory_entry.h"
+#include "sfx/sfx_build.h"
 
 extern "C" {
 
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList* list) {
     // An earlier failure still in the status ends the call here.
-    if (arj::Status() == StatusOk) arj::AddListToArchive(list);
+    if (arj::Status() != StatusOk) return arj::Status() & 0xFFFFu;
+    // A new archive asked to be self-extracting is built as a program.
+    if (arj::Engine.NewArchive == 1 && arj::Engine.Compression.MakeSelfExtracting != 0)
+        arj::CreateSfxFromList(list);
+    else
+        arj::AddListToArchive(list);
     return arj::Status() & 0xFFFFu;
 }
 

@@ -43,6 +43,10 @@ void ResetArchiveState() {
     Engine.InfoValid = 0;
     Engine.Testing = 0;
     Engine.NoOutput = 0;
+
+    Engine.StubReady = 0;
+    Engine.StubPath[0] = '\0';
+    Engine.SourceArchivePath[0] = '\0';
 }
 
 void ResetEngineFully() {

@@ -17,6 +17,8 @@ constexpr int SiteCount = static_cast<int>(FaultSite::Count);
 int64_t Countdown[SiteCount];
 int64_t CallsSeen[SiteCount];
 bool Counting = false;
+int64_t Loaded = 0;
+int64_t Released = 0;
 
 int IndexOf(FaultSite site) {
     int index = static_cast<int>(site);
@@ -45,7 +47,14 @@ void Reset() {
     }
     Counting = false;
     Armed = false;
+    Loaded = 0;
+    Released = 0;
 }
+
+int64_t ModulesLoaded() { return Loaded; }
+int64_t ModulesReleased() { return Released; }
+void NoteModuleLoaded() { ++Loaded; }
+void NoteModuleReleased() { ++Released; }
 
 int64_t Calls(FaultSite site) {
     int index = IndexOf(site);

@@ -36,6 +36,14 @@ int64_t Calls(FaultSite site);
 // Counts calls at every site without failing any, to size a sweep.
 void StartCounting();
 
+// Libraries loaded and released through LoadModule and UnloadModule since
+// the last Reset (counted always), so tests can check every load is paired
+// with a release.  The backends call the Note functions.
+int64_t ModulesLoaded();
+int64_t ModulesReleased();
+void NoteModuleLoaded();
+void NoteModuleReleased();
+
 // Called by the seams: true when this call must fail.
 bool ShouldFailSlow(FaultSite site);
 inline bool ShouldFail(FaultSite site) { return Armed && ShouldFailSlow(site); }

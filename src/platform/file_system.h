@@ -59,6 +59,17 @@ void* LoadModule(const char* path);
 void* FindModuleFunction(void* module, const char* name);
 void UnloadModule(void* module);
 
+// 1 when path lies on a removable drive (a floppy): the drive its letter
+// and colon name, or the current directory's drive for a path without one;
+// 0 otherwise, and for a network path.  The posix backend has no drives: a
+// path counts as removable when it lies below the directory set with
+// SetRemovableDirectory.
+int IsRemovableDrive(const char* path);
+// Makes the directory path (an engine path) and everything below it count as
+// a removable drive on posix; null or "" clears it.  Tests only; the win32
+// backend ignores it.
+void SetRemovableDirectory(const char* path);
+
 // The temporary directory with a trailing backslash.  Returns its length, 0
 // when it cannot be determined.
 int32_t GetTempDirectory(char* buffer, int32_t size);

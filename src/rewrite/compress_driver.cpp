@@ -153,7 +153,18 @@ int32_t DecideReplace(const ArcFileItem* entry, const char* sourceGuess) {
     return slot.Proc(slot.User, &existing, &incoming);
 }
 
-void CreateNewArchive(const FileMaskList* list) {
+namespace {
+
+// The number of nodes of list.
+uint32_t CountNodes(const FileMaskList* list) {
+    uint32_t count = 0;
+    for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) ++count;
+    return count;
+}
+
+}  // namespace
+
+void CreateNewArchive(const FileMaskList* list, const NewArchiveHooks* hooks) {
     if (Status() != StatusOk) return;
     if (list == nullptr || list->Head == nullptr) {
         SetStatus(StatusNothingToAdd);
@@ -167,8 +178,8 @@ void CreateNewArchive(const FileMaskList* list) {
     // Where the main header starts and ends, so that the session can read
     // the archive once it is written.
     int32_t mainHeaderPos = 0, mainHeaderEnd = 0;
-    bool ok = TellOutput(&mainHeaderPos) && WriteMainHeader() && TellOutput(&mainHeaderEnd) &&
-              AllocateEncoderBuffers();
+    bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context)) && TellOutput(&mainHeaderPos) &&
+              WriteMainHeader() && TellOutput(&mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
         ok = AddListedPaths(list, nullptr);
         FreeEncoderBuffers();
@@ -179,11 +190,13 @@ void CreateNewArchive(const FileMaskList* list) {
         ok = false;
     }
     Engine.OutputHandle = InvalidHandle;
+    // Every node was processed once the adding loop came through.
+    if (ok && hooks != nullptr) ok = hooks->Finish(hooks->Context, CountNodes(list));
     if (!ok) {
         DeletePath(Engine.ArchivePath);
         return;
     }
-    DescribeWrittenArchive(mainHeaderPos, mainHeaderEnd - mainHeaderPos);
+    if (hooks == nullptr) DescribeWrittenArchive(mainHeaderPos, mainHeaderEnd - mainHeaderPos);
 }
 
 namespace {
@@ -236,12 +249,7 @@ void AddListToArchive(const FileMaskList* list) {
         UpdateArchive(list);
         return;
     }
-    // Self-extracting archives need the sibling support library, which this
-    // build does not load: nothing is written.
-    if (Engine.Compression.MakeSelfExtracting != 0)
-        SetStatus(StatusNotFound);
-    else
-        CreateNewArchive(list);
+    CreateNewArchive(list, nullptr);
 }
 
 }  // namespace arj

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "platform/dos_time.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "platform/paths.h"
@@ -185,7 +186,9 @@ int32_t GetModulePath(void* /*module*/, char* buffer, int32_t size) {
 void* LoadModule(const char* path) {
     char native[NativeSize];
     if (!ToNativePath(path, native, sizeof(native)) || native[0] == 0) return nullptr;
-    return dlopen(native, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(native, RTLD_NOW | RTLD_LOCAL);
+    if (module != nullptr) fault::NoteModuleLoaded();
+    return module;
 }
 
 void* FindModuleFunction(void* module, const char* name) {
@@ -194,7 +197,9 @@ void* FindModuleFunction(void* module, const char* name) {
 }
 
 void UnloadModule(void* module) {
-    if (module != nullptr) dlclose(module);
+    if (module == nullptr) return;
+    fault::NoteModuleReleased();
+    dlclose(module);
 }
 
 int32_t GetTempDirectory(char* buffer, int32_t size) {

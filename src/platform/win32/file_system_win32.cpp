@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/dos_time.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 
@@ -135,7 +136,11 @@ int32_t GetModulePath(void* module, char* buffer, int32_t size) {
     return static_cast<int32_t>(length);
 }
 
-void* LoadModule(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
+void* LoadModule(const char* path) {
+    void* module = reinterpret_cast<void*>(LoadLibraryA(path));
+    if (module != nullptr) fault::NoteModuleLoaded();
+    return module;
+}
 
 void* FindModuleFunction(void* module, const char* name) {
     if (module == nullptr) return nullptr;
@@ -143,7 +148,9 @@ void* FindModuleFunction(void* module, const char* name) {
 }
 
 void UnloadModule(void* module) {
-    if (module != nullptr) FreeLibrary(static_cast<HMODULE>(module));
+    if (module == nullptr) return;
+    fault::NoteModuleReleased();
+    FreeLibrary(static_cast<HMODULE>(module));
 }
 
 int32_t GetTempDirectory(char* buffer, int32_t size) {

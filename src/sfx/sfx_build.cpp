@@ -1,0 +1,386 @@
+#include "sfx/sfx_build.h"
+
+#include <cstring>
+
+#include "core/engine_state.h"
+#include "format/archive_scan.h"
+#include "platform/allocator.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "rewrite/compress_driver.h"
+#include "rewrite/temp_files.h"
+#include "select/mask_list.h"
+#include "select/wildcard.h"
+#include "sfx/sfx_block.h"
+#include "sfx/sibling_library.h"
+
+namespace arj {
+
+namespace {
+
+constexpr int32_t CopyPieceSize = 32768;
+constexpr int32_t IntegrityPieceSize = 65536;
+// Added to the built file's size for a one-file result: a volume size the
+// file cannot reach.
+constexpr uint32_t OneFileMargin = 1024;
+
+// What the build keeps of the stub between copying it and completing its
+// block.
+struct StubBuild {
+    bool HasBlock;           // the stub carries a configuration block
+    uint32_t TrailingLength; // bytes of the stub behind its block
+    int32_t BlockEnd;        // where the block ends in the built file
+    uint8_t Block[SfxBlockLength];
+};
+
+void ForgetStub() {
+    if (Engine.StubReady == 0) return;
+    DeletePath(Engine.StubPath);
+    Engine.StubReady = 0;
+    Engine.StubPath[0] = '\0';
+}
+
+// Copies the rest of from into OutputHandle in pieces of buffer's size:
+// StatusFileError for a failed read, StatusWriteShort for a failed or short
+// write.
+bool CopyToOutput(FileHandle from, uint8_t* buffer) {
+    for (;;) {
+        const int32_t got = ReadBytes(buffer, CopyPieceSize, from);
+        if (got == 0) return true;
+        if (got < 0) {
+            SetStatus(StatusFileError);
+            return false;
+        }
+        if (WriteBytes(buffer, got, Engine.OutputHandle) != got) {
+            SetStatus(StatusWriteShort);
+            return false;
+        }
+    }
+}
+
+// Reads the unscrambled block from the stub of length stubLength at stub.
+bool ReadStubBlock(FileHandle stub, int32_t stubLength, StubBuild* build) {
+    const int64_t blockStart = static_cast<int64_t>(stubLength) - build->TrailingLength - SfxBlockLength;
+    if (blockStart < 0 || SeekFile(stub, static_cast<int32_t>(blockStart), 0) < 0 ||
+        ReadBytes(build->Block, SfxBlockLength, stub) != static_cast<int32_t>(SfxBlockLength) ||
+        SeekFile(stub, 0, 0) != 0)
+        return false;
+    build->BlockEnd = static_cast<int32_t>(blockStart + SfxBlockLength);
+    return true;
+}
+
+// The stub waiting at StubPath, copied to the start of OutputHandle; its
+// block kept when it carries one.  The stub file is deleted in any case.
+bool CopyStub(StubBuild* build) {
+    if (Engine.StubReady == 0) return true;
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyPieceSize));
+    bool ok = buffer != nullptr;
+    if (!ok) SetStatus(StatusNoMemory);
+    const FileHandle stub = ok ? OpenFile(Engine.StubPath, "rb") : InvalidHandle;
+    if (ok && stub == InvalidHandle) {
+        SetStatus(StatusFileError);
+        ok = false;
+    }
+    if (ok) {
+        const int32_t length = GetFileLength(stub);
+        if (length < 0 || (build->HasBlock && !ReadStubBlock(stub, length, build))) {
+            SetStatus(StatusFileError);
+            ok = false;
+        }
+    }
+    ok = ok && CopyToOutput(stub, buffer);
+    if (stub != InvalidHandle) CloseFile(stub);
+    EngineFree(buffer);
+    ForgetStub();
+    return ok;
+}
+
+// Feeds the bytes from..to of file to the integrity function.
+bool UpdateIntegrityFromFile(FileHandle file, int32_t from, int32_t to, uint8_t* buffer, uint32_t* state) {
+    if (SeekFile(file, from, 0) != from) return false;
+    for (int32_t left = to - from; left > 0;) {
+        const int32_t want = left < IntegrityPieceSize ? left : IntegrityPieceSize;
+        if (ReadBytes(buffer, want, file) != want) return false;
+        *state = UpdateSfxIntegrity(*state, buffer, static_cast<size_t>(want));
+        left -= want;
+    }
+    return true;
+}
+
+// Completes the stub's block in the built file at ArchivePath: the entry
+// count, the recorded length and the integrity value into the second piece,
+// each piece scrambled, the three written over the plain block.
+bool FinishSfxBlock(StubBuild* build, uint32_t count) {
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(IntegrityPieceSize));
+    if (buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        return false;
+    }
+    uint8_t* pieces[3] = {build->Block, build->Block + SfxPieceLength[0],
+                          build->Block + SfxPieceLength[0] + SfxPieceLength[1]};
+    const int32_t blockStart = build->BlockEnd - static_cast<int32_t>(SfxBlockLength);
+    const int32_t stubEnd = build->BlockEnd + static_cast<int32_t>(build->TrailingLength);
+    FileHandle file = OpenFile(Engine.ArchivePath, "rb");
+    const int32_t total = file != InvalidHandle ? GetFileLength(file) : -1;
+    bool ok = total >= stubEnd;
+    if (ok) {
+        StoreSfxValue(pieces[1], SfxEntryCountOffset, count);
+        StoreSfxValue(pieces[1], SfxRecordedLengthOffset, static_cast<uint32_t>(total) - build->TrailingLength);
+        uint32_t state = UpdateSfxIntegrityOverPieces(SfxIntegrityStart, pieces[0], pieces[1], pieces[2]);
+        ok = UpdateIntegrityFromFile(file, 0, blockStart, buffer, &state) &&
+             UpdateIntegrityFromFile(file, stubEnd, total, buffer, &state);
+        StoreSfxValue(pieces[1], SfxIntegrityOffset, FinishSfxIntegrity(state));
+    }
+    if (file != InvalidHandle) CloseFile(file);
+    if (!ok) {
+        SetStatus(StatusFileError);
+        EngineFree(buffer);
+        return false;
+    }
+
+    SfxScrambleTables tables;
+    DeriveSfxScrambleTables(&tables);
+    uint8_t* scrambled = buffer;
+    for (int i = 0; i < 3; ++i) {
+        ScrambleSfxPiece(tables, pieces[i], scrambled, SfxPieceLength[i]);
+        scrambled += SfxPieceLength[i];
+    }
+    file = OpenFile(Engine.ArchivePath, "v");
+    if (file == InvalidHandle || SeekFile(file, blockStart, 0) != blockStart) {
+        SetStatus(StatusFileError);
+        ok = false;
+    } else if (WriteBytes(buffer, SfxBlockLength, file) != static_cast<int32_t>(SfxBlockLength)) {
+        SetStatus(StatusWriteShort);
+        ok = false;
+    }
+    if (file != InvalidHandle && !CloseFile(file) && ok) {
+        SetStatus(StatusWriteShort);
+        ok = false;
+    }
+    EngineFree(buffer);
+    return ok;
+}
+
+// The hooks the compress driver runs around a new archive.
+bool WriteStubFront(void* context) { return CopyStub(static_cast<StubBuild*>(context)); }
+bool FinishStubFile(void* context, uint32_t count) {
+    StubBuild* build = static_cast<StubBuild*>(context);
+    return !build->HasBlock || FinishSfxBlock(build, count);
+}
+
+// The number of entries of the archive at SourceArchivePath, directories
+// included.  False with the scan's status.
+bool CountSourceEntries(uint32_t* count) {
+    char workPath[PathBufferSize];
+    CopyString(workPath, Engine.ArchivePath, sizeof workPath);
+    CopyString(Engine.ArchivePath, Engine.SourceArchivePath, sizeof Engine.ArchivePath);
+    ArcFileList entries = {0, nullptr, nullptr};
+    const FileMaskList everything = {nullptr, nullptr};
+    ScanArchive(&entries, &everything);
+    CopyString(Engine.ArchivePath, workPath, sizeof Engine.ArchivePath);
+    *count = static_cast<uint32_t>(entries.Count);
+    ReleaseArcFileList(&entries);
+    return Status() == StatusOk;
+}
+
+// The stub, then the whole source archive from its first byte to its last,
+// into a new file at ArchivePath; the block completed behind it.
+void BuildSfxFromArchive(StubBuild* build) {
+    uint32_t count = 0;
+    if (!CountSourceEntries(&count)) return;
+    Engine.OutputHandle = OpenFile(Engine.ArchivePath, "wb");
+    if (Engine.OutputHandle == InvalidHandle) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    bool ok = CopyStub(build);
+    uint8_t* buffer = ok ? static_cast<uint8_t*>(EngineAlloc(CopyPieceSize)) : nullptr;
+    if (ok && buffer == nullptr) {
+        SetStatus(StatusNoMemory);
+        ok = false;
+    }
+    const FileHandle source = ok ? OpenFile(Engine.SourceArchivePath, "rb") : InvalidHandle;
+    if (ok && source == InvalidHandle) {
+        SetStatus(StatusFileError);
+        ok = false;
+    }
+    ok = ok && CopyToOutput(source, buffer);
+    if (source != InvalidHandle) CloseFile(source);
+    EngineFree(buffer);
+    if (!CloseFile(Engine.OutputHandle) && ok) {
+        SetStatus(StatusWriteShort);
+        ok = false;
+    }
+    Engine.OutputHandle = InvalidHandle;
+    ok = ok && (!build->HasBlock || FinishSfxBlock(build, count));
+    if (!ok) DeletePath(Engine.ArchivePath);
+}
+
+// Where the file is built and where it goes.
+struct SfxPlan {
+    char Work[PathBufferSize];         // the built file
+    char Destination[PathBufferSize];  // "" when the result replaces Work
+    uint32_t VolumeSize;
+};
+
+// Step 3: the work path, and a separate destination for a volume build
+// aimed at a removable drive.  False with the status set.
+bool PlanBuild(const char* target, const SfxOptions& options, SfxPlan* plan) {
+    CopyString(plan->Work, target, sizeof plan->Work);
+    plan->Destination[0] = '\0';
+    plan->VolumeSize = options.VolumeSize;
+    if (options.VolumeSize == 0) return true;
+    char tempDir[PathBufferSize];
+    if (GetTempDirectory(tempDir, sizeof tempDir) <= 0) {
+        SetStatus(StatusNoTempPath);
+        return false;
+    }
+    if (!IsRemovableDrive(target)) return true;
+    PathParts parts;
+    SplitPath(target, &parts);
+    if (std::strlen(tempDir) + std::strlen(parts.Name) + std::strlen(parts.Ext) > MaxPathLength) {
+        SetStatus(StatusNoTempPath);
+        return false;
+    }
+    size_t length = CopyString(plan->Work, tempDir, sizeof plan->Work);
+    length += CopyString(plan->Work + length, parts.Name, sizeof plan->Work - length);
+    CopyString(plan->Work + length, parts.Ext, sizeof plan->Work - length);
+    CopyString(plan->Destination, target, sizeof plan->Destination);
+    CopyString(Engine.ArchivePath, plan->Work, sizeof Engine.ArchivePath);
+    return true;
+}
+
+// Steps 5 and 6: the stub written at the work path and moved aside to
+// StubPath.  A refused stub leaves no file the library may have begun.
+bool PrepareStub(const SiblingLibrary& library, const char* work, const SfxOptions& options) {
+    const auto getSfxHead = library.Find<GetSfxHead2Fn>("GetSfxHead2");
+    if (getSfxHead == nullptr) {
+        SetStatus(StatusLibraryIncomplete);
+        return false;
+    }
+    const bool existed = GetAttributes(work) != InvalidAttributes;
+    const int32_t answer = getSfxHead(work, 1, &options);
+    if (answer != 1) {
+        SetStatus(answer == 0 ? StatusFileError : StatusStubRefused);
+        if (!existed) DeletePath(work);
+        return false;
+    }
+    if (!MakeTempName(work, Engine.StubPath) || !RenamePath(work, Engine.StubPath)) {
+        SetStatus(StatusFileError);
+        Engine.StubPath[0] = '\0';
+        DeletePath(work);
+        return false;
+    }
+    Engine.StubReady = 1;
+    SetStatus(StatusOk);
+    return true;
+}
+
+// Steps 10 to 13: the volume writer of the library copies the built file to
+// its place.  Every failure before ResizeFile runs deletes the built file.
+void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
+    uint32_t volumeSize = plan.VolumeSize;
+    if (volumeSize == 0) {
+        const FileHandle built = OpenFile(plan.Work, "rb");
+        const int32_t length = built != InvalidHandle ? GetFileLength(built) : -1;
+        if (built != InvalidHandle) CloseFile(built);
+        if (length < 0) {
+            SetStatus(StatusFileError);
+            DeletePath(plan.Work);
+            return;
+        }
+        volumeSize = static_cast<uint32_t>(length) + OneFileMargin;
+    }
+    const auto setNextDisk = library.Find<SetNextDiskProcFn>("SetGetNextDiskProc");
+    const auto setReplace = library.Find<SetReplaceProcFn>("SetOkToReplaceProc");
+    const auto resizeFile = library.Find<ResizeFileFn>("ResizeFile");
+    const auto setSfxProgress = library.Find<SetSfxProgressHandlerFn>("SetSetSfxProgressProc");
+    // Offered by the library, neither needed nor called.
+    library.Find<void*>("SetSetProgressProc");
+    library.Find<void*>("SetSetFileNameProc");
+    if (setNextDisk == nullptr || setReplace == nullptr || resizeFile == nullptr || setSfxProgress == nullptr) {
+        SetStatus(StatusLibraryIncomplete);
+        DeletePath(plan.Work);
+        return;
+    }
+    const HostCallbacks& callbacks = Engine.Callbacks;
+    setNextDisk(callbacks.NextDiskProc.User, callbacks.NextDiskProc.Proc);
+    setSfxProgress(callbacks.SfxProgressProc.User, callbacks.SfxProgressProc.Proc);
+    setReplace(callbacks.ReplaceProc.User, callbacks.ReplaceProc.Proc);
+
+    if (plan.Destination[0] != '\0') {
+        SetStatus(static_cast<uint32_t>(resizeFile(plan.Work, plan.Destination, volumeSize)));
+        DeletePath(plan.Work);
+        return;
+    }
+    char moved[PathBufferSize];
+    if (!MakeTempName(plan.Work, moved) || !RenamePath(plan.Work, moved)) {
+        SetStatus(StatusFileError);
+        DeletePath(plan.Work);
+        return;
+    }
+    SetStatus(static_cast<uint32_t>(resizeFile(moved, plan.Work, volumeSize)));
+    DeletePath(moved);
+}
+
+// The steps common to both ways in; list is the add list, or null to
+// convert the archive at SourceArchivePath.
+void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskList* list) {
+    SfxPlan plan;
+    if (!PlanBuild(target, options, &plan)) return;
+    SiblingLibrary library;
+    if (!library.Load() || !PrepareStub(library, plan.Work, options)) return;
+
+    StubBuild build;
+    build.HasBlock = SfxStubHasBlock(options.StubKind, options.StubVariant);
+    build.TrailingLength = build.HasBlock ? SfxTrailingLength : 0;
+    build.BlockEnd = 0;
+    if (list != nullptr) {
+        const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile};
+        CreateNewArchive(list, &hooks);
+    } else {
+        BuildSfxFromArchive(&build);
+    }
+    // A build that ended before it came to the stub leaves it waiting.
+    ForgetStub();
+    if (Status() != StatusOk) return;
+    // The host finds its add list empty once the program is built.
+    if (list != nullptr) ReleaseMaskList(const_cast<FileMaskList*>(list));
+    WriteResult(library, plan);
+}
+
+// Whether two paths are spelled alike, case apart.
+bool SamePath(const char* a, const char* b) {
+    char upperA[PathBufferSize], upperB[PathBufferSize];
+    CopyString(upperA, a, sizeof upperA);
+    CopyString(upperB, b, sizeof upperB);
+    UpperCaseCopy(upperA, upperA);
+    UpperCaseCopy(upperB, upperB);
+    return std::strcmp(upperA, upperB) == 0;
+}
+
+}  // namespace
+
+void CreateSfxFromArchive(const char* exePath, const SfxOptions* options) {
+    SetStatus(StatusOk);
+    // The stub is written at exePath first: naming the attached archive
+    // there would overwrite it.
+    if (exePath == nullptr || options == nullptr || exePath[0] == '\0' || std::strlen(exePath) > MaxPathLength ||
+        SamePath(exePath, Engine.ArchivePath)) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    CopyString(Engine.SourceArchivePath, Engine.ArchivePath, sizeof Engine.SourceArchivePath);
+    CopyString(Engine.ArchivePath, exePath, sizeof Engine.ArchivePath);
+    RunSfxBuild(exePath, *options, nullptr);
+}
+
+void CreateSfxFromList(const FileMaskList* list) {
+    SetStatus(StatusOk);
+    char target[PathBufferSize];
+    CopyString(target, Engine.ArchivePath, sizeof target);
+    RunSfxBuild(target, Engine.Sfx, list);
+}
+
+}  // namespace arj

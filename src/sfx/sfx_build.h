@@ -1,0 +1,49 @@
+// Building self-extracting programs: the stub written by the sibling library,
+// then the archive (an attached one copied whole, or a new one written from
+// an add list by the compress driver with the stub hooks), the stub's
+// configuration block completed behind it, and the finished file handed back
+// to the library, which writes it to its place in one file or in volumes.
+//
+//   prepare   load VkVod40.vkl; a volume build for a removable drive is
+//             built in the temporary directory under the target's name
+//   stub      GetSfxHead2 writes the stub at the work path, which is then
+//             moved aside to StubPath (StubReady 1)
+//   build     the new file at the work path: the stub copied in front, the
+//             archive, and the block completed when the stub carries one
+//   write     ResizeFile copies the built file (moved aside first unless it
+//             lies in the temporary directory) to the target, in volumes
+//             when it is longer than the volume size; the copy it read from
+//             is deleted
+//
+// Until the write step every failure leaves no stub and no built file
+// behind, the source archive is only read, and the library is released on
+// every path.  The steps set the archive status: StatusNoTempPath when the
+// temporary directory is unknown (volumes asked for), StatusNotFound when
+// the library cannot be loaded, StatusLibraryIncomplete for a function it
+// lacks, StatusFileError when the stub writer answers 0 or a file cannot be
+// opened, read or renamed, StatusStubRefused for any other answer but 1,
+// StatusWriteShort for a failed or short write, StatusNoMemory, the add or
+// scan failures, or ResizeFile's own answer.
+//
+// Afterwards ArchivePath names the work path, and the positions InitArcFile
+// recorded still describe the attached archive: the host attaches again
+// before further operations.
+#pragma once
+#include <cstdint>
+
+#include "arjengine.h"
+
+namespace arj {
+
+// Turns the archive attached with InitArcFile into the self-extracting
+// program exePath, with the options the host hands in.  The attached archive
+// is left as it was; an exePath that names it is refused with
+// StatusFileError before anything is written.
+void CreateSfxFromArchive(const char* exePath, const SfxOptions* options);
+
+// Builds a new self-extracting program at ArchivePath from the add list,
+// with the engine's copy of the self-extracting options.  Once built, the
+// host's list is released (it is found empty afterwards).
+void CreateSfxFromList(const FileMaskList* list);
+
+}  // namespace arj

@@ -1,0 +1,319 @@
+// Building self-extracting programs through the sibling library: from the
+// attached archive (CreateExeArc) and from an add list, in one file or in
+// volumes, with our library and with broken variants of it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/engine_state.h"
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
+#include "sfx/sfx_block.h"
+#include "sfx/sibling_library.h"
+#include "sfx_harness.h"
+
+using sfxtest::Bytes;
+using sfxtest::OptionsFor;
+
+namespace {
+
+// The bytes of an attached archive test clean and extract to the entries of
+// the source.
+void ExpectTestsAndExtracts(const std::string& archive) {
+    InitArcFile(archive.c_str());
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    arjtest::TempDir out;
+    DecompExtraFeatures decomp = {};
+    decomp.PathMode = 1;
+    SetDecompExtraFeatures(&decomp);
+    SetOutputPath(out.Engine().c_str());
+    FileMaskList masks;
+    InitFileMaskList(&masks);
+    AppendFileMask("*.*", &masks);
+    ExtractFileMaskListArc(&masks);
+    DoneFileMaskList(&masks);
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    for (const arjtest::EntrySpec& entry : sfxtest::SourceEntries()) {
+        if (entry.FileType == 3) {
+            EXPECT_TRUE(arjtest::DirectoryExists(out.NativeFile(entry.Name))) << entry.Name;
+            continue;
+        }
+        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(entry.Name)), entry.Data) << entry.Name;
+    }
+}
+
+// The finished file against the stub and the archive behind it: the stub's
+// bytes unchanged but for a completed block, then the archive byte for byte.
+void ExpectStubThenArchive(const Bytes& built, const Bytes& stub, const Bytes& archive, bool hasBlock,
+                           uint32_t entryCount) {
+    ASSERT_EQ(built.size(), stub.size() + archive.size());
+    EXPECT_TRUE(Bytes(built.begin() + stub.size(), built.end()) == archive);
+    if (!hasBlock) {
+        EXPECT_TRUE(Bytes(built.begin(), built.begin() + stub.size()) == stub);
+        return;
+    }
+    const size_t blockEnd = stub.size() - arj::SfxTrailingLength;
+    const size_t blockStart = blockEnd - arj::SfxBlockLength;
+    EXPECT_TRUE(Bytes(built.begin(), built.begin() + blockStart) == Bytes(stub.begin(), stub.begin() + blockStart));
+    EXPECT_TRUE(Bytes(built.begin() + blockEnd, built.begin() + stub.size()) ==
+                Bytes(stub.begin() + blockEnd, stub.end()));
+    EXPECT_FALSE(Bytes(built.begin() + blockStart, built.begin() + blockEnd) ==
+                 Bytes(stub.begin() + blockStart, stub.begin() + blockEnd));
+    arj::SfxBlockValues values{};
+    EXPECT_EQ(arj::CheckSfxBlock(built.data(), built.size(), blockEnd, &values), arj::SfxBlockGood);
+    EXPECT_EQ(values.EntryCount, entryCount);
+    EXPECT_EQ(values.RecordedLength, built.size() - arj::SfxTrailingLength);
+}
+
+struct StubCase {
+    int32_t Kind, Variant;
+    bool HasBlock;
+};
+const StubCase StubCases[] = {{0, 0, false}, {2, 1, false}, {1, 3, false}, {2, 3, true}, {3, -1, true}};
+
+class FromArchive : public sfxtest::SfxTest {};
+
+TEST_F(FromArchive, OneFileIsTheStubThenTheSourceByteForByte) {
+    for (const StubCase& c : StubCases) {
+        SCOPED_TRACE("kind " + std::to_string(c.Kind) + " variant " + std::to_string(c.Variant));
+        const Bytes stub = sfxtest::StubFor(c.Kind, c.Variant);
+        AttachSource();
+        arj::fault::Reset();
+        const SfxOptions options = OptionsFor(c.Kind, c.Variant);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        EXPECT_EQ(arj::fault::ModulesLoaded(), 1);
+        EXPECT_EQ(arj::fault::ModulesReleased(), 1);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"setup.exe", "source.arj"}));
+        EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == source);
+        const Bytes built = arjtest::ReadWholeFile(dir.NativeFile("setup.exe"));
+        ExpectStubThenArchive(built, stub, source, c.HasBlock, 3);
+        ExpectTestsAndExtracts(dir.EngineFile("setup.exe"));
+        DoneArcFile();
+        std::remove(dir.NativeFile("setup.exe").c_str());
+    }
+}
+
+TEST_F(FromArchive, ExePathNamingTheSourceIsRefused) {
+    AttachSource();
+    const SfxOptions options = OptionsFor(2, 3);
+    CreateExeArc(SourceEngine().c_str(), &options);
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusFileError));
+    EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == source);
+    EXPECT_EQ(arj::fault::ModulesLoaded(), 0);
+}
+
+// The broken libraries, on both ways in: the status, nothing left beside the
+// source, the library released whenever it was loaded.
+struct BrokenCase {
+    const char* Variant;  // "" for an empty folder
+    uint32_t Status;
+};
+const BrokenCase BrokenCases[] = {
+    {"", StatusNotFound}, {"no-resize", StatusLibraryIncomplete}, {"head-0", StatusFileError},
+    {"head-7", StatusStubRefused}};
+
+TEST_F(FromArchive, BrokenSiblingLibrariesLeaveNothing) {
+    for (const BrokenCase& c : BrokenCases) {
+        SCOPED_TRACE(c.Variant);
+        arjtest::TempDir empty;
+        AttachSource();
+        arj::SetSiblingFolder(c.Variant[0] ? sfxtest::VariantFolder(c.Variant).c_str() : empty.Engine().c_str());
+        arj::fault::Reset();
+        const SfxOptions options = OptionsFor(2, 3);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        EXPECT_EQ(GetArchiveStatus(), c.Status);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
+        EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == source);
+        EXPECT_EQ(arj::fault::ModulesLoaded(), c.Variant[0] ? 1 : 0);
+        EXPECT_EQ(arj::fault::ModulesReleased(), arj::fault::ModulesLoaded());
+        DoneArcFile();
+    }
+}
+
+TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
+    AttachSource();
+    const SfxOptions one = OptionsFor(2, 3);
+    CreateExeArc(dir.EngineFile("one.exe").c_str(), &one);
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    const Bytes whole = arjtest::ReadWholeFile(dir.NativeFile("one.exe"));
+
+    AttachSource();
+    const uint32_t volumeSize = static_cast<uint32_t>(whole.size() / 3 + 1);
+    const SfxOptions split = OptionsFor(2, 3, volumeSize);
+    CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    int volumes = 0;
+    EXPECT_TRUE(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes) == whole);
+    EXPECT_EQ(volumes, 3);
+    EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), volumeSize);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "setup.e01", "setup.e02", "setup.exe", "source.arj"}));
+}
+
+// A volume size of 4 is 4 bytes: the sizes 1 to 13 are presets only in the
+// compression record the host passes with SetCompExtraFeatures.
+TEST_F(FromArchive, VolumeSizeFourIsFourBytes) {
+    source = arjtest::MakeArchive({sfxtest::SourceEntries()[0]});
+    ASSERT_TRUE(arjtest::WriteWholeFile(SourceNative(), source));
+    InitArcFile(SourceEngine().c_str());
+    const SfxOptions options = OptionsFor(0, 0, 4);
+    CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), 4u);
+    EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.e01")).size(), 4u);
+    int volumes = 0;
+    const Bytes joined = sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes);
+    const Bytes stub = sfxtest::StubFor(0, 0);
+    EXPECT_EQ(joined.size(), stub.size() + source.size());
+    EXPECT_EQ(volumes, static_cast<int>((joined.size() + 3) / 4));
+}
+
+// ---- From an add list ----------------------------------------------------------
+
+class FromList : public sfxtest::SfxTest {
+protected:
+    // Writes the source files and prepares a new archive at target whose
+    // compression options ask for a self-extracting program.
+    void Prepare(const std::string& target, int32_t kind, int32_t variant, uint32_t volumeSize = 0) {
+        for (const arjtest::EntrySpec& entry : sfxtest::SourceEntries()) {
+            if (entry.FileType == 3) continue;
+            arjtest::WriteWholeFile(files.NativeFile(entry.Name.substr(entry.Name.find('/') + 1)), entry.Data);
+        }
+        CreateArcFile(target.c_str());
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        CompExtraFeatures comp = {};
+        comp.CompressionMethod = 1;
+        comp.PathMode = 1;
+        const std::string base = files.Engine() + "\\";
+        base.copy(comp.SourceBaseDir, sizeof comp.SourceBaseDir - 1);
+        comp.MakeSelfExtracting = 1;
+        comp.Sfx = OptionsFor(kind, variant, volumeSize);
+        SetCompExtraFeatures(&comp);
+        InitFileMaskList(&list);
+        AppendFileMask("a.txt", &list);
+        AppendFileMask("big.bin", &list);
+    }
+    void TearDown() override {
+        DoneFileMaskList(&list);
+        SfxTest::TearDown();
+    }
+
+    arjtest::TempDir files;
+    FileMaskList list = {nullptr, nullptr};
+};
+
+TEST_F(FromList, NewProgramWithCompletedBlockAndTheListReleased) {
+    Prepare(dir.EngineFile("new.exe"), 2, 3);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+    EXPECT_EQ(list.Head, nullptr);
+    EXPECT_EQ(list.Tail, nullptr);
+    EXPECT_EQ(arj::fault::ModulesLoaded(), 1);
+    EXPECT_EQ(arj::fault::ModulesReleased(), 1);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"new.exe"}));
+    const Bytes built = arjtest::ReadWholeFile(dir.NativeFile("new.exe"));
+    const Bytes stub = sfxtest::StubFor(2, 3);
+    ASSERT_GT(built.size(), stub.size());
+    const Bytes archive(built.begin() + stub.size(), built.end());
+    ExpectStubThenArchive(built, stub, archive, true, 2);
+    EXPECT_EQ(archive[0], 0x60);
+    EXPECT_EQ(archive[1], 0xEA);
+    InitArcFile(dir.EngineFile("new.exe").c_str());
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+}
+
+TEST_F(FromList, BrokenSiblingLibrariesLeaveNothing) {
+    for (const BrokenCase& c : BrokenCases) {
+        SCOPED_TRACE(c.Variant);
+        arjtest::TempDir empty;
+        DoneFileMaskList(&list);
+        Prepare(dir.EngineFile("new.exe"), 2, 3);
+        arj::SetSiblingFolder(c.Variant[0] ? sfxtest::VariantFolder(c.Variant).c_str() : empty.Engine().c_str());
+        arj::fault::Reset();
+        EXPECT_EQ(CompressFileMaskListArc(&list), c.Status);
+        EXPECT_TRUE(dir.List().empty());
+        EXPECT_EQ(arj::fault::ModulesLoaded(), c.Variant[0] ? 1 : 0);
+        EXPECT_EQ(arj::fault::ModulesReleased(), arj::fault::ModulesLoaded());
+        DoneArcFile();
+    }
+}
+
+TEST_F(FromList, EmptyListLeavesNoStub) {
+    Prepare(dir.EngineFile("new.exe"), 2, 3);
+    FileMaskList none;
+    InitFileMaskList(&none);
+    EXPECT_EQ(CompressFileMaskListArc(&none), static_cast<uint32_t>(StatusNothingToAdd));
+    EXPECT_TRUE(dir.List().empty());
+    EXPECT_EQ(arj::fault::ModulesReleased(), arj::fault::ModulesLoaded());
+}
+
+// ---- Removable drives ----------------------------------------------------------
+
+struct DiskLog {
+    std::vector<std::pair<std::string, int32_t>> Asked;
+};
+
+int32_t ARJCALLBACK NoteNextDisk(void* user, const char* path, int32_t number) {
+    static_cast<DiskLog*>(user)->Asked.emplace_back(path, number);
+    return 1;
+}
+
+#ifndef _WIN32
+// The posix backend has no drives: one directory stands for a floppy, for
+// the engine (the platform seam) and for the library (its environment).
+TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
+    arjtest::TempDir floppy, temp;
+    AttachSource();
+    const SfxOptions one = OptionsFor(2, 3);
+    CreateExeArc(dir.EngineFile("one.exe").c_str(), &one);
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    const Bytes whole = arjtest::ReadWholeFile(dir.NativeFile("one.exe"));
+
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string savedTemp = oldTemp ? oldTemp : "";
+    setenv("TMPDIR", temp.Native().c_str(), 1);
+    setenv("VKVOD40_REMOVABLE_ROOTS", floppy.Native().c_str(), 1);
+    arj::SetRemovableDirectory(floppy.Engine().c_str());
+    AttachSource();
+    DiskLog log;
+    SetGetNextDiskProc(&log, NoteNextDisk);
+    const SfxOptions split = OptionsFor(2, 3, static_cast<uint32_t>(whole.size() / 2 + 1));
+    CreateExeArc(floppy.EngineFile("setup.exe").c_str(), &split);
+    const uint32_t status = GetArchiveStatus();
+    const std::vector<std::string> tempLeft = temp.List();
+    unsetenv("VKVOD40_REMOVABLE_ROOTS");
+    if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1); else unsetenv("TMPDIR");
+
+    ASSERT_EQ(status, 0u);
+    EXPECT_TRUE(tempLeft.empty());
+    EXPECT_EQ(floppy.List(), (std::vector<std::string>{"setup.e01", "setup.exe"}));
+    int volumes = 0;
+    EXPECT_TRUE(sfxtest::JoinVolumes(floppy.NativeFile("setup.exe"), &volumes) == whole);
+    ASSERT_EQ(log.Asked.size(), 1u);
+    EXPECT_EQ(log.Asked[0].second, 2);
+    EXPECT_EQ(log.Asked[0].first, floppy.EngineFile("setup.e01"));
+    // The built file was at the temporary directory under the target's name.
+    EXPECT_EQ(std::string(arj::Engine.ArchivePath), temp.EngineFile("setup.exe"));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "source.arj"}));
+}
+
+TEST_F(FromArchive, VolumesWithoutATemporaryDirectory) {
+    AttachSource();
+    const char* oldTemp = std::getenv("TMPDIR");
+    const std::string savedTemp = oldTemp ? oldTemp : "";
+    setenv("TMPDIR", ("/" + std::string(300, 'x')).c_str(), 1);
+    const SfxOptions split = OptionsFor(2, 3, 100000);
+    CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
+    if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1); else unsetenv("TMPDIR");
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusNoTempPath));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
+    EXPECT_EQ(arj::fault::ModulesLoaded(), 0);
+}
+#endif
+
+}  // namespace
