@@ -1,16 +1,23 @@
 // Decoding throughput: TestArc (decode every entry and check its CRC-32,
 // writing nothing) on archives the engine writes from the corpus files, one
 // entry per archive, and on the reference archives at methods 1 to 4; beside
-// zlib's inflate of the same data compressed by zlib at level 6, in the same
-// run.  Throughput is MB/s of original data.  Quote ratios to zlib.
+// two peers on the same data in the same run: libdeflate's inflate plus its
+// CRC-32, and zlib's inflate, each of the data deflated at level 6.
+// Throughput is MB/s of original data.  Quote ratios to the peers.
 //
 // A second zlib row reads the compressed bytes from a file and checks a
 // CRC-32 as a test run does, which is the like-for-like figure for small
 // files.
 //
+// Beside the corpus, two large inputs are generated once per run: a tar-like
+// stream of the C headers under /usr/include (512-byte headers, contents
+// padded to 512 bytes, cut at 34 MB) and a few MB of mixed data (text,
+// binaries, pseudo-random bytes and runs, in 64 KB pieces).
+//
 // The corpus directory comes from ARJ_BENCH_CORPUS, else ../shared/corpus
 // beside the repository; the reference archives from tests/data.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,9 +55,11 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // Archives one file with the engine at a method, into a temporary archive.
+std::string ScratchDir();
+
 std::string ArchiveOf(const fs::path& file, int method) {
-    const std::string archive =
-        "/tmp/arj-decode-bench-" + std::to_string(getpid()) + "-" + file.filename().string() + "-m" + std::to_string(method) + ".arj";
+    const std::string archive = ScratchDir() + "/" + file.parent_path().filename().string() + "-" +
+                                file.filename().string() + "-m" + std::to_string(method) + ".arj";
     std::remove(archive.c_str());
     CreateArcFile(EngineForm(archive).c_str());
     CompExtraFeatures options;
@@ -92,6 +102,26 @@ void InflateZlib(benchmark::State& state, const std::vector<uint8_t>& original) 
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
 }
 
+// libdeflate's inflate of the data deflated by libdeflate at level 6, and its
+// CRC-32 of the result: decoding plus the check a test run makes.
+void InflateLibdeflate(benchmark::State& state, const std::vector<uint8_t>& original) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(compressor, original.size()));
+    packed.resize(libdeflate_deflate_compress(compressor, original.data(), original.size(), packed.data(), packed.size()));
+    libdeflate_free_compressor(compressor);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    std::vector<uint8_t> out(original.size() + 1);
+    for (auto _ : state) {
+        size_t outSize = 0;
+        if (libdeflate_deflate_decompress(decompressor, packed.data(), packed.size(), out.data(), out.size(), &outSize) !=
+            LIBDEFLATE_SUCCESS)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(libdeflate_crc32(0, out.data(), outSize));
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+}
+
 // The same as a test run does around its decoding: the compressed bytes are
 // read from a file, inflated and checked with a CRC-32, so small files pay
 // for opening a file too.
@@ -101,7 +131,7 @@ void InflateZlibFromFile(benchmark::State& state, const std::vector<uint8_t>& or
     compress2(packed.data(), &packedSize, original.data(), original.size(), 6);
     std::string flat = name;
     std::replace(flat.begin(), flat.end(), '/', '-');
-    const std::string path = "/tmp/arj-decode-bench-" + std::to_string(getpid()) + "-" + flat + ".z";
+    const std::string path = ScratchDir() + "/" + flat + ".z";
     FILE* file = std::fopen(path.c_str(), "wb");
     std::fwrite(packed.data(), 1, packedSize, file);
     std::fclose(file);
@@ -118,30 +148,115 @@ void InflateZlibFromFile(benchmark::State& state, const std::vector<uint8_t>& or
     std::remove(path.c_str());
 }
 
+std::string ScratchDir() {
+    static const std::string dir = [] {
+        const fs::path path = fs::temp_directory_path() / ("arj-decode-bench-" + std::to_string(getpid()));
+        fs::create_directories(path);
+        return path.string();
+    }();
+    return dir;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The C headers under /usr/include, in name order, as a tar stream would hold
+// them, up to size bytes.
+std::vector<uint8_t> HeaderTar(size_t size) {
+    std::vector<fs::path> headers;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/include", ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->path().extension() == ".h") headers.push_back(it->path());
+    std::sort(headers.begin(), headers.end());
+    std::vector<uint8_t> tar;
+    for (const fs::path& header : headers) {
+        if (tar.size() >= size) break;
+        const std::vector<uint8_t> body = ReadFile(header.string());
+        uint8_t block[512] = {};
+        std::snprintf(reinterpret_cast<char*>(block), 100, "%s", header.string().c_str() + 1);
+        std::snprintf(reinterpret_cast<char*>(block) + 100, 24, "0000644%c0001750%c0001750", 0, 0);
+        std::snprintf(reinterpret_cast<char*>(block) + 124, 12, "%011o", static_cast<unsigned>(body.size()));
+        std::memcpy(block + 257, "ustar", 5);
+        tar.insert(tar.end(), block, block + sizeof block);
+        tar.insert(tar.end(), body.begin(), body.end());
+        tar.resize((tar.size() + 511) & ~size_t(511));
+    }
+    tar.resize(std::min(tar.size(), size));
+    return tar;
+}
+
+// 64 KB pieces taken in turn from the given files, from pseudo-random bytes,
+// and from short runs, up to size bytes.
+std::vector<uint8_t> MixedData(const std::vector<std::vector<uint8_t>>& sources, size_t size) {
+    constexpr size_t Piece = 65536;
+    std::mt19937 random(20240);
+    std::vector<uint8_t> mixed;
+    std::vector<size_t> offsets(sources.size());
+    for (size_t turn = 0; mixed.size() < size; ++turn) {
+        const size_t kind = turn % (sources.size() + 2);
+        if (kind < sources.size()) {
+            const std::vector<uint8_t>& from = sources[kind];
+            for (size_t i = 0; i < Piece && !from.empty(); ++i) mixed.push_back(from[offsets[kind]++ % from.size()]);
+        } else if (kind == sources.size()) {
+            for (size_t i = 0; i < Piece; ++i) mixed.push_back(static_cast<uint8_t>(random()));
+        } else {
+            const size_t end = mixed.size() + Piece;
+            while (mixed.size() < end) {
+                const uint8_t byte = static_cast<uint8_t>(random() & 3);
+                mixed.insert(mixed.end(), std::min<size_t>(1 + random() % 300, end - mixed.size()), byte);
+            }
+        }
+    }
+    mixed.resize(size);
+    return mixed;
+}
+
+void RegisterFile(const fs::path& file, const std::string& name, const std::vector<uint8_t>& bytes, bool fromFileRow) {
+    for (int method : {1, 3}) {
+        const std::string archive = ArchiveOf(file, method);
+        benchmark::RegisterBenchmark(("TestArc/m" + std::to_string(method) + "/" + name).c_str(),
+                                     [archive, size = static_cast<int64_t>(bytes.size())](benchmark::State& s) {
+                                         TestArchive(s, archive, size);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark(("libdeflate-inflate-crc-6/" + name).c_str(),
+                                 [bytes](benchmark::State& s) { InflateLibdeflate(s, bytes); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("zlib-inflate-6/" + name).c_str(),
+                                 [bytes](benchmark::State& s) { InflateZlib(s, bytes); })
+        ->Unit(benchmark::kMillisecond);
+    if (fromFileRow)
+        benchmark::RegisterBenchmark(("zlib-file-inflate-crc-6/" + name).c_str(),
+                                     [bytes, name](benchmark::State& s) { InflateZlibFromFile(s, bytes, name); })
+            ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll() {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(CorpusDir(), ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file() && it->path().filename() != "README.md") files.push_back(it->path());
     std::sort(files.begin(), files.end());
+    std::vector<std::vector<uint8_t>> binaries;
     for (const fs::path& file : files) {
         const std::vector<uint8_t> bytes = ReadFile(file.string());
         const std::string name = file.parent_path().filename().string() + "/" + file.filename().string();
-        for (int method : {1, 3}) {
-            const std::string archive = ArchiveOf(file, method);
-            benchmark::RegisterBenchmark(("TestArc/m" + std::to_string(method) + "/" + name).c_str(),
-                                         [archive, size = static_cast<int64_t>(bytes.size())](benchmark::State& s) {
-                                             TestArchive(s, archive, size);
-                                         })
-                ->Unit(benchmark::kMillisecond);
-        }
-        benchmark::RegisterBenchmark(("zlib-inflate-6/" + name).c_str(),
-                                     [bytes](benchmark::State& s) { InflateZlib(s, bytes); })
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("zlib-file-inflate-crc-6/" + name).c_str(),
-                                     [bytes, name](benchmark::State& s) { InflateZlibFromFile(s, bytes, name); })
-            ->Unit(benchmark::kMillisecond);
+        RegisterFile(file, name, bytes, true);
+        const std::string base = file.filename().string();
+        if (base == "book1" || base == "kennedy.xls" || base == "obj2" || base == "pic" || base == "geo")
+            binaries.push_back(bytes);
     }
+
+    const fs::path tar = fs::path(ScratchDir()) / "headers.tar";
+    WriteFile(tar.string(), HeaderTar(34u << 20));
+    RegisterFile(tar, "large/headers.tar", ReadFile(tar.string()), false);
+    const fs::path mixed = fs::path(ScratchDir()) / "mixed.bin";
+    WriteFile(mixed.string(), MixedData(binaries, 6u << 20));
+    RegisterFile(mixed, "large/mixed.bin", ReadFile(mixed.string()), false);
+
     // The reference archives: methods 1 to 4 as another archiver wrote them.
     const int64_t referenceBytes = 152089 + 38240 + 26624 + 26625 + 0 + 1 + 300 + 40000 + 11150 + 4227;
     for (int method = 1; method <= 4; ++method) {
@@ -162,5 +277,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(ScratchDir(), ec);
     return 0;
 }
