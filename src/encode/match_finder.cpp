@@ -5,11 +5,16 @@
 #include "core/progress.h"
 #include "encode/huffman_encoder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace arj {
 
 uint16_t HeadTable[HashSize];
 uint16_t ChainTable[ChainSize];
 uint8_t LongChainFlags[HashSize];
+uint16_t PositionHashes[PositionHashCount];
 
 namespace {
 
@@ -26,6 +31,35 @@ void ShiftPositions(uint16_t* table, uint32_t count) {
         const uint32_t v = table[i];
         table[i] = static_cast<uint16_t>(v > SlideStep ? v - SlideStep : 0);
     }
+}
+
+// The hashes of the positions from `from` to `to` (clamped to the table),
+// read from the window as it stands: 16 at a time with SSE2 where the
+// target has it, the rest one by one.
+void HashPositions(uint32_t from, uint32_t to) {
+    if (to > PositionHashCount) to = PositionHashCount;
+    const uint8_t* const window = EncoderWindow;
+    uint32_t q = from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low5 = _mm_set1_epi16(31);
+    for (; q + 16 <= to; q += 16) {
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q + 1));
+        const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + q + 2));
+        const __m128i lo = _mm_xor_si128(
+            _mm_xor_si128(_mm_slli_epi16(_mm_and_si128(_mm_unpacklo_epi8(b0, zero), low5), 10),
+                          _mm_slli_epi16(_mm_unpacklo_epi8(b1, zero), 5)),
+            _mm_unpacklo_epi8(b2, zero));
+        const __m128i hi = _mm_xor_si128(
+            _mm_xor_si128(_mm_slli_epi16(_mm_and_si128(_mm_unpackhi_epi8(b0, zero), low5), 10),
+                          _mm_slli_epi16(_mm_unpackhi_epi8(b1, zero), 5)),
+            _mm_unpackhi_epi8(b2, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(PositionHashes + q), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(PositionHashes + q + 8), hi);
+    }
+#endif
+    for (; q < to; ++q) PositionHashes[q] = static_cast<uint16_t>(HashOf(window + q));
 }
 
 // The Huffman stage as the search loop's sink.
@@ -51,6 +85,11 @@ int32_t StartMatchFinder(MatchFinder& finder) {
     // those bytes (before cutting their matches to the data), so they are
     // made zero to keep the items a function of the file alone.
     if (loaded < EncoderWindowData) std::memset(EncoderWindow + loaded, 0, static_cast<size_t>(EncoderWindowData - loaded));
+    // The slack reads as zeros whatever ran in the shared window before.
+    std::memset(EncoderWindow + EncoderWindowData, 0, EncoderWindowSlack);
+    // Only the positions a search reaches: the loaded ones and what the
+    // offset probe reads past them.
+    HashPositions(0, static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
     return loaded;
 }
 
@@ -60,6 +99,14 @@ int32_t ShiftWindow(MatchFinder& finder) {
         ReadSourceChunk(finder.Source, *finder.Transfer, EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
     ShiftPositions(HeadTable, HashSize);
     ShiftPositions(ChainTable, ChainSize);
+    // The hash rolled into the first two positions of the new half was
+    // taken before the refill: it holds the slack bytes that followed the
+    // old window's end instead of the bytes now loaded there.
+    const uint8_t* const slack = EncoderWindow + EncoderWindowData;
+    const uint8_t* const half = EncoderWindow + SlideStep;
+    HashPositions(SlideStep + 2, SlideStep + static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
+    PositionHashes[SlideStep] = static_cast<uint16_t>(((slack[0] & 31u) << 10) ^ (static_cast<uint32_t>(slack[1]) << 5) ^ half[2]);
+    PositionHashes[SlideStep + 1] = static_cast<uint16_t>(((slack[1] & 31u) << 10) ^ (static_cast<uint32_t>(half[2]) << 5) ^ half[3]);
     return loaded;
 }
 

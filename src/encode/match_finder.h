@@ -4,7 +4,14 @@
 // The file passes through a 64 KB window that slides by 32 KB.  Positions
 // are found through hash chains over the next three bytes: HeadTable holds
 // the newest position of each hash value, ChainTable (indexed by position
-// mod 32 KB) the next older one.  A search compares at most a fixed number
+// mod 32 KB) the next older one.  The hash of every window position is
+// computed once per window load into PositionHashes, where the search loop
+// and the offset probe look it up.  The values are those of a hash rolled
+// byte by byte along the window: the hashes of the last two positions read
+// the slack behind the window, and after a slide the first two positions of
+// the new upper half (where the old window ended) keep the slack bytes
+// their rolled hash took before the refill.  The chains are built on
+// exactly these values.  A search compares at most a fixed number
 // of candidates (the search depth: the compression method picks the
 // limits).  When a hash value's chain used up its budget last time, the
 // search follows instead the chain of one of the next 253 positions whose
@@ -44,11 +51,17 @@ constexpr uint32_t FarthestDistance = DecodeWindowSize - 1;  // 26,623
 // A 3-byte match reaching back further than this is not worth its codes.
 constexpr uint32_t ShortMatchReach = 16384;
 constexpr uint32_t OffsetProbeLimit = 253;
+// The offset probe reads the hashes of the positions up to p + 252.
+constexpr uint32_t OffsetProbeReach = OffsetProbeLimit;
+// Positions with a hash: the window's and those the offset probe reads past
+// its last one.
+constexpr uint32_t PositionHashCount = EncoderWindowData + OffsetProbeReach;
 
 static_assert(EncoderWindowData == 2 * SlideStep, "the window slides by half");
-// A search reads at most this far beyond its position: the offset probe's
-// hash roll, and a length count of 256 bytes done in words.
-static_assert(EncoderWindowSlack >= OffsetProbeLimit + 3 && EncoderWindowSlack >= MaxMatchLength + 8,
+// A search reads at most this far beyond its position: the hashes of the
+// offset probe (each of three bytes), and a length count of 256 bytes done
+// in words.
+static_assert(EncoderWindowSlack >= OffsetProbeReach + 2 && EncoderWindowSlack >= MaxMatchLength + 8,
               "the slack takes every read past the last position");
 
 // Window positions fit 16 bits; 0 marks an empty head or a chain's end.
@@ -56,6 +69,8 @@ extern uint16_t HeadTable[HashSize];
 extern uint16_t ChainTable[ChainSize];
 // 1 when the last walk of a hash value's chain used up its budget.
 extern uint8_t LongChainFlags[HashSize];
+// The hash of each window position, filled at each window load.
+extern uint16_t PositionHashes[PositionHashCount];
 
 struct MatchFinder {
     FileHandle Source;        // read from its current position to its end
@@ -85,17 +100,26 @@ struct MatchSearch {
     int32_t BestLength;
     uint32_t BestPosition;
     uint32_t Limit;     // the budget of a pass
+    // What the last offset probe learnt: every position from the one after
+    // its own up to (not including) LongUntil had its chain marked long.
+    // That stays true until a mark is cleared, which sets Shortened.
+    uint32_t LongUntil;
+    uint32_t Shortened;
 };
 
 inline uint32_t HashOf(const uint8_t* p) {
     return ((static_cast<uint32_t>(p[0]) & 31) << 10) ^ (static_cast<uint32_t>(p[1]) << 5) ^ p[2];
 }
-// The hash of the next position from this one's and the byte 3 ahead of it.
-inline uint32_t RollHash(uint32_t hash, uint8_t next) { return ((hash & 1023) << 5) ^ next; }
 
 inline void InsertPosition(uint32_t position, uint32_t hash) {
     ChainTable[position & (ChainSize - 1)] = HeadTable[hash];
     HeadTable[hash] = static_cast<uint16_t>(position);
+}
+
+inline uint32_t LoadWord32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 // The number of equal bytes at the start of a and b, up to cap (which may
@@ -123,12 +147,29 @@ inline uint32_t CountEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t cap
 #error "CountEqualBytes assumes a little-endian machine"
 #endif
 
+// What a candidate must share with the position searched to be longer than
+// the best length so far: the 4 bytes that end at index best (for a best of
+// 2, the first 3 bytes).  A candidate that fails it cannot win, so most are
+// turned away by one word compare.
+struct BeatTest {
+    uint32_t Offset;
+    uint32_t Mask;
+    uint32_t Bytes;  // the position's bytes there, masked
+};
+
+inline BeatTest BeatTestAt(const uint8_t* here, int32_t best) {
+    const uint32_t offset = best >= 3 ? static_cast<uint32_t>(best) - 3 : 0;
+    const uint32_t mask = best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    return {offset, mask, LoadWord32(here + offset) & mask};
+}
+
 // One pass over the chain of hash value h for the match at p, the
 // candidates offset by off (their chain belongs to position p + off).
 // Candidates longer than the best so far replace it; a match of cap bytes
 // ends the walk.  Marks the chain long when the budget runs out, short when
 // the chain ends.
-inline void SearchChain(MatchSearch& s, uint32_t h, uint32_t off, uint32_t cap) {
+// Always inlined into FindMatch, so that the search state stays in registers.
+__attribute__((always_inline)) inline void SearchChain(MatchSearch& s, uint32_t h, uint32_t off, uint32_t cap) {
     const uint8_t* const window = EncoderWindow;
     const uint32_t p = s.Position;
     const uint32_t probe = p + off;
@@ -141,36 +182,61 @@ inline void SearchChain(MatchSearch& s, uint32_t h, uint32_t off, uint32_t cap) 
     uint32_t budget = s.Limit;
     int32_t best = s.BestLength;
     uint32_t bestPosition = s.BestPosition;
+    BeatTest test = BeatTestAt(window + p, best);
     uint32_t c = HeadTable[h];
     for (;;) {
-        if (c <= end) {
-            if (c <= floor) LongChainFlags[h] = 0;  // the chain ran out
+        // Both ends of the walk in one branch: it is taken once per walk.
+        --budget;
+        if ((c <= end) | (budget == 0)) {
+            if (c > end) {
+                LongChainFlags[h] = 1;  // the budget ran out first
+            } else if (c <= floor) {    // the chain ran out
+                s.Shortened |= LongChainFlags[h];
+                LongChainFlags[h] = 0;
+            }
             break;
         }
-        if (--budget == 0) {
-            LongChainFlags[h] = 1;
-            break;
-        }
+        // The next link is fetched before the candidate is tested, so that
+        // its load overlaps the compare.
+        const uint32_t next = ChainTable[c & (ChainSize - 1)];
         const uint32_t start = c - off;
-        if (window[start + best] == window[p + best]) {
+        if (((LoadWord32(window + start + test.Offset) & test.Mask) ^ test.Bytes) == 0) {
             uint32_t len = CountEqualBytes(window + start, window + p, cap);
             if (len == 3 && p - start > ShortMatchReach) len = 2;
             if (static_cast<int32_t>(len) > best) {
                 best = static_cast<int32_t>(len);
                 bestPosition = start;
                 if (len == cap) break;
+                test = BeatTestAt(window + p, best);
             }
         }
-        c = ChainTable[c & (ChainSize - 1)];
+        c = next;
     }
     s.BestLength = best;
     s.BestPosition = bestPosition;
 }
 
+// The first offset from 1 to OffsetProbeLimit - 1 whose position's chain is
+// not marked long, or 0 when there is none.  Consecutive searches probe
+// mostly the same positions, and marks change rarely: while no mark has
+// been cleared since the last probe, the positions it found long are long
+// still, and the scan resumes where it stopped.
+inline uint32_t FirstShortChainOffset(MatchSearch& s) {
+    const uint32_t p = s.Position;
+    const uint16_t* const hashes = PositionHashes;
+    const uint8_t* const flags = LongChainFlags;
+    const uint32_t last = p + OffsetProbeLimit - 1;
+    uint32_t q = p + 1;
+    if (s.Shortened == 0 && s.LongUntil > q) q = s.LongUntil;
+    while (q <= last && flags[hashes[q]] != 0) ++q;
+    s.LongUntil = q;
+    s.Shortened = 0;
+    return q <= last ? q - p : 0;
+}
+
 // Finds the longest match at s.Position longer than s.BestLength (at least
 // 2), then inserts the position.
 inline void FindMatch(MatchSearch& s) {
-    const uint8_t* const window = EncoderWindow;
     const uint32_t p = s.Position;
     const uint32_t hp = s.Hash;
     if (s.BestLength < 2) s.BestLength = 2;
@@ -178,14 +244,8 @@ inline void FindMatch(MatchSearch& s) {
     uint32_t h = hp;
     uint32_t off = 0;
     if (LongChainFlags[h] != 0) {
-        do {
-            ++off;
-            h = RollHash(h, window[p + off + 2]);
-        } while (off < OffsetProbeLimit && LongChainFlags[h] != 0);
-        if (off == OffsetProbeLimit) {
-            off = 0;
-            h = hp;
-        }
+        off = FirstShortChainOffset(s);
+        if (off != 0) h = PositionHashes[p + off];
     }
     SearchChain(s, h, off, MaxMatchLength);
     if (off != 0 && s.BestLength <= static_cast<int32_t>(off + 2)) {
@@ -197,25 +257,49 @@ inline void FindMatch(MatchSearch& s) {
 }
 
 // Moves the upper half of the window down, refills the upper half from the
-// source and moves every table entry with it (entries that fall out of the
-// window become 0).  Returns the bytes read.
+// source, hashes its positions and moves every table entry with it (entries
+// that fall out of the window become 0).  Returns the bytes read.
 int32_t ShiftWindow(MatchFinder& finder);
 
 inline void SlideWindow(MatchSearch& s, MatchFinder& finder) {
     s.Remaining += ShiftWindow(finder);
     s.Position -= SlideStep;
+    s.LongUntil = 0;
     // A failed read or a refused progress report: let the loop record the
     // pending item and end.
     if (Status() != 0) s.Remaining = 1;
 }
 
 // Advances one position (refilling the window when it reaches the end) and
-// rolls the hash to it.
+// takes its hash.
 inline void StepPosition(MatchSearch& s, MatchFinder& finder) {
     --s.Remaining;
     ++s.Position;
     if (s.Position == EncoderWindowData) SlideWindow(s, finder);
-    s.Hash = RollHash(s.Hash, EncoderWindow[s.Position + 2]);
+    s.Hash = PositionHashes[s.Position];
+}
+
+// Steps over count positions, inserting each: the positions inside a match.
+// Runs up to the window's last position in a plain loop, refilling only
+// where the window ends.
+inline void InsertPositions(MatchSearch& s, MatchFinder& finder, int32_t count) {
+    while (count > 0) {
+        const int32_t room = static_cast<int32_t>(EncoderWindowData - 1 - s.Position);
+        if (room == 0) {
+            StepPosition(s, finder);
+            InsertPosition(s.Position, s.Hash);
+            --count;
+            continue;
+        }
+        const uint32_t from = s.Position + 1;
+        const uint32_t to = from + static_cast<uint32_t>(count < room ? count : room);
+        for (uint32_t q = from; q < to; ++q) InsertPosition(q, PositionHashes[q]);
+        const int32_t n = static_cast<int32_t>(to - from);
+        s.Position += static_cast<uint32_t>(n);
+        s.Remaining -= n;
+        count -= n;
+    }
+    s.Hash = PositionHashes[s.Position];
 }
 
 // Cuts the match found to the loaded data and drops a far 3-byte one.
@@ -224,8 +308,8 @@ inline void SettleMatch(MatchSearch& s) {
     if (s.BestLength == 3 && s.Position - s.BestPosition > ShortMatchReach) s.BestLength = 2;
 }
 
-// Loads the first window of the source and clears the tables; returns the
-// bytes read.
+// Loads the first window of the source, hashes its positions and clears
+// the tables; returns the bytes read.
 int32_t StartMatchFinder(MatchFinder& finder);
 
 // The search loop.  Sink has Literal(uint8_t) and Match(length,
@@ -242,7 +326,9 @@ void FindItems(MatchFinder& finder, Sink& sink) {
     s.BestPosition = 0;
     s.Position = 0;
     s.Limit = firstChainLimit;
-    s.Hash = HashOf(window);
+    s.LongUntil = 0;
+    s.Shortened = 0;
+    s.Hash = PositionHashes[0];
     InsertPosition(0, s.Hash);
 
     while (s.Remaining > 0) {
@@ -260,10 +346,7 @@ void FindItems(MatchFinder& finder, Sink& sink) {
         }
         sink.Match(static_cast<uint32_t>(pendingLength), pendingDistance - 1);
         // The positions inside the match are inserted, not searched.
-        for (int32_t k = pendingLength - 2; k > 0; --k) {
-            StepPosition(s, finder);
-            InsertPosition(s.Position, s.Hash);
-        }
+        InsertPositions(s, finder, pendingLength - 2);
         StepPosition(s, finder);
         s.Limit = afterMatchChainLimit;
         s.BestLength = 2;
