@@ -12,6 +12,7 @@
 #include "interrupt.h"
 #include "paths.h"
 #include "progress_bar.h"
+#include "self_extracting.h"
 #include "session.h"
 #include "terminal.h"
 #include "text_encoding.h"
@@ -56,6 +57,11 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
 
 int AddToArchive(const EngineApi& api, const CommandLine& line) {
     const bool archiveExists = KindOf(line.archive) != PathKind::Missing;
+    if (archiveExists && line.selfExtracting) {
+        // The engine makes self-extracting programs only as new archives.
+        PrintError(nullptr, line.archive, "exists; -sfx makes a new self-extracting program (use s to convert an archive)");
+        return kExitArchiveError;
+    }
     std::vector<TreeItem> items;
     std::vector<std::string> problems;
     CollectPaths(line, archiveExists, &items, &problems);
@@ -66,6 +72,10 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     CompExtraFeatures features{};
     features.CompressionMethod = line.method;
     features.PathMode = 1;  // relative paths, read relative to the current folder
+    if (line.selfExtracting) {
+        features.MakeSelfExtracting = 1;
+        features.Sfx = SelfExtractingOptions(line.volumeSize);
+    }
     api.SetCompExtraFeatures(&features);
 
     MaskList list(api);
@@ -96,12 +106,18 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     state.adding = true;
     RegisterRunCallbacks(api, &state);
     RegisterSkipCallback(api, &state);
+    if (line.selfExtracting) RegisterVolumeCallbacks(api, &state);
 
     api.SetArchiveStatus(0);  // the add does nothing while a status is left
     api.CompressFileMaskListArc(list.Get());
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();
     // On failure the engine has removed its temporary file, or the new archive.
+    // A self-extracting program fails its own ways too: the support library
+    // missing, or its volume writing.
+    if (status != StatusOk && line.selfExtracting &&
+        (status == StatusNotFound || state.writingVolumes || !state.keptVolume.empty()))
+        return ReportSelfExtractingStatus(&bar, line.archive, state, status);
     if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
 
     const int added = state.named - state.skipped;
@@ -112,6 +128,7 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         return kExitArchiveError;
     }
     std::printf("Added %d path%s to %s\n", added, added == 1 ? "" : "s", line.archive.c_str());
+    if (line.selfExtracting) PrintMadeProgram(line.archive, line.volumeSize);
     if (state.skipped > 0 || !problems.empty()) {
         const size_t left = static_cast<size_t>(state.skipped) + problems.size();
         PrintError(nullptr, line.archive,

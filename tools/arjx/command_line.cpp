@@ -11,6 +11,7 @@ bool CommandFromWord(const std::string& word, Command* command) {
     else if (word == "a") *command = Command::Add;
     else if (word == "d") *command = Command::Delete;
     else if (word == "c") *command = Command::Comment;
+    else if (word == "s") *command = Command::SelfExtracting;
     else return false;
     return true;
 }
@@ -29,6 +30,34 @@ bool TakeValue(const std::vector<std::string>& args, size_t* i, const std::strin
         return false;
     }
     *value = args[++*i];
+    return true;
+}
+
+// A volume size: bytes, or KiB and MiB with a K or M after the number.
+// Sizes below 1024 are refused, which also keeps them clear of the engine's
+// preset numbers 1 to 13.
+bool TakeVolumeSize(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    std::string value;
+    if (!TakeValue(args, i, "-v", &value, error)) return false;
+    uint64_t size = 0;
+    size_t at = 0;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9' && size <= 0xFFFFFFFFull) {
+        size = size * 10 + static_cast<uint64_t>(value[at] - '0');
+        ++at;
+    }
+    const bool digits = at > 0;
+    if (at + 1 == value.size() && (value[at] == 'k' || value[at] == 'K')) {
+        size *= 1024;
+        ++at;
+    } else if (at + 1 == value.size() && (value[at] == 'm' || value[at] == 'M')) {
+        size *= 1024 * 1024;
+        ++at;
+    }
+    if (!digits || at != value.size() || size < 1024 || size > 0x7FFFFFFFull) {
+        *error = "the volume size of -v is a number of bytes from 1024 to 2147483647, or with K or M after it";
+        return false;
+    }
+    line->volumeSize = static_cast<uint32_t>(size);
     return true;
 }
 
@@ -58,6 +87,8 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
             break;
         case Command::Add:
             if (arg == "-r") { line->recursive = true; return true; }
+            if (arg == "-sfx") { line->selfExtracting = true; return true; }
+            if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
             if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
                 line->method = arg[2] - '0';
                 return true;
@@ -78,6 +109,10 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
                        SetCommentSource(line, CommentSource::Text, value, error);
             break;
         }
+        case Command::SelfExtracting:
+            if (arg == "-y") { line->overwriteAll = true; return true; }
+            if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
+            break;
         default:
             break;
     }
@@ -96,6 +131,16 @@ bool CheckOperands(CommandLine* line, std::string* error) {
             break;
         case Command::Add:
             if (line->operands.empty()) { *error = "nothing to add: give files or folders"; return false; }
+            if (line->volumeSize != 0 && !line->selfExtracting) {
+                *error = "-v splits a self-extracting program: give it with -sfx";
+                return false;
+            }
+            break;
+        case Command::SelfExtracting:
+            if (line->operands.size() != 1) {
+                *error = "s takes the archive and the self-extracting program to make from it";
+                return false;
+            }
             break;
         case Command::Delete:
             if (line->operands.empty()) { *error = "give the masks of the entries to delete (*.* for all)"; return false; }

@@ -3,26 +3,30 @@
 // options.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace arjx {
 
-enum class Command { Help, Version, List, Test, Extract, Add, Delete, Comment };
+enum class Command { Help, Version, List, Test, Extract, Add, Delete, Comment, SelfExtracting };
 
 enum class CommentSource { None, File, Text, Remove };
 
 struct CommandLine {
     Command command = Command::Help;
     std::string archive;                 // native path
-    std::vector<std::string> operands;   // masks (l, x, d, c) or paths (a), native
+    std::vector<std::string> operands;   // masks (l, x, d, c), paths (a) or the program (s), native
     // x
     std::string outputDir;               // empty: the current directory
     bool withoutPaths = false;           // -e
-    bool overwriteAll = false;           // -y
+    bool overwriteAll = false;           // -y (x, s)
     // a
     int method = 1;                      // -m0 .. -m4
     bool recursive = false;              // -r
+    bool selfExtracting = false;         // -sfx: a new self-extracting program
+    // a -sfx, s
+    uint32_t volumeSize = 0;             // -v SIZE: 0 gives one file
     // c
     CommentSource commentSource = CommentSource::None;
     std::string commentArgument;         // the file of -z or the text of -t

@@ -12,5 +12,6 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line);
 int AddToArchive(const EngineApi& api, const CommandLine& line);
 int DeleteFromArchive(const EngineApi& api, const CommandLine& line);
 int SetComment(const EngineApi& api, const CommandLine& line);
+int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line);
 
 }  // namespace arjx

@@ -94,6 +94,8 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetSkipFileProc);
     ARJX_RESOLVE(SetSetProgressProc);
     ARJX_RESOLVE(SetOkToReplaceProc);
+    ARJX_RESOLVE(SetGetNextDiskProc);
+    ARJX_RESOLVE(SetSetSfxProgressProc);
     ARJX_RESOLVE(SetCompExtraFeatures);
     ARJX_RESOLVE(SetDecompExtraFeatures);
     ARJX_RESOLVE(InitFileMaskList);
@@ -110,6 +112,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(DeleteFileMaskListArc);
     ARJX_RESOLVE(SetMainCommentArc);
     ARJX_RESOLVE(SetFileCommentsArc);
+    ARJX_RESOLVE(CreateExeArc);
 #undef ARJX_RESOLVE
     return ok;
 }

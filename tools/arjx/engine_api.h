@@ -22,6 +22,8 @@ struct EngineApi {
     decltype(&::SetSkipFileProc) SetSkipFileProc = nullptr;
     decltype(&::SetSetProgressProc) SetSetProgressProc = nullptr;
     decltype(&::SetOkToReplaceProc) SetOkToReplaceProc = nullptr;
+    decltype(&::SetGetNextDiskProc) SetGetNextDiskProc = nullptr;
+    decltype(&::SetSetSfxProgressProc) SetSetSfxProgressProc = nullptr;
 
     decltype(&::SetCompExtraFeatures) SetCompExtraFeatures = nullptr;
     decltype(&::SetDecompExtraFeatures) SetDecompExtraFeatures = nullptr;
@@ -42,6 +44,7 @@ struct EngineApi {
     decltype(&::DeleteFileMaskListArc) DeleteFileMaskListArc = nullptr;
     decltype(&::SetMainCommentArc) SetMainCommentArc = nullptr;
     decltype(&::SetFileCommentsArc) SetFileCommentsArc = nullptr;
+    decltype(&::CreateExeArc) CreateExeArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves

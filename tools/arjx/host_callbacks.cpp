@@ -1,5 +1,7 @@
 #include "host_callbacks.h"
 
+#include <cstdio>
+
 #include "interrupt.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -90,6 +92,43 @@ int32_t ARJCALLBACK OnSkip(void* user, const char* path) {
     return 1;  // skip it and go on
 }
 
+int32_t ARJCALLBACK OnSfxProgress(void* user, int32_t percent, int32_t bytes) {
+    RunState* state = StateOf(user);
+    if (Interrupted()) return 0;  // the library stops with StatusCancelled
+    if (!state->writingVolumes) {
+        // From here on the bar follows the library's percentages.
+        state->writingVolumes = true;
+        state->bar->SetTotal(0);
+    }
+    state->bar->Advance(percent, bytes);
+    return 1;
+}
+
+int32_t ARJCALLBACK OnNextDisk(void* user, const char* nextVolumePath, int32_t volumeNumber) {
+    RunState* state = StateOf(user);
+    if (Interrupted()) return 0;
+    ++state->volumesAsked;
+    if (!IsTerminal(stdin)) return 1;  // nobody to ask: the disk counts as in place
+    state->bar->Hide();
+    const std::string name = PathForDisplay(ToNativeForm(nextVolumePath != nullptr ? nextVolumePath : ""));
+    std::fprintf(stderr, "Insert the disk for volume %d (%s) and press Enter, or q and Enter to stop: ",
+                 static_cast<int>(volumeNumber), name.c_str());
+    std::fflush(stderr);
+    char answer[64];
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr || answer[0] == 'q' || answer[0] == 'Q') return 0;
+    return Interrupted() ? 0 : 1;
+}
+
+int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
+                                    const FindDataRecord* /*replacement*/) {
+    const int32_t kReplace = 0, kKeep = 1, kCancel = 2;
+    RunState* state = StateOf(user);
+    if (Interrupted()) return kCancel;
+    if (state->replace == ReplacePolicy::ReplaceAll) return kReplace;
+    state->keptVolume = existing != nullptr ? existing->FileName : "";
+    return kKeep;
+}
+
 }  // namespace
 
 void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
@@ -101,5 +140,11 @@ void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
 void RegisterReplaceCallback(const EngineApi& api, RunState* state) { api.SetOkToReplaceProc(state, OnReplace); }
 
 void RegisterSkipCallback(const EngineApi& api, RunState* state) { api.SetSkipFileProc(state, OnSkip); }
+
+void RegisterVolumeCallbacks(const EngineApi& api, RunState* state) {
+    api.SetSetSfxProgressProc(state, OnSfxProgress);
+    api.SetGetNextDiskProc(state, OnNextDisk);
+    api.SetOkToReplaceProc(state, OnReplaceVolume);
+}
 
 }  // namespace arjx

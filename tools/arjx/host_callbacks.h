@@ -37,6 +37,12 @@ struct RunState {
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no
     int skipped = 0;               // missing paths skipped while adding
+
+    // Self-extracting programs: the support library writes the finished
+    // file, in volumes when asked, and reports on its own.
+    bool writingVolumes = false;   // its first progress report was seen
+    int volumesAsked = 0;          // further disks asked for
+    std::string keptVolume;        // an existing volume file not replaced
 };
 
 // Callbacks every run has: the run's size, entry names, progress (which also
@@ -47,5 +53,11 @@ void RegisterRunCallbacks(const EngineApi& api, RunState* state);
 void RegisterReplaceCallback(const EngineApi& api, RunState* state);
 // Missing paths while adding: reported and skipped.
 void RegisterSkipCallback(const EngineApi& api, RunState* state);
+// The support library's reports while it writes a self-extracting program:
+// progress, the next disk of a removable drive (asked on the terminal, else
+// taken as in place), and existing volume files (replaced with
+// ReplacePolicy::ReplaceAll, else kept, which ends the run).  Replaces the
+// overwrite question of RegisterReplaceCallback.
+void RegisterVolumeCallbacks(const EngineApi& api, RunState* state);
 
 }  // namespace arjx

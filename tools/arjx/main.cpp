@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
         case Command::Add: return AddToArchive(api, line);
         case Command::Delete: return DeleteFromArchive(api, line);
         case Command::Comment: return SetComment(api, line);
+        case Command::SelfExtracting: return MakeSelfExtractingProgram(api, line);
         default: return kExitUsage;
     }
 }

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "text_encoding.h"
+
 #include <vector>
 
 #ifdef _WIN32
@@ -43,7 +45,7 @@ std::string RootOf(const std::string& path) {
 }  // namespace
 
 std::string ToEngineForm(const std::string& nativePath) {
-    std::string path = nativePath;
+    std::string path = PathToAnsi(nativePath);
     for (char& c : path) {
         if (c == '/') c = '\\';
     }

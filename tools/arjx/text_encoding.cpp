@@ -106,4 +106,30 @@ std::string CommentFromUser(const std::string& text) {
 #endif
 }
 
+std::string PathToAnsi(const std::string& native) {
+#ifdef _WIN32
+    return native;
+#else
+    std::string out;
+    for (size_t i = 0; i < native.size();) {
+        uint32_t code = 0;
+        if (!NextUtf8(native, &i, &code)) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            out.push_back(static_cast<char>(code));
+            continue;
+        }
+        char mapped = '?';
+        for (int k = 0; k < 32; ++k) {
+            if (kHighControls[k] == code) mapped = static_cast<char>(0x80 + k);
+        }
+        out.push_back(mapped);
+    }
+    return out;
+#endif
+}
+
 }  // namespace arjx

@@ -21,5 +21,11 @@ std::string CommentForDisplay(const std::string& ansi);
 // UTF-8 text is converted to Windows-1252 (characters it lacks become '?');
 // anything else goes as it is.
 std::string CommentFromUser(const std::string& text);
+// A path of this system in the engine's code page: on Linux, UTF-8 is
+// converted to Windows-1252 (the engine converts it back at the system
+// call); a character it lacks, or a byte that is not UTF-8, becomes '?',
+// which the engine refuses in paths, so such a file is reported missing
+// instead of being read under another name.  Unchanged on Windows.
+std::string PathToAnsi(const std::string& native);
 
 }  // namespace arjx

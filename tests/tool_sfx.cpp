@@ -1,0 +1,144 @@
+// arjx and self-extracting programs: s makes one from an archive, a -sfx
+// makes one directly, both optionally in volumes; the results are read back
+// with the tool itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_files.h"
+#include "tool_harness.h"
+
+namespace arjtest {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void MakeSmallTree(const std::string& root) {
+    PutFile(root, "tree/readme.txt", "A tree to make self-extracting.\n");
+    PutFile(root, "tree/data.txt", WordText(30000, 7));
+    PutFile(root, "tree/docs/guide.txt", WordText(5000, 8));
+}
+
+// The volumes of a split program, joined in order: name.exe, name.e01, ...
+std::string JoinVolumes(const TempDir& dir, const std::string& stem, size_t* count) {
+    std::string joined = GetFile(dir.Native(), stem + ".exe");
+    *count = 1;
+    for (int n = 1; n < 100; ++n) {
+        const std::string name = stem + ".e" + (n < 10 ? "0" : "") + std::to_string(n);
+        if (!FileExists(dir.NativeFile(name))) break;
+        joined += GetFile(dir.Native(), name);
+        ++*count;
+    }
+    return joined;
+}
+
+TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
+    TempDir dir;
+    MakeSmallTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    const std::string archive = GetFile(dir.Native(), "src.arj");
+
+    const ToolRun make = RunTool({"s", "src.arj", "setup.exe"}, dir.Native());
+    ASSERT_EQ(make.ExitCode, 0) << make.Err;
+    EXPECT_TRUE(Contains(make.Out, "Made setup.exe")) << make.Out;
+    const std::string program = GetFile(dir.Native(), "setup.exe");
+    ASSERT_GT(program.size(), archive.size());
+    EXPECT_EQ(program.substr(program.size() - archive.size()), archive) << "the archive follows the stub";
+    EXPECT_EQ(GetFile(dir.Native(), "src.arj"), archive) << "the archive is left as it was";
+
+    const ToolRun list = RunTool({"l", "setup.exe"}, dir.Native());
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_TRUE(Contains(list.Out, "3 files, 2 folders")) << list.Out;
+    EXPECT_EQ(RunTool({"t", "setup.exe"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"x", "setup.exe", "-o", "back"}, dir.Native()).ExitCode, 0);
+    EXPECT_EQ(Tree(dir.NativeFile("back/tree")), Tree(dir.NativeFile("tree")));
+
+    // In volumes: joined again they are the same program.
+    const ToolRun split = RunTool({"s", "src.arj", "parts.exe", "-v", "4K"}, dir.Native());
+    ASSERT_EQ(split.ExitCode, 0) << split.Err;
+    EXPECT_TRUE(Contains(split.Out, "in volumes of at most 4096 bytes")) << split.Out;
+    size_t volumes = 0;
+    EXPECT_EQ(JoinVolumes(dir, "parts", &volumes), program);
+    EXPECT_EQ(volumes, (program.size() + 4095) / 4096);
+    EXPECT_EQ(GetFile(dir.Native(), "parts.exe").size(), 4096u);
+}
+
+TEST(ToolSelfExtracting, ExistingProgramOrVolumeIsReplacedOnlyWithY) {
+    TempDir dir;
+    MakeSmallTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    PutFile(dir.Native(), "old.exe", "an older program");
+    const ToolRun refused = RunTool({"s", "src.arj", "old.exe"}, dir.Native());
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_TRUE(Contains(refused.Err, "exists; give -y")) << refused.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "old.exe"), "an older program");
+    ASSERT_EQ(RunTool({"s", "src.arj", "old.exe", "-y"}, dir.Native()).ExitCode, 0);
+    EXPECT_EQ(RunTool({"t", "old.exe"}, dir.Native()).ExitCode, 0);
+
+    // A volume left from an older split is kept without -y, and the run ends.
+    PutFile(dir.Native(), "vol.e01", "an older volume");
+    const ToolRun kept = RunTool({"s", "src.arj", "vol.exe", "-v", "4096"}, dir.Native());
+    EXPECT_EQ(kept.ExitCode, 1);
+    EXPECT_TRUE(Contains(kept.Err, "vol.e01: exists; not replaced")) << kept.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "vol.e01"), "an older volume");
+    EXPECT_FALSE(FileExists(dir.NativeFile("vol.exe")));
+    ASSERT_EQ(RunTool({"s", "src.arj", "vol.exe", "-v", "4096", "-y"}, dir.Native()).ExitCode, 0);
+    EXPECT_NE(GetFile(dir.Native(), "vol.e01"), "an older volume");
+}
+
+TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
+    TempDir dir;
+    MakeSmallTree(dir.Native());
+    const ToolRun add = RunTool({"a", "new.exe", "tree", "-r", "-sfx"}, dir.Native());
+    ASSERT_EQ(add.ExitCode, 0) << add.Err;
+    EXPECT_TRUE(Contains(add.Out, "Added 5 paths to new.exe")) << add.Out;
+    EXPECT_TRUE(Contains(add.Out, "Made new.exe")) << add.Out;
+    ASSERT_EQ(RunTool({"x", "new.exe", "-o", "back"}, dir.Native()).ExitCode, 0);
+    EXPECT_EQ(Tree(dir.NativeFile("back/tree")), Tree(dir.NativeFile("tree")));
+
+    const ToolRun split = RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", "5000", "-m4"}, dir.Native());
+    ASSERT_EQ(split.ExitCode, 0) << split.Err;
+    size_t volumes = 0;
+    const std::string joined = JoinVolumes(dir, "cut", &volumes);
+    EXPECT_GT(volumes, 1u);
+    EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), 5000u);
+    PutFile(dir.Native(), "joined.exe", joined);
+    EXPECT_EQ(RunTool({"t", "joined.exe"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"x", "joined.exe", "-o", "back2"}, dir.Native()).ExitCode, 0);
+    EXPECT_EQ(Tree(dir.NativeFile("back2/tree")), Tree(dir.NativeFile("tree")));
+
+    // -sfx makes new programs only: an existing archive is refused unchanged.
+    const std::string before = GetFile(dir.Native(), "new.exe");
+    const ToolRun again = RunTool({"a", "new.exe", "tree/readme.txt", "-sfx"}, dir.Native());
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_TRUE(Contains(again.Err, "-sfx makes a new")) << again.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "new.exe"), before);
+}
+
+TEST(ToolSelfExtracting, BadCommandLinesExitWithTwo) {
+    TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"s", "a.arj"},
+        {"s", "a.arj", "o.exe", "p.exe"},
+        {"s", "a.arj", "o.exe", "-v", "1000"},
+        {"s", "a.arj", "o.exe", "-v", "12x"},
+        {"s", "a.arj", "o.exe", "-v", "4G"},
+        {"s", "a.arj", "o.exe", "-v"},
+        {"s", "a.arj", "o.exe", "-r"},
+        {"a", "a.exe", "f.txt", "-v", "4096"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const std::string& arg : args) shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const ToolRun run = RunTool(args, dir.Native());
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(Contains(run.Err, "arjx --help")) << run.Err;
+    }
+    EXPECT_TRUE(dir.List().empty());
+    EXPECT_TRUE(Contains(RunTool({"--help"}, dir.Native()).Out, "arjx s "));
+}
+
+}  // namespace
+}  // namespace arjtest

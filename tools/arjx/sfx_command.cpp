@@ -1,0 +1,89 @@
+// arjx s: makes a self-extracting program from an existing archive (the
+// engine's CreateExeArc), optionally split into volumes; and what the -sfx
+// option of a shares with it.  The archive itself is left unchanged.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.h"
+#include "host_callbacks.h"
+#include "interrupt.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "self_extracting.h"
+#include "session.h"
+#include "terminal.h"
+#include "text_encoding.h"
+
+namespace arjx {
+
+SfxOptions SelfExtractingOptions(uint32_t volumeSize) {
+    SfxOptions options;
+    std::memset(&options, 0, sizeof options);
+    options.StubKind = 2;
+    options.StubVariant = 2;
+    options.VolumeSize = volumeSize;
+    return options;
+}
+
+int ReportSelfExtractingStatus(ProgressBar* bar, const std::string& program, const RunState& state,
+                               uint32_t status) {
+    if (status == StatusNotFound) {
+        PrintError(bar, program, "the support library VkVod40.vkl was not found beside the engine");
+        return kExitArchiveError;
+    }
+    if (status == StatusCancelled && !state.keptVolume.empty()) {
+        PrintError(bar, PathForDisplay(state.keptVolume), "exists; not replaced (give -y to replace it)");
+        return kExitArchiveError;
+    }
+    return ReportStatus(bar, program, status);
+}
+
+void PrintMadeProgram(const std::string& program, uint32_t volumeSize) {
+    if (volumeSize == 0)
+        std::printf("Made %s\n", PathForDisplay(program).c_str());
+    else
+        std::printf("Made %s in volumes of at most %u bytes\n", PathForDisplay(program).c_str(),
+                    static_cast<unsigned>(volumeSize));
+}
+
+int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line) {
+    const std::string& program = line.operands[0];
+    const PathKind kind = KindOf(program);
+    if (kind == PathKind::Directory) {
+        PrintError(nullptr, program, "this is a folder");
+        return kExitArchiveError;
+    }
+    if (kind != PathKind::Missing && SameFile(program, line.archive)) {
+        PrintError(nullptr, program, "the program cannot take the place of its own archive");
+        return kExitArchiveError;
+    }
+    if (kind != PathKind::Missing && !line.overwriteAll) {
+        PrintError(nullptr, program, "exists; give -y to replace it");
+        return kExitArchiveError;
+    }
+    if (ToEngineForm(program).size() > kMaxEnginePath) {
+        PrintError(nullptr, program, "the path is too long (at most 259 characters)");
+        return kExitArchiveError;
+    }
+
+    Session session(api);
+    if (!session.Attach(line.archive)) return kExitArchiveError;
+
+    ProgressBar bar(IsTerminal(stderr));
+    RunState state;
+    state.bar = &bar;
+    state.replace = line.overwriteAll ? ReplacePolicy::ReplaceAll : ReplacePolicy::Refuse;
+    RegisterVolumeCallbacks(api, &state);
+
+    const SfxOptions options = SelfExtractingOptions(line.volumeSize);
+    api.SetArchiveStatus(0);
+    api.CreateExeArc(ToEngineForm(program).c_str(), &options);
+    const uint32_t status = api.GetArchiveStatus();
+    bar.Hide();
+    if (status != StatusOk) return ReportSelfExtractingStatus(&bar, program, state, status);
+    PrintMadeProgram(program, line.volumeSize);
+    return kExitSuccess;
+}
+
+}  // namespace arjx
