@@ -130,7 +130,8 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
     const PathModeCase mode = GetParam();
     const std::vector<ManifestRow> rows = arjtest::LoadManifest();
     for (const std::string& archive : arjtest::ManifestArchives(rows)) {
-        if (archive == "garbled-mid.arj") continue;
+        // unix-names.arj has no originals: decode_output_path.cpp checks its names and contents.
+        if (archive == "garbled-mid.arj" || archive == "unix-names.arj") continue;
         arjtest::TempDir target;
         DoneArcFile();
         InitArcFile(Fixture(archive).c_str());
@@ -153,7 +154,13 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
             ASSERT_NE(item, nullptr);
             SCOPED_TRACE(archive + ": " + row.Name);
             const std::string relative = ExpectedPath(row.Name, mode);
-            const std::string native = target.NativeFile(relative);
+            std::string onDisk = relative;
+#ifndef _WIN32
+            // On Linux the ANSI e acute is UTF-8 on disk.
+            for (size_t at = onDisk.find('\xE9'); at != std::string::npos; at = onDisk.find('\xE9', at + 2))
+                onDisk.replace(at, 1, "\xC3\xA9");
+#endif
+            const std::string native = target.NativeFile(onDisk);
             if (row.FileType == 3) {
                 if (mode.Mode != 0) {
                     EXPECT_TRUE(arjtest::DirectoryExists(native));
@@ -167,8 +174,8 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
                     EXPECT_EQ(arjtest::ReadWholeFile(native),
                               arjtest::ReadWholeFile(arjtest::DataFile("fixtures/originals/" + original)));
                 }
-                EXPECT_EQ(StampOf(arjtest::EnginePath(native)), item->DosStamp);
-                EXPECT_EQ(arj::GetAttributes(arjtest::EnginePath(native).c_str()), item->Attributes);
+                EXPECT_EQ(StampOf(target.EngineFile(relative)), item->DosStamp);
+                EXPECT_EQ(arj::GetAttributes(target.EngineFile(relative).c_str()), item->Attributes);
             }
             item = item->Next;
         }
@@ -186,8 +193,14 @@ TEST_F(Extraction, OemNameComesOutInTheAnsiCodePage) {
     Attach(Fixture("oem-name.arj"));
     ExtractAll();
     ASSERT_EQ(GetArchiveStatus(), 0u);
-    EXPECT_EQ(out.List(), std::vector<std::string>{"caf\xE9.txt"});
-    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("caf\xE9.txt")),
+    // On disk the ANSI name is the system's: UTF-8 on Linux.
+#ifdef _WIN32
+    const std::string onDisk = "caf\xE9.txt";
+#else
+    const std::string onDisk = "caf\xC3\xA9.txt";
+#endif
+    EXPECT_EQ(out.List(), std::vector<std::string>{onDisk});
+    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(onDisk)),
               (Bytes{'c', 'a', 'f', 0x82, ' ', 0x84, ' ', 0x94, '\n'}));
 }
 

@@ -25,13 +25,33 @@ uint32_t LocalDosStamp(int64_t unixSeconds) {
                                  tm->tm_hour << 11 | tm->tm_min << 5 | tm->tm_sec / 2);
 }
 
+// The ANSI form of a UNIX host's name: the fixtures' UTF-8 names hold only
+// two-byte characters of ISO-8859-1, and a name that is not UTF-8 is
+// ISO-8859-1, which ANSI holds as it is.
+std::string FromUnixHost(const std::string& stored) {
+    std::string decoded;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const uint8_t b = static_cast<uint8_t>(stored[i]);
+        if (b < 0x80) {
+            decoded.push_back(stored[i]);
+        } else if ((b == 0xC2 || b == 0xC3) && i + 1 < stored.size() &&
+                   (static_cast<uint8_t>(stored[i + 1]) & 0xC0) == 0x80) {
+            decoded.push_back(static_cast<char>((b & 0x03) << 6 | (static_cast<uint8_t>(stored[++i]) & 0x3F)));
+        } else {
+            return stored;
+        }
+    }
+    return decoded;
+}
+
 // The name a host sees: slashes as backslashes, a final one for directories,
-// the OEM bytes in the ANSI code page (the one such name is "caf\x82.txt").
+// a UNIX host's bytes decoded, the OEM bytes of the others in the ANSI code
+// page (the one such name is "caf\x82.txt").
 std::string ListedName(const ManifestRow& row) {
-    std::string name = row.Name;
+    std::string name = row.Host == 2 ? FromUnixHost(row.Name) : row.Name;
     for (char& c : name) {
         if (c == '/') c = '\\';
-        if (static_cast<uint8_t>(c) == 0x82) c = static_cast<char>(0xE9);
+        if (row.Host != 2 && static_cast<uint8_t>(c) == 0x82) c = static_cast<char>(0xE9);
     }
     if (row.FileType == 3 && name.back() != '\\') name += '\\';
     return name;

@@ -175,7 +175,9 @@ TEST_F(FixtureComments, EntryCommentsOfTheCommentedArchive) {
             EXPECT_EQ(entry.Comment, "");
     }
     const Bytes after = Archive();
-    const Bytes stored = rwtest::BytesOf("r\x82sum\x82");
+    // The archive's headers come from a UNIX host: the comment is stored
+    // in UTF-8, as such headers are read.
+    const Bytes stored = rwtest::BytesOf("r\xC3\xA9sum\xC3\xA9");
     EXPECT_NE(std::search(after.begin(), after.end(), stored.begin(), stored.end()), after.end());
 
     // Removing every entry's comment leaves the archive comment alone.

@@ -9,6 +9,7 @@
 #include "platform/allocator.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
+#include "platform/unicode_text.h"
 #include "select/wildcard.h"
 
 namespace arj {
@@ -44,11 +45,22 @@ void ConvertUnixFields(uint8_t fileType, uint32_t mode, ArcFileItem* item) {
         item->Attributes = (mode & 0x80u) ? AttrArchive : AttrReadOnly;  // 0x80: owner write
 }
 
-// Copies the stored name into the item: cut when long, slashes made
-// backslashes, a final backslash for directories.
-void TakeName(const HeaderView& view, bool directory, ArcFileItem* item) {
-    int32_t length = view.NameLength <= MaxWholeName ? view.NameLength : LongNameKept;
-    std::memcpy(item->Name, view.Name, static_cast<size_t>(length));
+// Copies the stored name into the item in the ANSI code page: cut when
+// long, slashes made backslashes, a final backslash for directories.  Names
+// from DOS and Windows hosts are in the OEM code page.  UNIX hosts store
+// the bytes their file system gave, mostly UTF-8: those are decoded whole
+// before the cut, so that the cut never splits a character.
+void TakeName(const HeaderView& view, bool directory, bool unixText, ArcFileItem* item) {
+    char decoded[2 * MaxBasicSize + 1];
+    const char* text = view.Name;
+    int32_t textLength = view.NameLength;
+    if (unixText) {
+        text = decoded;
+        textLength = static_cast<int32_t>(
+            ToAnsiFromUnixText(view.Name, static_cast<size_t>(view.NameLength), decoded, sizeof decoded));
+    }
+    int32_t length = textLength <= MaxWholeName ? textLength : LongNameKept;
+    std::memcpy(item->Name, text, static_cast<size_t>(length));
     item->Name[length] = '\0';
     SlashesToBackslashes(item->Name);
     if (directory && (length == 0 || item->Name[length - 1] != '\\')) {
@@ -56,10 +68,13 @@ void TakeName(const HeaderView& view, bool directory, ArcFileItem* item) {
         item->Name[length] = '\0';
     }
     item->NameLength = length;
+    if (!unixText) ToAnsiCodePage(item->Name, item->Name);
 }
 
-// Loads a comment of 1..2048 characters.  False when out of memory.
-bool TakeComment(const HeaderView& view, ArcFileItem* item) {
+// Loads a comment of 1..2048 characters in the ANSI code page, from the
+// OEM code page or as UNIX-host text (see TakeName).  False when out of
+// memory.
+bool TakeComment(const HeaderView& view, bool unixText, ArcFileItem* item) {
     const int32_t length = view.CommentLength;
     if (Engine.ReadComments != 1 || length < 1 || length > MaxCommentLength) return true;
     char* text = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
@@ -67,9 +82,14 @@ bool TakeComment(const HeaderView& view, ArcFileItem* item) {
         SetStatus(StatusNoMemory);
         return false;
     }
+    item->Comment = text;
+    if (unixText) {
+        item->CommentLength = static_cast<int32_t>(ToAnsiFromUnixText(
+            view.Comment, static_cast<size_t>(length), text, static_cast<size_t>(length) + CommentSlack));
+        return true;
+    }
     std::memcpy(text, view.Comment, static_cast<size_t>(length));
     ToAnsiCodePageBuffer(text, text, static_cast<unsigned>(length));
-    item->Comment = text;
     item->CommentLength = length;
     return true;
 }
@@ -156,9 +176,9 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     item->Valid = 1;
     if (hostSystem == HostUnix) ConvertUnixFields(fileType, GetU16(h + hdr::AccessMode), item);
 
-    TakeName(view, IsDirectoryHeader(fileType, item->Attributes), item);
+    TakeName(view, IsDirectoryHeader(fileType, item->Attributes), hostSystem == HostUnix, item);
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
-    if (!TakeComment(view, item)) return 0;
+    if (!TakeComment(view, hostSystem == HostUnix, item)) return 0;
 
     const int32_t length = MeasureHeaderLength(Engine.ArchiveHandle, pos, view.BasicSize, HeaderBuffer, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
@@ -200,7 +220,6 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
         std::memset(&work, 0, sizeof work);
         std::memset(name, 0, sizeof name);
         if (!ReadNextHeader(&work, name)) break;
-        ToAnsiCodePage(name, name);
         if (!MatchesMaskList(name, masks)) {
             EngineFree(work.Comment);
             continue;
@@ -213,7 +232,6 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
             break;
         }
         std::memcpy(item, &work, sizeof *item);
-        ToAnsiCodePage(item->Name, item->Name);
         item->HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
         item->Next = nullptr;
         if (list->Tail != nullptr)

@@ -22,9 +22,12 @@ namespace arj {
 bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
 
 // Reads the header at ScanPos into item (cleared by the caller) and its
-// normalised stored name, still in the OEM code page, into name (260
-// bytes); advances ScanPos.  1 when an entry was read, 0 at the end of the
-// archive or on failure (StatusFileError or StatusNoMemory).
+// normalised stored name, in the ANSI code page as the item's, into name
+// (260 bytes); advances ScanPos.  Names and comments come from the OEM code
+// page, or for a UNIX host (host byte 2) from UTF-8 when they are valid
+// UTF-8 and from ISO-8859-1 otherwise, a character ANSI lacks becoming '_'.  1 when an entry was
+// read, 0 at the end of the archive or on failure (StatusFileError or
+// StatusNoMemory).
 int ReadNextHeader(ArcFileItem* item, char* name);
 
 // Releases every item of list and its comment; the list becomes empty.

@@ -3,6 +3,8 @@
 // On Windows these are the system's; the posix backend models Windows-1252
 // (ANSI) and code page 437 (OEM) with tables.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 namespace arj {
 
@@ -14,5 +16,14 @@ void ToOemCodePageBuffer(const char* src, char* dst, unsigned length);
 void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length);
 // Upper-cases in the ANSI code page; src may equal dst.
 void UpperCaseAnsi(const char* src, char* dst);
+
+// The ANSI form of count UTF-16 units: a character the ANSI code page lacks
+// (an unpaired surrogate included) becomes '_', never a look-alike.  dst
+// holds capacity bytes (at least 1) and gets the result cut at a whole
+// character and zero-terminated.  Returns the result's length.
+size_t AnsiFromUtf16(const uint16_t* text, size_t count, char* dst, size_t capacity);
+// The UTF-16 form of length ANSI bytes; out holds length units, which
+// always suffice.  Returns the number of units.
+size_t Utf16FromAnsi(const char* text, size_t length, uint16_t* out);
 
 }  // namespace arj

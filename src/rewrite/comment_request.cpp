@@ -4,6 +4,7 @@
 #include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "platform/code_page.h"
+#include "platform/unicode_text.h"
 #include "rewrite/comment_request.h"
 
 namespace arj {
@@ -24,6 +25,10 @@ int32_t CommentRequestLength(const ArcComment* comment, bool nullTextRemoves) {
 void ToStoredComment(const char* text, int32_t length, char* out) {
     ToOemCodePageBuffer(text, out, static_cast<unsigned>(length));
     out[length] = '\0';
+}
+
+int32_t ToStoredUnixComment(const char* text, int32_t length, char* out) {
+    return static_cast<int32_t>(ToUnixTextFromAnsi(text, static_cast<size_t>(length), out, UnixCommentSize));
 }
 
 }  // namespace arj

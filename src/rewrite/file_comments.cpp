@@ -25,10 +25,25 @@ namespace {
 
 constexpr int32_t CopyBufferSize = 65536;
 
+// The comment in its stored forms: UNIX hosts' headers take it in UTF-8,
+// the others in the OEM code page, each as the scan reads it back.
+struct StoredForms {
+    const char* Oem;
+    int32_t OemLength;
+    const char* Unix;
+    int32_t UnixLength;
+
+    const char* For(const ArcFileItem& item, int32_t* length) const {
+        const bool fromUnix = item.HostOs == HostUnix;
+        *length = fromUnix ? UnixLength : OemLength;
+        return fromUnix ? Unix : Oem;
+    }
+};
+
 // Checks that every selected header takes the comment and that the new
 // archive stays below 2 GiB.  1, or 0 with StatusFileError or
 // StatusCommentTooLong.
-int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int32_t length) {
+int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, const StoredForms& comment) {
     int64_t projected = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
     uint8_t header[HeaderBufferSize];
     for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
@@ -39,6 +54,8 @@ int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int3
         }
         projected += stretch;
         if (!MatchesMaskList(item->Name, masks)) continue;
+        int32_t length = 0;
+        comment.For(*item, &length);
         HeaderRebuild plan;
         if (!ReadAndPlanRebuild(static_cast<int64_t>(item->HeaderPos), header, length, &plan)) return 0;
         projected += plan.NewBasicSize - plan.OldBasicSize;
@@ -51,7 +68,7 @@ int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, int3
 }
 
 // Writes one entry to OutputHandle with its header rebuilt around comment
-// (OEM, length bytes), then its extended headers and data unchanged, through
+// (stored form, length bytes), then its extended headers and data unchanged, through
 // buffer (size bytes).  1, or 0 with the status set.
 int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t length, uint8_t* buffer,
                        int32_t size) {
@@ -73,15 +90,17 @@ int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t len
 
 // The entries in archive order, selected ones rebuilt.  False with the
 // status set.
-bool WriteEntries(const ArcFileList& all, const FileMaskList* masks, const char* comment, int32_t length) {
+bool WriteEntries(const ArcFileList& all, const FileMaskList* masks, const StoredForms& comment) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
         return false;
     }
     for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
+        int32_t length = 0;
+        const char* text = comment.For(*item, &length);
         if (MatchesMaskList(item->Name, masks))
-            RewriteEntryHeader(*item, comment, length, buffer, CopyBufferSize);
+            RewriteEntryHeader(*item, text, length, buffer, CopyBufferSize);
         else
             CopyEntryStretch(*item);
     }
@@ -98,8 +117,11 @@ void SetEntryComments(const FileMaskList* masks, const char* text, int32_t lengt
     if (!rewrite.ScanEntries()) return;
     char stored[MaxCommentLength + 1];
     ToStoredComment(text != nullptr ? text : "", length, stored);
-    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, masks, length) != 0; };
-    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, masks, stored, length)) rewrite.Commit();
+    char storedUnix[UnixCommentSize];
+    const int32_t unixLength = ToStoredUnixComment(text != nullptr ? text : "", length, storedUnix);
+    const StoredForms forms = {stored, length, storedUnix, unixLength};
+    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, masks, forms) != 0; };
+    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, masks, forms)) rewrite.Commit();
 }
 
 }  // namespace arj

@@ -12,7 +12,12 @@
 // becomes '_'.  The look-alikes are chosen never to be a control character
 // or a character Windows refuses in file names (< > : " / \ | ? *), so a
 // converted name stays a name.
+//
+// Against Unicode, Windows-1252 is the identity on 0x00-0x7F and 0xA0-0xFF
+// and a table over 0x80-0x9F; there no look-alikes are used.
 #include "platform/code_page.h"
+
+#include "platform/posix/windows_1252.h"
 
 #include <cstdint>
 
@@ -44,6 +49,14 @@ const uint8_t kAnsiToOem[128] = {
     0x64, 0xA4, 0x95, 0xA2, 0x93, 0x6F, 0x94, 0xF6, 0x6F, 0x97, 0xA3, 0x96, 0x81, 0x79, 0x5F, 0x98,  // F0
 };
 
+// ANSI (1252) byte 0x80 + i -> Unicode; the undefined bytes keep their value.
+const uint16_t kAnsiHighToUnicode[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
+};
+
 inline char Map(const uint8_t* table, char c) {
     uint8_t b = static_cast<uint8_t>(c);
     return b < 0x80 ? c : static_cast<char>(table[b - 0x80]);
@@ -62,6 +75,35 @@ inline char UpperAnsi(char c) {
 }
 
 }  // namespace
+
+uint16_t CodePointOfAnsi(uint8_t byte) {
+    return byte >= 0x80 && byte < 0xA0 ? kAnsiHighToUnicode[byte - 0x80] : byte;
+}
+
+int AnsiOfCodePoint(uint32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
+    for (int i = 0; i < 32; ++i)
+        if (kAnsiHighToUnicode[i] == code) return 0x80 + i;
+    return -1;
+}
+
+size_t AnsiFromUtf16(const uint16_t* text, size_t count, char* dst, size_t capacity) {
+    size_t length = 0;
+    for (size_t i = 0; i < count && length + 1 < capacity; ++i) {
+        const uint16_t unit = text[i];
+        // A surrogate pair is one character outside the code page.
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) ++i;
+        const int byte = AnsiOfCodePoint(unit);
+        dst[length++] = byte < 0 ? '_' : static_cast<char>(byte);
+    }
+    dst[length] = 0;
+    return length;
+}
+
+size_t Utf16FromAnsi(const char* text, size_t length, uint16_t* out) {
+    for (size_t i = 0; i < length; ++i) out[i] = CodePointOfAnsi(static_cast<uint8_t>(text[i]));
+    return length;
+}
 
 void ToOemCodePage(const char* src, char* dst) {
     for (;; ++src, ++dst) {

@@ -89,8 +89,8 @@ FileHandle OpenFile(const char* path, const char* mode) {
     if (mode == nullptr) return InvalidHandle;
     const char kind = mode[0];
     if (kind != 'r' && kind != 'w' && kind != 'v') return InvalidHandle;
-    char native[PathBufferSize];
-    if (!ToNativePath(path, native, sizeof native)) return InvalidHandle;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathBufferSize, native)) return InvalidHandle;
 
     const bool write = kind != 'r';
     bool created = false;
@@ -121,8 +121,8 @@ FileHandle OpenFile(const char* path, const char* mode) {
 
 FileHandle CreateNewFile(const char* path) {
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
-    char native[PathBufferSize];
-    if (!ToNativePath(path, native, sizeof native)) return InvalidHandle;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathBufferSize, native)) return InvalidHandle;
     // O_EXCL fails on any existing name, a dangling link included; O_NOFOLLOW
     // keeps that so where O_EXCL alone is not enforced (some network file
     // systems).
@@ -226,8 +226,8 @@ int CloseFile(FileHandle handle) {
 
 int DeletePath(const char* path) {
     if (fault::ShouldFail(FaultSite::Delete)) return 0;
-    char native[PathBufferSize];
-    if (!ToNativePath(path, native, sizeof native)) return 0;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathBufferSize, native)) return 0;
     struct stat st;
     if (lstat(native, &st) != 0) return 0;
     if (S_ISREG(st.st_mode) && (IsReadOnly(st) || ShareIsOpen(st.st_dev, st.st_ino))) return 0;
@@ -236,9 +236,9 @@ int DeletePath(const char* path) {
 
 int RenamePath(const char* from, const char* to) {
     if (fault::ShouldFail(FaultSite::Rename)) return 0;
-    char nativeFrom[PathBufferSize];
-    char nativeTo[PathBufferSize];
-    if (!ToNativePath(from, nativeFrom, sizeof nativeFrom) || !ToNativePath(to, nativeTo, sizeof nativeTo))
+    char nativeFrom[NativePathSize];
+    char nativeTo[NativePathSize];
+    if (!ToNativePath(from, PathBufferSize, nativeFrom) || !ToNativePath(to, PathBufferSize, nativeTo))
         return 0;
     struct stat st;
     if (lstat(nativeFrom, &st) != 0 || ShareIsOpen(st.st_dev, st.st_ino)) return 0;

@@ -5,7 +5,10 @@
 //   0x01 clears every write bit, setting it without 0x01 gives the owner
 //   write access back; the other bits have no POSIX form and are ignored;
 // - MS-DOS stamps are local time (localtime_r / mktime), as on Windows;
-// - find data use the Win32 layout, times in 100 ns units since 1601 UTC.
+// - find data use the Win32 layout, times in 100 ns units since 1601 UTC;
+// - paths go to the system in UTF-8, and the paths it hands back (the
+//   module's, the temporary directory) come back in ANSI or not at all
+//   (native_path.h).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,15 +31,16 @@ namespace arj {
 
 namespace {
 
-constexpr size_t NativeSize = EnginePathSize + 1;
+// Paths the services take: an engine directory field and its zero.
+constexpr size_t PathLimit = EnginePathSize + 1;
 constexpr uint32_t StampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
 constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
 // Seconds from 1601-01-01 to 1970-01-01 (both UTC).
 constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
 
 bool StatPath(const char* path, struct stat* info) {
-    char native[NativeSize];
-    return ToNativePath(path, native, sizeof(native)) && stat(native, info) == 0;
+    char native[NativePathSize];
+    return ToNativePath(path, PathLimit, native) && stat(native, info) == 0;
 }
 
 uint32_t AttributesFromMode(mode_t mode) {
@@ -95,8 +99,8 @@ uint32_t GetAttributes(const char* path) {
 }
 
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
-    char native[NativeSize];
-    if (!ToNativePath(path, native, sizeof(native))) return ENOENT;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathLimit, native)) return ENOENT;
     struct stat info;
     if (stat(native, &info) != 0) return static_cast<uint32_t>(errno);
     mode_t mode = info.st_mode & 07777;
@@ -106,8 +110,8 @@ uint32_t SetAttributes(const char* path, uint32_t attributes) {
 }
 
 int CreateSingleDirectory(const char* path) {
-    char native[NativeSize];
-    if (!ToNativePath(path, native, sizeof(native)) || native[0] == 0) return 0;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathLimit, native) || native[0] == 0) return 0;
     return mkdir(native, 0777) == 0 ? 1 : 0;
 }
 
@@ -176,16 +180,15 @@ int32_t GetModulePath(void* /*module*/, char* buffer, int32_t size) {
         return 0;
     char full[PATH_MAX];
     if (realpath(info.dli_fname, full) == nullptr) return 0;
-    size_t length = std::strlen(full);
-    // A path cut to fit would name another file: report none instead.
-    if (length + 1 > static_cast<size_t>(size)) return 0;
-    for (size_t i = 0; i <= length; ++i) buffer[i] = full[i] == '/' ? '\\' : full[i];
-    return static_cast<int32_t>(length);
+    // A path cut to fit, or one without an ANSI form, would name another
+    // file: report none instead.
+    if (!ToEnginePath(full, buffer, static_cast<size_t>(size))) return 0;
+    return static_cast<int32_t>(std::strlen(buffer));
 }
 
 void* LoadModule(const char* path) {
-    char native[NativeSize];
-    if (!ToNativePath(path, native, sizeof(native)) || native[0] == 0) return nullptr;
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathLimit, native) || native[0] == 0) return nullptr;
     void* module = dlopen(native, RTLD_NOW | RTLD_LOCAL);
     if (module != nullptr) fault::NoteModuleLoaded();
     return module;
@@ -207,12 +210,17 @@ int32_t GetTempDirectory(char* buffer, int32_t size) {
     buffer[0] = 0;
     const char* dir = getenv("TMPDIR");
     if (dir == nullptr || dir[0] != '/') dir = "/tmp";  // only a full path will do
-    size_t length = std::strlen(dir);
-    bool addSeparator = dir[length - 1] != '/';
-    if (length + (addSeparator ? 1 : 0) + 1 > static_cast<size_t>(size)) return 0;
-    for (size_t i = 0; i < length; ++i) buffer[i] = dir[i] == '/' ? '\\' : dir[i];
-    if (addSeparator) buffer[length++] = '\\';
-    buffer[length] = 0;
+    // A directory without an ANSI form is no directory the engine can name.
+    if (!ToEnginePath(dir, buffer, static_cast<size_t>(size))) return 0;
+    size_t length = std::strlen(buffer);
+    if (buffer[length - 1] != '\\') {
+        if (length + 2 > static_cast<size_t>(size)) {
+            buffer[0] = 0;
+            return 0;
+        }
+        buffer[length++] = '\\';
+        buffer[length] = 0;
+    }
     return static_cast<int32_t>(length);
 }
 

@@ -1,13 +1,31 @@
-// The engine's paths at the POSIX system call: backslashes become slashes.
-// Paths holding a wildcard ('*' or '?') are refused, as Windows refuses
-// them, and so are paths that do not fit the output buffer.
+// The engine's paths at the POSIX system call.  Engine paths are ANSI
+// (Windows-1252) with backslashes; names on Linux disks are UTF-8 with
+// slashes, so every path is converted on its way into the system and every
+// name the system hands back is converted on its way out.  Windows-1252
+// has a UTF-8 form for every byte, so the way in always converts; the way
+// out fails for bytes that are not UTF-8 and for characters the code page
+// lacks, and such a name is never passed on under another one.  Paths
+// holding a wildcard ('*' or '?') are refused, as Windows refuses them.
 #pragma once
 #include <cstddef>
 
+#include "platform/paths.h"
+
 namespace arj {
 
-// Writes the native form of enginePath into out (size bytes, terminated).
-// False, with out set to "", for a null or refused path.
-bool ToNativePath(const char* enginePath, char* out, size_t size);
+// Room for the native form of any engine path: up to three UTF-8 bytes
+// stand for one ANSI character.
+constexpr size_t NativePathSize = 3 * EnginePathSize;
+
+// Writes the native form of enginePath into out (NativePathSize bytes,
+// terminated).  False, with out set to "", for a null path, a path with a
+// wildcard, or one of limit characters or more.
+bool ToNativePath(const char* enginePath, size_t limit, char* out);
+
+// Writes the engine form of a native path or name (slashes become
+// backslashes) into out (size bytes, terminated).  False, with out set to
+// "", when native is not UTF-8, holds a character Windows-1252 lacks, or
+// does not fit.
+bool ToEnginePath(const char* native, char* out, size_t size);
 
 }  // namespace arj
