@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "arjengine.h"
 #include "core/engine_state.h"
 #include "decode/output_path.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
+#include "support/arj_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -113,7 +115,7 @@ TEST_F(OutputPathTest, HostileNamesStayInsideTheOutputDirectory) {
         {"...\\x", "x"},
         {".. \\x", "x"},
         {"a\\. .\\x", "a\\x"},
-        {"\\\\?\\C:\\x", "?\\C_\\x"},
+        {"\\\\?\\C:\\x", "_\\C_\\x"},
         {"file.txt:stream", "file.txt_stream"},
         {"..\\..\\", ""},
         {".hidden\\..x", ".hidden\\..x"},
@@ -129,6 +131,53 @@ TEST_F(OutputPathTest, HostileNamesStayInsideTheOutputDirectory) {
             }
         }
     }
+}
+
+TEST_F(OutputPathTest, NamesWindowsCannotHoldAreMadeCreatable) {
+    struct Case {
+        const char* stored;
+        const char* full;  // below the output directory with path mode 2
+    } cases[] = {
+        {"what?.txt", "what_.txt"},
+        {"a<b>c\"d|e*f", "a_b_c_d_e_f"},
+        {"tab\there\x01\x1F", "tab_here__"},
+        {"dir?\\f*.txt", "dir_\\f_.txt"},
+        {"name. . ", "name"},
+        {"dots...\\x.", "dots\\x"},
+        {"  \\x", "x"},                  // nothing left of the first component
+        {"CON", "_CON"},
+        {"con.txt", "_con.txt"},
+        {"Aux.tar.gz", "_Aux.tar.gz"},
+        {"nul\\x", "_nul\\x"},
+        {"prn.", "_prn"},
+        {"COM1.log", "_COM1.log"},
+        {"lpt9", "_lpt9"},
+        {"CON .txt", "_CON .txt"},
+        {"COM\xB9", "_COM\xB9"},          // superscript one
+        {"conin$", "_conin$"},
+        {"CONOUT$.x", "_CONOUT$.x"},
+        {"docs\\CON\\", "docs\\_CON\\"},  // a directory entry keeps its backslash
+        {"COM0", "COM0"},
+        {"LPT10", "LPT10"},
+        {"CONSOLE", "CONSOLE"},
+        {"xCON", "xCON"},
+        {"NULL.txt", "NULL.txt"},
+        {"CO", "CO"},
+        {"caf\xE9.txt", "caf\xE9.txt"},
+    };
+    Configure("C:\\out\\", 2, "");
+    for (const Case& c : cases) EXPECT_EQ(Build(c.stored), std::string("C:\\out\\") + c.full) << c.stored;
+    // Path mode 0 keeps the last component, made creatable the same way;
+    // removing the base path can bring a device name to the front.
+    Configure("C:\\out\\", 0, "");
+    EXPECT_EQ(Build("docs\\aux.c"), "C:\\out\\_aux.c");
+    Configure("C:\\out\\", 1, "a");
+    EXPECT_EQ(Build("a.CON\\x"), "C:\\out\\_CON\\x");
+    // Device names may lengthen a name past a path: refused.
+    std::string many;
+    while (many.size() + 4 <= arj::MaxPathLength - 8) many += "CON\\";
+    Configure("C:\\out\\", 2, "");
+    EXPECT_EQ(Build(many + "f"), "");
 }
 
 TEST_F(OutputPathTest, RemovingTheBasePathCannotMakeAParentComponent) {
@@ -198,6 +247,87 @@ TEST_F(OutputPathTest, CreateOutputFileFailuresAreReported) {
         EXPECT_EQ(arj::Status(), static_cast<uint32_t>(StatusOk)) << c.path;
     }
     arj::SetStatus(statusBefore);
+}
+
+// ---- Through the exports -------------------------------------------------------
+
+// The name a file with this ANSI name has on disk: the same bytes on
+// Windows, UTF-8 on Linux (only Latin-1 characters are used here).
+std::string OnDisk(const std::string& ansi) {
+#ifdef _WIN32
+    return ansi;
+#else
+    std::string out;
+    for (char c : ansi) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        if (b < 0x80) {
+            out.push_back(c);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | b >> 6));
+            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+        }
+    }
+    return out;
+#endif
+}
+
+// Extracts every entry of the archive at archivePath with full paths into
+// out; returns the status.
+uint32_t ExtractEverything(const std::string& archivePath, const TempDir& out) {
+    InitArcFile(archivePath.c_str());
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    FileMaskList all = {nullptr, nullptr};
+    ExtractFileMaskListArc(&all);
+    const uint32_t status = GetArchiveStatus();
+    DoneArcFile();
+    return status;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+TEST(NamesOnExtraction, ANameWindowsCannotHoldNoLongerEndsTheRun) {
+    TempDir work, out;
+    std::vector<arjtest::EntrySpec> entries;
+    for (const char* name : {"what?.txt", "next.txt", "CON.txt", "sub/aux"}) {
+        arjtest::EntrySpec entry;
+        entry.Name = name;
+        entry.Data.assign(name, name + std::strlen(name));
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile("a.arj"), arjtest::MakeArchive(entries)));
+    EXPECT_EQ(ExtractEverything(work.EngineFile("a.arj"), out), 0u);
+    EXPECT_EQ(out.List(), (std::vector<std::string>{"_CON.txt", "next.txt", "sub", "what_.txt"}));
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("what_.txt"))), "what?.txt");
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("next.txt"))), "next.txt");
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("_CON.txt"))), "CON.txt");
+    EXPECT_TRUE(arjtest::FileExists(out.NativeFile("sub/_aux")));
+}
+
+// Names from a UNIX host: UTF-8 and ISO-8859-1 names come out under their
+// own characters, and a star becomes '_'.
+TEST(NamesOnExtraction, TheUnixHostFixtureExtractsUnderItsNames) {
+    TempDir out;
+    EXPECT_EQ(ExtractEverything(arjtest::EnginePath(arjtest::DataFile("fixtures/archives/unix-names.arj")), out), 0u);
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"ok.txt", "Plain ASCII.\n"},
+        {"r\xE9sum\xE9.txt", "R\xC3\xA9sum\xC3\xA9 of the project.\n"},
+        {"\xC6r\xF8/sm\xF8rrebr\xF8" "d.txt", "Open sandwiches.\n"},
+        {"why_.txt", "A star in the name.\n"},
+        {"caf\xE9-latin1.txt", "Named in ISO-8859-1.\n"},
+    };
+    for (const auto& f : files) {
+        const std::string native = out.NativeFile(OnDisk(f.name));
+        ASSERT_TRUE(arjtest::FileExists(native)) << native;
+        EXPECT_EQ(Text(arjtest::ReadWholeFile(native)), f.text) << native;
+    }
+    EXPECT_EQ(out.List().size(), 5u);  // four files and one folder
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // not trusted: it is reduced to plain components below the output directory
 // before anything is joined, and again after the base path is removed,
 // since removing the base path and the character after it can turn a
-// harmless component ("a..." with base path "a") into "..".
+// harmless component ("a..." with base path "a") into "..", or bring a
+// device name to the front.
+//
+// Every component is made one that Windows can hold as a file name, the
+// same way on every backend, so that an entry extracts under the same name
+// wherever the engine runs and no entry ends a run because its name cannot
+// be created.
 #include "decode/output_path.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/file_system.h"
@@ -14,35 +21,63 @@ namespace arj {
 
 namespace {
 
-// A component that names the directory itself or a parent ("." and ".."),
-// or that Windows would trim to one of those (trailing dots and spaces).
-bool IsDotComponent(const char* begin, const char* end) {
-    bool dot = false;
-    for (const char* p = begin; p != end; ++p) {
-        if (*p == '.')
-            dot = true;
-        else if (*p != ' ')
-            return false;
-    }
-    return dot;
+// The name while it is reduced: device names may each gain a character, so
+// it can grow past a path before the final length check refuses it.
+constexpr size_t NameWorkSize = 2 * PathBufferSize;
+
+// Characters Windows refuses in a file name (the separators aside).
+bool IsForbiddenInName(char c) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    return byte < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
 }
 
-// Rewrites the backslash-separated name in place, keeping only its plain
-// components: empty and dot components go (so does every leading
-// separator).  A trailing backslash stays when anything remains.
+// A component that Windows opens as a device instead of a file: a reserved
+// name in any case, alone or with any extension (spaces before the
+// extension make no difference).  Windows counts the superscript digits 1,
+// 2 and 3 as digits of COM and LPT names.
+bool IsDeviceName(const char* begin, const char* end) {
+    const char* stop = begin;
+    while (stop != end && *stop != '.') ++stop;
+    while (stop != begin && stop[-1] == ' ') --stop;
+    const size_t length = static_cast<size_t>(stop - begin);
+    if (length < 3 || length > 7) return false;
+    char upper[8];
+    for (size_t i = 0; i < length; ++i) {
+        const char c = begin[i];
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    upper[length] = 0;
+    static const char* const kReserved[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* reserved : kReserved)
+        if (std::strcmp(upper, reserved) == 0) return true;
+    if (length != 4 || (std::memcmp(upper, "COM", 3) != 0 && std::memcmp(upper, "LPT", 3) != 0)) return false;
+    const uint8_t digit = static_cast<uint8_t>(upper[3]);
+    return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+// Rewrites the backslash-separated name (NameWorkSize bytes) in place,
+// keeping only plain components that Windows can create: trailing dots and
+// spaces go (Windows would drop them, and "." and ".." would name the
+// directory itself or a parent), then empty components go (so does every
+// leading separator), and a device name gets a '_' in front.  A trailing
+// backslash stays when anything remains.
 void KeepPlainComponents(char* name) {
-    size_t length = std::strlen(name);
-    bool trailing = length > 0 && name[length - 1] == '\\';
+    char source[NameWorkSize];
+    CopyString(source, name, sizeof(source));
+    const size_t length = std::strlen(source);
+    const bool trailing = length > 0 && source[length - 1] == '\\';
     char* out = name;
-    const char* p = name;
+    const char* p = source;
     while (*p != 0) {
         const char* begin = p;
         while (*p != 0 && *p != '\\') ++p;
         const char* end = p;
         if (*p == '\\') ++p;
-        if (begin == end || IsDotComponent(begin, end)) continue;
+        while (end != begin && (end[-1] == '.' || end[-1] == ' ')) --end;
+        if (begin == end) continue;
         if (out != name) *out++ = '\\';
-        std::memmove(out, begin, static_cast<size_t>(end - begin));
+        if (IsDeviceName(begin, end)) *out++ = '_';
+        std::memcpy(out, begin, static_cast<size_t>(end - begin));
         out += end - begin;
     }
     if (trailing && out != name) *out++ = '\\';
@@ -54,12 +89,12 @@ void KeepPlainComponents(char* name) {
 char* BuildOutputPath(const char* storedName, const char* outputDir, const char* basePath, int32_t pathMode,
                       char* dst) {
     dst[0] = 0;
-    char name[PathBufferSize];
+    char name[NameWorkSize];
     if (std::strlen(storedName) > MaxPathLength) return dst;  // refused
     CopyString(name, storedName, sizeof(name));
     SlashesToBackslashes(name);
     for (char* p = name; *p != 0; ++p) {
-        if (*p == ':') *p = '_';
+        if (IsForbiddenInName(*p)) *p = '_';
     }
 
     if (pathMode == 0) {
