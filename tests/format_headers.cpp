@@ -72,6 +72,24 @@ TEST_F(HeaderWriting, LocalHeaderCarriesTheTransferAndTheStoredName) {
     EXPECT_EQ(arj::GetU32(bytes.data() + arj::hdr::OriginalSize), 5678u);
     EXPECT_EQ(arj::GetU32(bytes.data() + arj::hdr::FileCrc), 0x66007dbau);
     EXPECT_EQ(bytes[arj::hdr::HostSystem], 0);  // a DOS 8.3 path
+    EXPECT_EQ(arj::GetU16(bytes.data() + arj::hdr::FilespecPosition), 9);  // "file.txt" after "docs/sub/"
+}
+
+TEST_F(HeaderWriting, FilespecPositionFollowsThePathMode) {
+    const struct { int32_t mode; const char* name; uint16_t position; } cases[] = {
+        {2, "docs\\read.me", 5}, {2, "read.me", 0}, {0, "docs\\read.me", 0}, {2, "C:\\a\\b\\c.txt", 4},
+    };
+    for (const auto& c : cases) {
+        Engine.Compression.PathMode = c.mode;
+        Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out").c_str(), "wb");
+        uint8_t header[arj::HeaderBufferSize] = {};
+        ASSERT_EQ(arj::WriteLocalHeader(header, c.name), 1);
+        arj::CloseFile(Engine.OutputHandle);
+        Engine.OutputHandle = arj::InvalidHandle;
+        const arjtest::Bytes bytes = arjtest::ReadWholeFile(dir.NativeFile("out"));
+        ASSERT_GT(bytes.size(), 30u);
+        EXPECT_EQ(arj::GetU16(bytes.data() + arj::hdr::FilespecPosition), c.position) << c.name << " mode " << c.mode;
+    }
 }
 
 TEST(HeaderLengthTest, ExtendedHeadersAndLongFirstHeaders) {

@@ -73,6 +73,15 @@ TEST(StoredName, ComparisonForm) {
     }
 }
 
+TEST(StoredName, FilespecPositionIsWhereTheLastComponentStarts) {
+    const struct { const char* stored; uint16_t position; } cases[] = {
+        {"a.txt", 0}, {"", 0}, {"docs/read.me", 5}, {"docs/sub/xargs.1", 9},
+        {"docs/sub", 5}, {"docs/sub/", 5},  // a directory's own name is its last component
+        {"a/", 0}, {"/x", 1}, {"a//b", 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(arj::FilespecPosition(c.stored), c.position) << c.stored;
+}
+
 TEST(StoredName, ShortNamesAreDosNames) {
     const struct { const char* name; int host; } cases[] = {
         {"readme.txt", 0}, {"longfilename.txt", 10}, {"abcdefghijk\\a.txt", 10}, {"abcdefghi\\a.txt", 0},

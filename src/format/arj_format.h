@@ -43,6 +43,7 @@ constexpr int MainModified = 16;
 constexpr int CompressedSize = 16;
 constexpr int OriginalSize = 20;
 constexpr int FileCrc = 24;
+constexpr int FilespecPosition = 28;  // local: where the last component starts in the name
 constexpr int AccessMode = 30;
 constexpr int Name = 34;           // where the engine's own headers put it
 }  // namespace hdr

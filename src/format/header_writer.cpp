@@ -81,6 +81,7 @@ int WriteLocalHeader(uint8_t* header, const char* name) {
     PutU32(header + hdr::CompressedSize, static_cast<uint32_t>(transfer.PackedLeft));
     PutU32(header + hdr::OriginalSize, static_cast<uint32_t>(transfer.OriginalSize));
     PutU32(header + hdr::FileCrc, ~transfer.Crc);
+    PutU16(header + hdr::FilespecPosition, FilespecPosition(stored));
     return SealAndWriteHeader(header, PlaceNameAndEmptyComment(header, stored, std::strlen(stored)));
 }
 

@@ -12,8 +12,9 @@ int WriteMainHeader();
 // header: a zeroed HeaderBufferSize record with the method (offset 9), file
 // type (10), stamp (12..15) and access mode (30..31) set.  Fills the rest
 // (sizes from the transfer's PackedLeft and OriginalSize, the file CRC as the
-// complement of its register), applies the stored-name rule to name and
-// writes the header at the output file's position.  1, or 0 with
+// complement of its register, the filespec position of the stored name),
+// applies the stored-name rule to name and writes the header at the output
+// file's position.  1, or 0 with
 // StatusWriteShort.
 int WriteLocalHeader(uint8_t* header, const char* name);
 

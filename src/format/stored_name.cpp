@@ -130,4 +130,12 @@ void MakeStoredName(const char* name, const char* basePath, int32_t pathMode, ch
         if (*c == '\\') *c = '/';
 }
 
+uint16_t FilespecPosition(const char* storedName) {
+    // A directory's final slash closes its last component, not a folder.
+    size_t end = std::strlen(storedName);
+    if (end > 0 && storedName[end - 1] == '/') --end;
+    while (end > 0 && storedName[end - 1] != '/') --end;
+    return static_cast<uint16_t>(end);
+}
+
 }  // namespace arj

@@ -51,4 +51,10 @@ uint8_t IsShortName(const char* name);
 // format's separator).  dst holds StoredNameSize bytes.
 void MakeStoredName(const char* name, const char* basePath, int32_t pathMode, char* dst, uint8_t* hostSystem);
 
+// Where the last component of a stored name (slash-separated) begins: the
+// offset behind the last slash that is not its final character, 0 when it
+// has no folder.  Local headers
+// carry it so that readers can tell the folder from the file name.
+uint16_t FilespecPosition(const char* storedName);
+
 }  // namespace arj
