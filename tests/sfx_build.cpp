@@ -263,22 +263,56 @@ int32_t ARJCALLBACK NoteNextDisk(void* user, const char* path, int32_t number) {
     return 1;
 }
 
-#ifndef _WIN32
-// The posix backend has no drives: one directory stands for a floppy, for
-// the engine (the platform seam) and for the library (its environment).
+// Sets or (value null) removes an environment variable; returns the old
+// value, "\x01" when there was none.
+std::string SwapEnv(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    std::string saved = old ? old : "\x01";
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1); else unsetenv(name);
+#endif
+    return saved;
+}
+void RestoreEnv(const char* name, const std::string& saved) {
+    SwapEnv(name, saved == "\x01" ? nullptr : saved.c_str());
+}
+
+#ifdef _WIN32
+const char* const TempVariable = "TMP";
+#else
+const char* const TempVariable = "TMPDIR";
+#endif
+
+// A volume build aimed at a removable drive is built in the temporary
+// directory under the target's name and written to the drive, the host
+// asked for each further disk.  On Windows the drive is the one the test
+// run maps as a floppy (ARJ_TEST_FLOPPY, e.g. "X:"); the posix backend has
+// no drives, so there one directory stands for a floppy, for the engine
+// (the platform seam) and for the library (its environment).
 TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
-    arjtest::TempDir floppy, temp;
+#ifdef _WIN32
+    const char* drive = std::getenv("ARJ_TEST_FLOPPY");
+    if (drive == nullptr || !arj::IsRemovableDrive(drive)) GTEST_SKIP() << "no floppy drive mapped (ARJ_TEST_FLOPPY)";
+    const std::string savedTmp = SwapEnv("TMP", (std::string(drive) + "\\").c_str());
+    arjtest::TempDir floppy;
+    RestoreEnv("TMP", savedTmp);
+#else
+    arjtest::TempDir floppy;
+#endif
+    arjtest::TempDir temp;
     AttachSource();
     const SfxOptions one = OptionsFor(2, 3);
     CreateExeArc(dir.EngineFile("one.exe").c_str(), &one);
     ASSERT_EQ(GetArchiveStatus(), 0u);
     const Bytes whole = arjtest::ReadWholeFile(dir.NativeFile("one.exe"));
 
-    const char* oldTemp = std::getenv("TMPDIR");
-    const std::string savedTemp = oldTemp ? oldTemp : "";
-    setenv("TMPDIR", temp.Native().c_str(), 1);
-    setenv("VKVOD40_REMOVABLE_ROOTS", floppy.Native().c_str(), 1);
+    const std::string savedTemp = SwapEnv(TempVariable, temp.Native().c_str());
+#ifndef _WIN32
+    SwapEnv("VKVOD40_REMOVABLE_ROOTS", floppy.Native().c_str());
     arj::SetRemovableDirectory(floppy.Engine().c_str());
+#endif
     AttachSource();
     DiskLog log;
     SetGetNextDiskProc(&log, NoteNextDisk);
@@ -286,8 +320,10 @@ TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
     CreateExeArc(floppy.EngineFile("setup.exe").c_str(), &split);
     const uint32_t status = GetArchiveStatus();
     const std::vector<std::string> tempLeft = temp.List();
-    unsetenv("VKVOD40_REMOVABLE_ROOTS");
-    if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1); else unsetenv("TMPDIR");
+    RestoreEnv(TempVariable, savedTemp);
+#ifndef _WIN32
+    SwapEnv("VKVOD40_REMOVABLE_ROOTS", nullptr);
+#endif
 
     ASSERT_EQ(status, 0u);
     EXPECT_TRUE(tempLeft.empty());
@@ -302,18 +338,21 @@ TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "source.arj"}));
 }
 
+// A temporary directory too long for a path cannot be used.
 TEST_F(FromArchive, VolumesWithoutATemporaryDirectory) {
     AttachSource();
-    const char* oldTemp = std::getenv("TMPDIR");
-    const std::string savedTemp = oldTemp ? oldTemp : "";
-    setenv("TMPDIR", ("/" + std::string(300, 'x')).c_str(), 1);
+#ifdef _WIN32
+    const std::string tooLong = "C:\\" + std::string(300, 'x');
+#else
+    const std::string tooLong = "/" + std::string(300, 'x');
+#endif
+    const std::string savedTemp = SwapEnv(TempVariable, tooLong.c_str());
     const SfxOptions split = OptionsFor(2, 3, 100000);
     CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
-    if (oldTemp) setenv("TMPDIR", savedTemp.c_str(), 1); else unsetenv("TMPDIR");
+    RestoreEnv(TempVariable, savedTemp);
     EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusNoTempPath));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
     EXPECT_EQ(arj::fault::ModulesLoaded(), 0);
 }
-#endif
 
 }  // namespace
