@@ -3,9 +3,10 @@
 //
 // The per-archive reset (on every attach) clears the callbacks (the
 // functions of SetSignalProc and SetWarningProc survive, with null user
-// pointers), the status, the password, the session and scan fields and the
-// listing state; it keeps the options, the directories and the option-record
-// copies.  The full reset (ending a session, a failed preparation) also
+// pointers), the status, the password, the session and scan fields, the
+// listing state and the self-extracting build's stub and source paths; it
+// keeps the options, the directories and the option-record copies.  The
+// full reset (ending a session, a failed preparation) also
 // clears the options, the output directory, the source base directory and
 // the base path.  The module handle, the option-record copies and the
 // transfer record survive both.
