@@ -16,17 +16,17 @@ constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 // Copies length bytes (at least 1) from distance bytes back to out, in
 // increasing order, so that an overlapping match feeds on the bytes it has
 // just written (distance 1 repeats the last byte).  It moves whole 8-byte
-// words where it can, always CopyMatchFirst bytes first, and may so write up
-// to CopyMatchOverrun bytes past the match.  Those land in the window beyond
+// words where it can, CopyMatchFirst bytes first where the distance allows,
+// and may so write up to CopyMatchOverrun bytes past the match.  Those land in the window beyond
 // the output position (or in its slack), where nothing is read before it is
 // written again.
 inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
-    if (distance >= sizeof(uint64_t)) {
-        // Every word read lies wholly before the word being written, and
-        // the words are stored in order, so a word read may be one this
-        // copy has just written.
+    if (distance >= CopyMatchFirst) {
+        // The first part reads only bytes from before the match, so no load
+        // waits on a store of this copy; beyond it every word read lies
+        // wholly before the word being written.
         uint64_t word;
         std::memcpy(&word, from, sizeof word);
         std::memcpy(out, &word, sizeof word);
@@ -49,6 +49,16 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
                 out += sizeof word;
             } while (out < end);
         }
+    } else if (distance >= sizeof(uint64_t)) {
+        // Words read may overlap words this copy has just stored (whose
+        // loads then wait for the stores), so copy no more than the match.
+        do {
+            uint64_t word;
+            std::memcpy(&word, from, sizeof word);
+            std::memcpy(out, &word, sizeof word);
+            from += sizeof word;
+            out += sizeof word;
+        } while (out < end);
     } else if (distance == 1) {
         const uint64_t word = 0x0101010101010101ull * *from;
         for (uint32_t i = 0; i < CopyMatchFirst; i += sizeof word) std::memcpy(out + i, &word, sizeof word);
