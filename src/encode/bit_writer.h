@@ -58,7 +58,7 @@ void PutByte(uint8_t b);
 // stay pending.
 void DrainBits();
 
-// Appends the low n bits of value (n from 0 to 16, value below 2^n), most
+// Appends the low n bits of value (n from 0 to 32, value below 2^n), most
 // significant first.
 inline void PutBits(uint32_t n, uint32_t value) {
     BitWriterState& w = BitWriter;

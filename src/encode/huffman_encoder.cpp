@@ -17,6 +17,10 @@ uint16_t PositionFreq[2 * PositionSymbolCount - 1];
 
 namespace {
 
+// The block replay reads the two bytes after the last item as if it were a
+// match; they are allocated (zeroed, like the rest) but never used.
+constexpr size_t ItemBufferAllocation = static_cast<size_t>(ItemBufferSize) + 2;
+
 uint16_t PreCodeFreq[2 * PreCodeSymbolCount - 1];
 uint8_t EncCharLengths[CharSymbolCount];
 uint16_t EncCharCodes[CharSymbolCount];
@@ -124,12 +128,6 @@ void SendSingleSymbolCode(uint32_t countBits, uint32_t symbol) {
 
 inline void EncodeCharSymbol(uint32_t s) { PutBits(EncCharLengths[s], EncCharCodes[s]); }
 
-inline void EncodePositionCode(uint32_t d) {
-    const uint32_t b = DistanceBitLength(d);
-    PutBits(EncSmallLengths[b], EncSmallCodes[b]);
-    if (b > 1) PutBits(b - 1, d & ((1u << (b - 1)) - 1));
-}
-
 void ClearCounts() {
     std::memset(CharFreq, 0, CharSymbolCount * sizeof CharFreq[0]);
     std::memset(PositionFreq, 0, PositionSymbolCount * sizeof PositionFreq[0]);
@@ -141,7 +139,7 @@ int AllocateEncoderBuffers() {
     BitWriter.Buffer = static_cast<uint8_t*>(EngineAllocZeroed(OutputBufferSize));
     EmptyBitWriter();
     ItemBuffer.Size = ItemBufferSize;
-    ItemBuffer.Data = BitWriter.Buffer != nullptr ? static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(ItemBuffer.Size))) : nullptr;
+    ItemBuffer.Data = BitWriter.Buffer != nullptr ? static_cast<uint8_t*>(EngineAllocZeroed(ItemBufferAllocation)) : nullptr;
     if (ItemBuffer.Data == nullptr) {
         FreeEncoderBuffers();
         SetStatus(StatusNoMemory);
@@ -192,6 +190,19 @@ void SendBlock() {
         SendSingleSymbolCode(SmallCountBits, r);
     }
 
+    // The items replayed without a branch on their kind: a literal's
+    // symbol is its byte, a match's its length code (FirstMatchSymbol
+    // onwards), and a literal sends a position part of no bits.  The
+    // position part is the position code and the distance's low bits in
+    // one call.
+    static_assert(FirstMatchSymbol == 256, "a match's symbol is its length byte plus 256");
+    uint8_t positionBits[PositionSymbolCount];
+    uint32_t positionCodes[PositionSymbolCount];
+    for (uint32_t b = 0; b < static_cast<uint32_t>(PositionSymbolCount); ++b) {
+        const uint32_t extra = b > 1 ? b - 1 : 0;
+        positionBits[b] = static_cast<uint8_t>(EncSmallLengths[b] + extra);
+        positionCodes[b] = static_cast<uint32_t>(EncSmallCodes[b]) << extra;
+    }
     const uint8_t* in = ItemBuffer.Data;
     uint32_t flags = 0;
     for (uint32_t i = 0; i < size; ++i) {
@@ -200,13 +211,16 @@ void SendBlock() {
         } else {
             flags <<= 1;
         }
-        if (flags & 0x80) {
-            EncodeCharSymbol(static_cast<uint32_t>(in[0]) + FirstMatchSymbol);
-            EncodePositionCode((static_cast<uint32_t>(in[1]) << 8) | in[2]);
-            in += 3;
-        } else {
-            EncodeCharSymbol(*in++);
-        }
+        const uint32_t match = (flags >> 7) & 1;
+        const uint32_t all = 0u - match;
+        EncodeCharSymbol(static_cast<uint32_t>(in[0]) + (match << 8));
+        // After a literal these bytes belong to the next items (or to the
+        // buffer's spare bytes); the masks drop what they give.
+        const uint32_t d = (static_cast<uint32_t>(in[1]) << 8) | in[2];
+        const uint32_t b = DistanceBitLength(d);
+        const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
+        PutBits(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
+        in += 1 + 2 * match;
     }
     // Whole bytes leave within the block that made them.
     DrainBits();
