@@ -102,7 +102,7 @@ TEST(UnixText, Utf8ElseLatin1ThenAnsi) {
     }
     // Cut at a whole character to the room given.
     char small[4];
-    EXPECT_EQ(arj::ToAnsiFromUnixText("r\xC3\xA9sum\xC3\xA9", 10, small, sizeof small), 3u);
+    EXPECT_EQ(arj::ToAnsiFromUnixText("r\xC3\xA9sum\xC3\xA9", 8, small, sizeof small), 3u);
     EXPECT_STREQ(small, "r\xE9s");
 }
 
