@@ -1,6 +1,6 @@
 // Compression throughput and ratio: the engine's encoder at each search depth
-// (methods 1 to 4) and zlib's deflate at levels 1, 6 and 9, on the same
-// corpus files in one run.  Each file is coded on its own, as an archive
+// (methods 1 to 4), zlib's deflate at levels 1, 6 and 9 and libdeflate's at
+// levels 1, 6 and 9, on the same corpus files in one run.  Each file is coded on its own, as an archive
 // entry is.  Throughput is MB/s of original data (bytes_per_second); the
 // counters give the compressed size of the whole corpus and its ratio to the
 // original.  Quote the figures relative to zlib: absolute speeds vary
@@ -9,8 +9,10 @@
 // The corpus directory (searched recursively) is taken from --corpus=DIR,
 // else from ARJ_BENCH_CORPUS, else ../shared/corpus beside the repository.
 // The engine reads each file through its file layer and writes the stream to
-// a temporary file, as when adding to an archive; zlib works in memory.
+// a temporary file, as when adding to an archive; zlib and libdeflate work in
+// memory.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -144,8 +146,33 @@ void BM_ZlibCompress(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(CorpusBytes());
 }
 
+void BM_LibdeflateCompress(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    if (Corpus().empty()) {
+        state.SkipWithError(("no corpus files in " + CorpusDir).c_str());
+        return;
+    }
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    std::vector<uint8_t> out;
+    int64_t packed = 0;
+    for (auto _ : state) {
+        packed = 0;
+        for (const CorpusFile& file : Corpus()) {
+            out.resize(libdeflate_zlib_compress_bound(compressor, file.Bytes.size()));
+            const size_t size = libdeflate_zlib_compress(compressor, file.Bytes.data(), file.Bytes.size(), out.data(), out.size());
+            packed += static_cast<int64_t>(std::min(size, file.Bytes.size()));
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    libdeflate_free_compressor(compressor);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CorpusBytes());
+    state.counters["packed"] = static_cast<double>(packed);
+    state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(CorpusBytes());
+}
+
 BENCHMARK(BM_EngineCompress)->ArgName("method")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibdeflateCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
