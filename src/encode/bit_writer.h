@@ -3,8 +3,11 @@
 //
 // Bits are appended most significant first; the stream's first bit is bit 7
 // of its first byte.  They wait in a 64-bit accumulator (right-aligned: its
-// low BitCount bits are pending) and move on in whole bytes, four at a time
-// while the output buffer has room, so that a code costs a shift and an OR.
+// low BitCount bits are pending) and move on in whole bytes: through
+// PutBits four at a time while the output buffer has room, or, for a
+// block's items, through a BitRun that keeps the accumulator in locals and
+// stores all whole bytes at once after each item.  Either way a code costs
+// a shift and an OR.
 // The byte stream is exactly the one a byte-at-a-time writer gives: the
 // accumulator is drained to whole bytes at the end of every block, so bytes
 // enter the 16 KB buffer, and the buffer is written, at the same points of
@@ -19,6 +22,7 @@
 // non-zero nothing more is written.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "core/transfer_state.h"
 #include "platform/file_io.h"
@@ -82,5 +86,58 @@ inline void PutBits(uint32_t n, uint32_t value) {
         }
     }
 }
+
+// The bit writer's state copied into locals for a run of codes (a block's
+// items), so that codes do not chain through memory.  Codes are collected
+// with Put, and Flush moves the whole bytes out in one 8-byte store, with
+// no branch on how many there are: the bits, the bytes and the writes are
+// those of PutBits, since bytes enter the buffer in order and a nearly full
+// buffer takes them one at a time through PutByte.  Commit writes the state
+// back; nothing else may use the bit writer while a run is open.
+class BitRun {
+public:
+    // Opens with the whole bytes of the writer moved out already.
+    BitRun() : bits_(BitWriter.Bits), count_(BitWriter.BitCount), fill_(BitWriter.Fill), buffer_(BitWriter.Buffer) { Flush(); }
+
+    void Commit() {
+        BitWriter.Bits = bits_;
+        BitWriter.BitCount = count_;
+        BitWriter.Fill = fill_;
+    }
+
+    // Adds the low n bits of value (value below 2^n); at most 56 bits may
+    // wait between two Flush calls.
+    void Put(uint32_t n, uint32_t value) {
+        bits_ = (bits_ << n) | value;
+        count_ += n;
+    }
+
+    // Moves the whole bytes out: at most 7 bits stay.
+    void Flush() {
+        if (fill_ <= OutputBufferSize - 8) {
+            // The pending bits at the top of a word, stored most significant
+            // byte first; the bytes past the whole ones are rewritten later.
+            const uint64_t top = __builtin_bswap64((bits_ << 1) << (63 - count_));
+            std::memcpy(buffer_ + fill_, &top, sizeof top);
+            fill_ += static_cast<int32_t>(count_ >> 3);
+            count_ &= 7;
+        } else {
+            Spill();
+        }
+    }
+
+private:
+    __attribute__((noinline)) void Spill() {
+        Commit();
+        DrainBits();
+        fill_ = BitWriter.Fill;
+        count_ = BitWriter.BitCount;
+    }
+
+    uint64_t bits_;
+    uint32_t count_;
+    int32_t fill_;
+    uint8_t* buffer_;
+};
 
 }  // namespace arj

@@ -126,8 +126,6 @@ void SendSingleSymbolCode(uint32_t countBits, uint32_t symbol) {
     PutBits(countBits, symbol);
 }
 
-inline void EncodeCharSymbol(uint32_t s) { PutBits(EncCharLengths[s], EncCharCodes[s]); }
-
 void ClearCounts() {
     std::memset(CharFreq, 0, CharSymbolCount * sizeof CharFreq[0]);
     std::memset(PositionFreq, 0, PositionSymbolCount * sizeof PositionFreq[0]);
@@ -205,6 +203,7 @@ void SendBlock() {
     }
     const uint8_t* in = ItemBuffer.Data;
     uint32_t flags = 0;
+    BitRun run;
     for (uint32_t i = 0; i < size; ++i) {
         if ((i & 7) == 0) {
             flags = *in++;
@@ -213,15 +212,18 @@ void SendBlock() {
         }
         const uint32_t match = (flags >> 7) & 1;
         const uint32_t all = 0u - match;
-        EncodeCharSymbol(static_cast<uint32_t>(in[0]) + (match << 8));
+        const uint32_t symbol = static_cast<uint32_t>(in[0]) + (match << 8);
+        run.Put(EncCharLengths[symbol], EncCharCodes[symbol]);
         // After a literal these bytes belong to the next items (or to the
         // buffer's spare bytes); the masks drop what they give.
         const uint32_t d = (static_cast<uint32_t>(in[1]) << 8) | in[2];
         const uint32_t b = DistanceBitLength(d);
         const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
-        PutBits(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
+        run.Put(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
+        run.Flush();
         in += 1 + 2 * match;
     }
+    run.Commit();
     // Whole bytes leave within the block that made them.
     DrainBits();
     ClearCounts();
