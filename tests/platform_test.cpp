@@ -13,6 +13,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "support/test_files.h"
 
 namespace {
@@ -279,6 +280,36 @@ TEST_F(FileIoTest, RenameNeverReplacesTheTarget) {
     EXPECT_EQ(ReadWholeFile(Native("new.bin")), Bytes("from"));
     EXPECT_EQ(arj::RenamePath(Engine("missing.bin").c_str(), Engine("other.bin").c_str()), 0);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{"new.bin", "to.bin"}));
+}
+
+// The one rename that replaces: the target names its old file or the new
+// one, never nothing, and what Windows refuses is refused on both backends.
+TEST_F(FileIoTest, ReplaceFileAtomicallyTakesTheTargetsName) {
+    Make("new.bin", "new");
+    Make("old.bin", "old");
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("new.bin").c_str(), Engine("old.bin").c_str()), 1);
+    EXPECT_EQ(ReadWholeFile(Native("old.bin")), Bytes("new"));
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"old.bin"});
+    // A missing target is made.
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("old.bin").c_str(), Engine("fresh.bin").c_str()), 1);
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"fresh.bin"});
+
+    Make("from.bin", "from");
+    Make("readonly.bin", "kept");
+    ASSERT_EQ(arj::SetAttributes(Engine("readonly.bin").c_str(), arj::AttrReadOnly), 0u);
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("from.bin").c_str(), Engine("readonly.bin").c_str()), 0);
+    ASSERT_EQ(arj::SetAttributes(Engine("readonly.bin").c_str(), arj::AttrArchive), 0u);
+    const arj::FileHandle open = arj::OpenFile(Engine("fresh.bin").c_str(), "rb");
+    ASSERT_NE(open, InvalidHandle);
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("from.bin").c_str(), Engine("fresh.bin").c_str()), 0);
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("fresh.bin").c_str(), Engine("other.bin").c_str()), 0);
+    EXPECT_EQ(arj::CloseFile(open), 1);
+    ASSERT_TRUE(arj::CreateSingleDirectory(Engine("sub").c_str()));
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("from.bin").c_str(), Engine("sub").c_str()), 0);
+    EXPECT_EQ(arj::ReplaceFileAtomically(Engine("missing.bin").c_str(), Engine("from.bin").c_str()), 0);
+    EXPECT_EQ(ReadWholeFile(Native("from.bin")), Bytes("from"));
+    EXPECT_EQ(ReadWholeFile(Native("readonly.bin")), Bytes("kept"));
+    EXPECT_EQ(ReadWholeFile(Native("fresh.bin")), Bytes("new"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // rename, truncation and deletion that a rewrite makes is failed in turn.
 // Whatever fails, the archive is afterwards either byte for byte what it was
 // (the operation reports a failure) or byte for byte the finished result (it
-// reports success), and no temporary file is left behind.
+// reports success), and no temporary file is left behind.  And wherever the
+// process dies, the archive's name holds the old archive or the new one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +73,8 @@ protected:
         DoneArcFile();
         // The finished temporary archive goes to disk once, before the swap.
         EXPECT_EQ(calls[static_cast<int>(FaultSite::Flush)], 1);
-        EXPECT_EQ(calls[static_cast<int>(FaultSite::Rename)], 2);
+        // One rename puts the new archive over the old.
+        EXPECT_EQ(calls[static_cast<int>(FaultSite::Rename)], 1);
 
         int failures = 0;
         for (const auto& s : Sites) {
@@ -90,12 +92,6 @@ protected:
                     EXPECT_TRUE(now == original) << "status " << status;
                 } else {
                     EXPECT_TRUE(comparable(now) == finished);
-                    // The one thing a failed delete can leave: the old
-                    // archive aside under a temporary name, after the new
-                    // one took its place.
-                    if (s.Site == FaultSite::Delete && left.size() == 1 &&
-                        arjtest::ReadWholeFile(dir.NativeFile(left[0])) == original)
-                        left.clear();
                 }
                 EXPECT_TRUE(left.empty()) << left.size() << " left, status " << status;
                 for (const std::string& name : left) std::remove(dir.NativeFile(name).c_str());
@@ -103,6 +99,22 @@ protected:
             }
         }
         EXPECT_GT(failures, 10);
+
+        // A kill at any call: nothing after it reaches the disk.  A crash may
+        // leave a temporary file, but never the archive's name free.
+        for (const auto& s : Sites) {
+            for (int64_t n = 1; n <= calls[static_cast<int>(s.Site)]; ++n) {
+                SCOPED_TRACE(std::string("killed at ") + s.Name + " #" + std::to_string(n));
+                Attach(original);
+                arj::fault::KillAt(s.Site, n);
+                operation();
+                arj::fault::Reset();
+                const Bytes now = Archive();
+                EXPECT_TRUE(now == original || comparable(now) == finished) << now.size() << " bytes";
+                for (const std::string& name : Leftovers()) std::remove(dir.NativeFile(name).c_str());
+                DoneArcFile();
+            }
+        }
     }
 };
 

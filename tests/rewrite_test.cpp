@@ -241,8 +241,7 @@ TEST_F(Replace, EveryFailureLeavesTheOldArchiveUnderItsName) {
     const struct { FaultSite site; int64_t nth; arj::ReplaceOutcome outcome; } cases[] = {
         {FaultSite::Flush, 1, arj::ReplaceOutcome::Untouched},
         {FaultSite::Close, 1, arj::ReplaceOutcome::Untouched},
-        {FaultSite::Rename, 1, arj::ReplaceOutcome::Untouched},   // the archive to the swap name
-        {FaultSite::Rename, 2, arj::ReplaceOutcome::Restored},    // the new file to the archive's name
+        {FaultSite::Rename, 1, arj::ReplaceOutcome::Untouched},   // the new file over the archive
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.site) * 10 + c.nth);

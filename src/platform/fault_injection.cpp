@@ -1,8 +1,9 @@
 // Test seams.  Each site keeps a countdown: FailAt sets it to n, every call
 // seen at the site takes one off, and the call that brings it to zero fails.
 // The site is then disarmed, so the operation can be retried and work.
+// A kill is a countdown of its own that, once run out, fails every call.
 // `Armed` is the one flag the inline check reads; it stays true while any
-// countdown runs or counting is on.
+// countdown runs, a kill is pending or has happened, or counting is on.
 #include "platform/fault_injection.h"
 
 namespace arj {
@@ -17,6 +18,9 @@ constexpr int SiteCount = static_cast<int>(FaultSite::Count);
 int64_t Countdown[SiteCount];
 int64_t CallsSeen[SiteCount];
 bool Counting = false;
+int KillSite = -1;         // the site whose countdown kills, -1 for none
+int64_t KillCountdown = 0;
+bool Killed = false;
 int64_t Loaded = 0;
 int64_t Released = 0;
 
@@ -26,7 +30,7 @@ int IndexOf(FaultSite site) {
 }
 
 void UpdateArmed() {
-    bool any = Counting;
+    bool any = Counting || Killed || KillCountdown > 0;
     for (int i = 0; i < SiteCount && !any; ++i) any = Countdown[i] > 0;
     Armed = any;
 }
@@ -40,12 +44,23 @@ void FailAt(FaultSite site, int64_t nth) {
     UpdateArmed();
 }
 
+void KillAt(FaultSite site, int64_t nth) {
+    int index = IndexOf(site);
+    if (index < 0) return;
+    KillSite = nth > 0 ? index : -1;
+    KillCountdown = nth > 0 ? nth : 0;
+    UpdateArmed();
+}
+
 void Reset() {
     for (int i = 0; i < SiteCount; ++i) {
         Countdown[i] = 0;
         CallsSeen[i] = 0;
     }
     Counting = false;
+    KillSite = -1;
+    KillCountdown = 0;
+    Killed = false;
     Armed = false;
     Loaded = 0;
     Released = 0;
@@ -70,6 +85,11 @@ bool ShouldFailSlow(FaultSite site) {
     int index = IndexOf(site);
     if (index < 0) return false;
     if (Counting) ++CallsSeen[index];
+    if (Killed) return true;
+    if (index == KillSite && KillCountdown > 0 && --KillCountdown == 0) {
+        Killed = true;
+        return true;
+    }
     if (Countdown[index] <= 0 || --Countdown[index] > 0) return false;
     UpdateArmed();
     return true;

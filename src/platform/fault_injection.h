@@ -28,6 +28,11 @@ extern bool Armed;  // true while any site is armed
 // Arms site so that its nth call from now (1 = the next one) fails.  n <= 0
 // disarms it.  Arming one site leaves the others as they are.
 void FailAt(FaultSite site, int64_t nth);
+// Simulates the process dying at the nth call of site from now (1 = the
+// next one): that call and every later call at every site fail, since
+// nothing a dead process asks for reaches the disk.  What the file system
+// holds afterwards is what a crash at that point leaves.  Reset ends it.
+void KillAt(FaultSite site, int64_t nth);
 // Disarms every site and clears the counters.
 void Reset();
 // Number of calls seen at site since the last Reset (counted only while

@@ -46,5 +46,12 @@ int CloseFile(FileHandle handle);
 int DeletePath(const char* path);
 // Renames a file (the target must not exist).  1 on success, 0 otherwise.
 int RenamePath(const char* from, const char* to);
+// Renames the file from over the file to in one step, so that to names
+// either its old file or from's, whenever the process may stop; the move
+// reaches the disk before the call returns.  A missing to is created.
+// Fails (0) when either file is open, to is read-only or a directory, or the
+// two lie on different volumes; 1 on success.  The Rename fault site covers
+// it.
+int ReplaceFileAtomically(const char* from, const char* to);
 
 }  // namespace arj

@@ -6,20 +6,16 @@ namespace arj {
 
 enum class ReplaceOutcome {
     Replaced,     // the temporary file is the archive now
-    Untouched,    // failed before the archive was renamed; temporary file deleted
-    Restored,     // the archive had been renamed aside and was put back
-    LeftAside,    // putting it back failed too: the old archive lies under a
-                  // temporary name beside ArchivePath
+    Untouched,    // failed; the archive is as it was, temporary file deleted
 };
 
 // Puts the finished temporary archive in place of ArchivePath.  OutputHandle
 // still holds it open for writing: ReplaceArchive flushes it to disk, closes
-// it (a failed flush or close ends with StatusFileError, the temporary file
-// deleted, the archive untouched), renames the archive to a fresh temporary
-// name, renames the temporary file to ArchivePath and deletes the old
-// archive.  When the second rename fails the old archive is renamed back.
-// Every failure sets StatusFileError and deletes tempPath.  Closes
-// ArchiveHandle if it is still open.
+// it and renames it over the archive in one step (ReplaceFileAtomically), so
+// that ArchivePath names the old archive or the new one at every moment,
+// even when the process dies.  Every failure (flush, close, the rename) sets
+// StatusFileError, deletes tempPath and leaves the archive untouched.
+// Closes ArchiveHandle if it is still open.
 ReplaceOutcome ReplaceArchive(const char* tempPath);
 
 // The cleanup of a failed rewrite: closes ArchiveHandle and OutputHandle

@@ -7,7 +7,8 @@
 //    for writing or deleted (even by root, as the attribute stops an
 //    administrator on Windows);
 //  - directories cannot be opened as files;
-//  - a rename never replaces an existing target;
+//  - a rename never replaces an existing target, except through
+//    ReplaceFileAtomically, which refuses a read-only or open target;
 //  - positions and sizes beyond the 32-bit signed range are failures.
 // Reads and writes loop over partial transfers, as a Windows file call
 // completes the whole count unless it reaches the end or the disk is full.
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/fault_injection.h"
 #include "platform/paths.h"
@@ -258,6 +260,38 @@ int RenamePath(const char* from, const char* to) {
     struct stat target;
     if (lstat(nativeTo, &target) == 0 || errno != ENOENT) return 0;
     return rename(nativeFrom, nativeTo) == 0 ? 1 : 0;
+}
+
+int ReplaceFileAtomically(const char* from, const char* to) {
+    if (fault::ShouldFail(FaultSite::Rename)) return 0;
+    char nativeFrom[NativePathSize];
+    char nativeTo[NativePathSize];
+    if (!ToNativePath(from, PathBufferSize, nativeFrom) || !ToNativePath(to, PathBufferSize, nativeTo))
+        return 0;
+    struct stat st;
+    if (lstat(nativeFrom, &st) != 0 || !S_ISREG(st.st_mode) || ShareIsOpen(st.st_dev, st.st_ino)) return 0;
+    struct stat target;
+    if (lstat(nativeTo, &target) == 0) {
+        if (S_ISDIR(target.st_mode) || ShareIsOpen(target.st_dev, target.st_ino)) return 0;
+        if (S_ISREG(target.st_mode) && IsReadOnly(target)) return 0;
+    } else if (errno != ENOENT) {
+        return 0;
+    }
+    if (rename(nativeFrom, nativeTo) != 0) return 0;
+    // The new name reaches the disk with the directory that holds it.
+    char directory[NativePathSize];
+    CopyString(directory, nativeTo, sizeof directory);
+    char* slash = std::strrchr(directory, '/');
+    if (slash == nullptr)
+        CopyString(directory, ".", sizeof directory);
+    else
+        slash[slash == directory ? 1 : 0] = '\0';
+    const int dirFd = OpenRetrying(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return 1;
 }
 
 }  // namespace arj

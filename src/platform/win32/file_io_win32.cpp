@@ -147,4 +147,20 @@ int RenamePath(const char* from, const char* to) {
     return MoveFileA(from, to) ? 1 : 0;
 }
 
+int ReplaceFileAtomically(const char* from, const char* to) {
+    if (fault::ShouldFail(FaultSite::Rename)) return 0;
+    if (from == nullptr || to == nullptr) return 0;
+    // A read-only target is refused as Windows refuses it; Wine run by root
+    // would let the move through.
+    const DWORD attributes = GetFileAttributesA(to);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    // Without MOVEFILE_COPY_ALLOWED the move is a rename on one volume, never
+    // a copy and delete that could leave a half-written target.
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
 }  // namespace arj
