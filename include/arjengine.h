@@ -65,7 +65,14 @@ enum ArchiveStatusCode {
      * the end of the file without the end-of-archive marker: the archive was
      * cut (at a header boundary or behind its last entry) or a header's sizes
      * point past its end. */
-    StatusArchiveTruncated = 32772
+    StatusArchiveTruncated = 32772,
+    /* A header failed its own checks (its id, its size, its CRC-32): the walk
+     * through the headers stops there, so nothing behind it is listed, tested
+     * or extracted.  TestArc fails such an archive with this status, and
+     * deletion, both comment rewrites, adding and CreateDirectoryArc refuse
+     * it (and a truncated one, with StatusArchiveTruncated) before writing
+     * anything, so that a rewrite never makes damage a silent loss. */
+    StatusArchiveDamaged = 32773
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -181,10 +188,11 @@ typedef struct ArcFileList {
 } ArcFileList;                    /* 12 bytes */
 
 /* The archive summary of GetExtraInfoArc.  EndMarkerMissing is 1 when the
- * walk through the headers ended at the end of the file (or at a header it
- * could not read) without the end-of-archive marker: the archive was cut or
- * is damaged, though the listing shows every entry it could read, and a host
- * may warn.  TestArc fails such an archive with StatusArchiveTruncated. */
+ * walk through the headers ended at the end of the file or at a header that
+ * failed its checks, without the end-of-archive marker: the archive was cut
+ * or is damaged, though the listing shows every entry before that point, and
+ * a host may warn.  TestArc fails such an archive with StatusArchiveTruncated
+ * or StatusArchiveDamaged. */
 typedef struct ArchiveInfo {
     int32_t InfoKind;             /*   0: always 2 */
     int32_t InfoMinVersion;       /*   4 */
@@ -338,13 +346,18 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends
- * without its end-of-archive marker fails with StatusArchiveTruncated. */
+ * without its end-of-archive marker fails with StatusArchiveTruncated, or
+ * with StatusArchiveDamaged when a header failed its checks. */
 ARJEXPORT void ARJAPI TestArc(void);
 
 /* ---- Exports: deleting and comments ------------------------------------------
  * Each writes the archive anew into a temporary file beside it (up to 8 digits
- * and ".$TQ") and swaps the two by renaming; on every failure the archive is
- * left as it was and the temporary file is deleted. */
+ * and ".$TQ") and renames it over the archive in one step, so that the
+ * archive's name always holds the old archive or the new one; on every
+ * failure the archive is left as it was and the temporary file is deleted.
+ * An archive that is cut or damaged is never rewritten: these and updating
+ * (CompressFileMaskListArc on an existing archive, CreateDirectoryArc) fail
+ * with StatusArchiveTruncated or StatusArchiveDamaged, writing nothing. */
 
 /* Removes every entry the masks select (an empty list selects every entry;
  * two entries of one name go together).  Returns the archive status. */

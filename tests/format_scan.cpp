@@ -278,3 +278,52 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
 }
 
 }  // namespace
+
+// One flipped bit anywhere in a header, from its id to its CRC, ends the walk
+// at that header as damage: no entry is renamed or skipped, the listing shows
+// the entries before it and flags the missing marker, and testing fails.  A
+// damaged main header is never replaced by the first entry's header.
+TEST_F(Scan, AFlippedHeaderBitEndsTheWalkAsDamage) {
+    const Bytes good = arjtest::MakeArchive({File("docs/a.txt"), File("docs/b.txt"), File("docs/c.txt")});
+    const size_t mainLength = arjtest::MakeMainHeader("test.arj").size();
+    const size_t entryLength = arjtest::MakeHeader(File("docs/a.txt")).size() + 4;
+    // The first entry's id is left whole: bytes without it behind the main
+    // header are a gap, which the first entry may follow.
+    const struct { const char* what; size_t start; size_t from; size_t listed; } headers[] = {
+        {"the second entry", mainLength + entryLength, 0, 1},
+        {"the first entry", mainLength, 2, 0},
+    };
+    for (const auto& h : headers) {
+        // The id, the basic header and its CRC: all but the extended size.
+        for (size_t at = h.start + h.from; at < h.start + entryLength - 4 - 2; ++at) {
+            SCOPED_TRACE(std::string(h.what) + ", byte " + std::to_string(at - h.start));
+            Bytes b = good;
+            b[at] ^= 0x08;
+            const std::vector<std::string> names = List(b);
+            EXPECT_EQ(names, std::vector<std::string>(h.listed, "docs\\a.txt")) << names.size();
+            ArchiveInfo info;
+            GetExtraInfoArc(&info);
+            EXPECT_EQ(info.EndMarkerMissing, 1);
+            // A basic size grown past the end of the file reads as a cut.
+            const bool pastTheEnd = at - h.start == 3;
+            TestArc();
+            EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(pastTheEnd ? StatusArchiveTruncated : StatusArchiveDamaged));
+            SetArchiveStatus(0);
+        }
+    }
+    for (size_t at = 0; at < mainLength - 2; ++at) {
+        SCOPED_TRACE("main header, byte " + std::to_string(at));
+        Bytes b = good;
+        b[at] ^= 0x08;
+        arjtest::WriteWholeFile(dir.NativeFile("a.arj"), b);
+        InitArcFile(dir.EngineFile("a.arj").c_str());
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusNotArchive));
+    }
+    // A cut archive still tests as cut, a whole one as whole.
+    List(Bytes(good.begin(), good.end() - 4));
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveTruncated));
+    List(good);
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+}

@@ -2,8 +2,10 @@
 // callbacks, and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -202,9 +204,59 @@ TEST_F(Delete, ATruncatedEntryStopsTheDeletion) {
     Attach(archive);
     Masks masks{"a.txt"};
     DeleteFileMaskListArc(masks.get());
-    EXPECT_EQ(GetArchiveStatus(), 5u);
+    // Refused before anything is copied: the walk found no end marker.
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveTruncated));
     EXPECT_EQ(Archive(), archive);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// An archive whose walk stops short of its end marker is never rewritten:
+// every rewrite refuses it before making a temporary file, so that what the
+// walk could not reach is not dropped for good.
+TEST_F(Delete, ACutOrDamagedArchiveIsNeverRewritten) {
+    const Bytes whole = ArchiveOf(MainHeader("kept"), {File("a.txt", "aaa", "note"), File("b.txt", "bbb")});
+    Bytes damaged = whole;
+    const std::string second = "b.txt";
+    const auto name = std::search(damaged.begin(), damaged.end(), second.begin(), second.end());
+    ASSERT_NE(name, damaged.end());
+    *name ^= 0x01;  // "c.txt": the header's CRC no longer matches
+    const Bytes cut(whole.begin(), whole.end() - 4);
+    ASSERT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("new.txt"), rwtest::BytesOf("new")));
+    const std::string source = dir.EngineFile("new.txt");
+
+    const struct { const char* what; const Bytes* archive; uint32_t status; } archives[] = {
+        {"damaged", &damaged, StatusArchiveDamaged},
+        {"cut", &cut, StatusArchiveTruncated},
+    };
+    const struct { const char* what; std::function<void()> run; } operations[] = {
+        {"delete", [] { Masks masks{"a.txt"}; DeleteFileMaskListArc(masks.get()); }},
+        {"archive comment", [] { const ArcComment c = rwtest::CommentOf("new"); SetMainCommentArc(&c); }},
+        {"entry comments", [] {
+             Masks masks{"a.txt"};
+             const ArcComment c = rwtest::CommentOf("new");
+             SetFileCommentsArc(masks.get(), &c);
+         }},
+        {"update", [&source] { Masks paths{source}; CompressFileMaskListArc(paths.get()); }},
+        {"directory entry", [] { CreateDirectoryArc("new\\dir"); }},
+    };
+    for (const auto& a : archives) {
+        for (const auto& o : operations) {
+            SCOPED_TRACE(std::string(a.what) + ", " + o.what);
+            Attach(*a.archive);
+            const std::vector<std::string> before = Leftovers();
+            o.run();
+            EXPECT_EQ(GetArchiveStatus(), a.status);
+            EXPECT_EQ(Archive(), *a.archive);
+            EXPECT_EQ(Leftovers(), before);
+            DoneArcFile();
+        }
+    }
+    // The whole archive is rewritten as before.
+    Attach(whole);
+    Masks masks{"a.txt"};
+    DeleteFileMaskListArc(masks.get());
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(rwtest::ListNames(), Strings{"b.txt"});
 }
 
 }  // namespace

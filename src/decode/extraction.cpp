@@ -217,8 +217,9 @@ void TestEveryEntry() {
     Engine.NoOutput = 1;
     if (Status() == StatusOk) ExtractEntries(&list);
     // Entries that all pass do not make a whole archive: one cut behind an
-    // entry (or at any header boundary) lacks its end marker.
-    if (Status() == StatusOk && !endMarkerFound) SetStatus(StatusArchiveTruncated);
+    // entry (or at any header boundary) lacks its end marker, and a damaged
+    // header hides every entry behind it.
+    if (Status() == StatusOk && !endMarkerFound) SetStatus(DamageStatusOfLastScan());
     Engine.Testing = 0;
     Engine.NoOutput = 0;
     ReleaseArcFileList(&list);

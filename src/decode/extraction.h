@@ -24,7 +24,8 @@ void ExtractSelectedEntries(const FileMaskList* masks);
 // the file system alone.  The archive status is not cleared first: one
 // already set (or set by the scan) means nothing is tested.  When every
 // entry passes but the scan found no end marker, the status is
-// StatusArchiveTruncated.
+// StatusArchiveTruncated, or StatusArchiveDamaged when the walk stopped at a
+// header that failed its checks.
 void TestEveryEntry();
 
 // Answers of DecideOverwrite (the host's own other answers are passed on

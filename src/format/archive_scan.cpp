@@ -8,6 +8,7 @@
 #include "format/header_reader.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
+#include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/unicode_text.h"
 #include "select/wildcard.h"
@@ -109,10 +110,35 @@ struct ReadAhead {
 };
 ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
 
-// Set when the walk of the scan in progress met the end marker; a walk that
-// ends anywhere else (the end of the file, a header it cannot read) leaves it
-// clear, which is how a cut archive shows.
-bool EndMarkerMet = false;
+// How the walk of the scan in progress ended; FileEnd until it meets the end
+// marker or a damaged header.
+ScanEnd WalkEnd = ScanEnd::FileEnd;
+
+// The checks a local header passes before it is used, on the bytes read
+// from its id (got of them, the rest of HeaderBuffer zeros).  Sets WalkEnd
+// when the header ends the walk.
+bool IsSoundHeader(int32_t got, HeaderView* view) {
+    const uint8_t* h = HeaderBuffer;
+    if (got < 4) return false;  // the end of the file
+    const int32_t basicSize = GetU16(h + hdr::BasicSize);
+    const bool id = h[0] == HeaderIdLow && h[1] == HeaderIdHigh;
+    if (id && basicSize == 0) {
+        WalkEnd = ScanEnd::MarkerMet;
+        return false;
+    }
+    if (!id || basicSize > MaxBasicSize) {
+        WalkEnd = ScanEnd::DamagedHeader;
+        return false;
+    }
+    // A header cut off before its CRC is a cut archive, not a damaged one.
+    if (got < 4 + basicSize + 4) return false;
+    if (Crc32Of(h + 4, static_cast<size_t>(basicSize)) != GetU32(h + 4 + basicSize) ||
+        !ViewHeader(h, got, view)) {
+        WalkEnd = ScanEnd::DamagedHeader;
+        return false;
+    }
+    return true;
+}
 
 // Copies up to count bytes from pos into dst; returns the count copied (less
 // only at the end of the file) or -1 when a seek or read fails.
@@ -150,14 +176,8 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     }
     // Whatever a short header leaves unread reads as zeros.
     std::memset(HeaderBuffer + got, 0, sizeof HeaderBuffer - static_cast<size_t>(got));
-    // The end marker: a header with a basic size of 0.
-    if (got >= 4 && GetU16(HeaderBuffer + hdr::BasicSize) == 0) {
-        EndMarkerMet = true;
-        return 0;
-    }
     HeaderView view;
-    // The end of the file, or a header the buffer cannot hold: the end too.
-    if (got < 4 || !ViewHeader(HeaderBuffer, got, &view)) return 0;
+    if (!IsSoundHeader(got, &view)) return 0;
 
     const uint8_t* h = HeaderBuffer;
     const uint8_t hostSystem = h[hdr::HostSystem];
@@ -189,6 +209,17 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     return 1;
 }
 
+ScanEnd LastScanEnd() { return WalkEnd; }
+
+uint32_t DamageStatusOfLastScan() {
+    switch (WalkEnd) {
+        case ScanEnd::MarkerMet: return StatusOk;
+        case ScanEnd::DamagedHeader: return StatusArchiveDamaged;
+        case ScanEnd::FileEnd: break;
+    }
+    return StatusArchiveTruncated;
+}
+
 void ReleaseArcFileList(ArcFileList* list) {
     ArcFileItem* item = list->Head;
     while (item != nullptr) {
@@ -208,7 +239,7 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
     list->Tail = nullptr;
     Engine.ScanPos = Engine.FirstEntryPos;
     Chunk.Length = -1;  // a new scan reads the file afresh
-    EndMarkerMet = false;
+    WalkEnd = ScanEnd::FileEnd;
     Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
     if (Engine.ArchiveHandle == InvalidHandle) {
         SetStatus(StatusFileError);
@@ -228,7 +259,7 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
         if (item == nullptr) {
             EngineFree(work.Comment);
             SetStatus(StatusNoMemory);
-            EndMarkerMet = false;  // the walk stopped short
+            WalkEnd = ScanEnd::FileEnd;  // the walk stopped short
             break;
         }
         std::memcpy(item, &work, sizeof *item);
@@ -243,7 +274,7 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
     }
     CloseFile(Engine.ArchiveHandle);
     Engine.ArchiveHandle = InvalidHandle;
-    return EndMarkerMet;
+    return WalkEnd == ScanEnd::MarkerMet;
 }
 
 }  // namespace arj

@@ -1,11 +1,13 @@
 // The archive scan: walks the local headers from the first entry to the end
 // marker and lists the entries a mask list selects.
 //
-// The walk trusts the sizes it reads, but it is bounded: a header that does
-// not fit the header buffer (basic size above 2600, a name not terminated
-// inside its basic header) ends the walk like the end of the file does, and
-// so does a size that would bring the scan position back or past 2 GiB.  So
-// no archive can make a scan loop.
+// Every header must prove itself before anything in it is used: the header
+// id, a basic size of 1..2600, a name terminated inside the basic header and
+// the basic header's CRC-32.  A header that fails any of these ends the walk
+// as damage, so that one flipped bit can neither rename an entry nor make
+// the walk skip entries.  A header cut off by the end of the file ends the
+// walk as a cut archive, and so does a size that would bring the scan
+// position back or past 2 GiB.  So no archive can make a scan loop.
 #pragma once
 #include <cstdint>
 
@@ -21,12 +23,22 @@ namespace arj {
 // the status unchanged), or on a failure.
 bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
 
+// Where the walk of the last scan ended: at the end marker (MarkerMet), at the end of the
+// file (a cut archive, or a failure), or at a header that failed its checks.
+enum class ScanEnd { MarkerMet, FileEnd, DamagedHeader };
+ScanEnd LastScanEnd();
+// The status that reports an archive the last scan did not walk to its end
+// marker: StatusArchiveDamaged when a header failed its checks,
+// StatusArchiveTruncated when the file ended first; StatusOk for a whole one.
+uint32_t DamageStatusOfLastScan();
+
 // Reads the header at ScanPos into item (cleared by the caller) and its
 // normalised stored name, in the ANSI code page as the item's, into name
 // (260 bytes); advances ScanPos.  Names and comments come from the OEM code
 // page, or for a UNIX host (host byte 2) from UTF-8 when they are valid
-// UTF-8 and from ISO-8859-1 otherwise, a character ANSI lacks becoming '_'.  1 when an entry was
-// read, 0 at the end of the archive or on failure (StatusFileError or
+// UTF-8 and from ISO-8859-1 otherwise, a character ANSI lacks becoming '_'.
+// 1 when an entry was read; 0 at the end marker, the end of the file, a
+// damaged header (LastScanEnd tells which) or on failure (StatusFileError or
 // StatusNoMemory).
 int ReadNextHeader(ArcFileItem* item, char* name);
 

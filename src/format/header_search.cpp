@@ -2,6 +2,13 @@
 // every offset in memory; the CRC is computed only where the id and the size
 // pass.  Only the bytes actually read are looked at: a candidate whose basic
 // header or CRC would lie beyond them is not a candidate.
+//
+// The main header is the first candidate whose file type says so: were a
+// damaged main header passed over for the first local header, that entry
+// would vanish from the archive, and a rewrite would make the loss lasting.
+// For the same reason a header id right behind the main header is the first
+// entry whatever follows it, and the scan judges it: searching on would skip
+// a damaged first entry without a word.
 #include "format/header_search.h"
 
 #include <cstring>
@@ -39,12 +46,19 @@ int32_t ReadSearchWindow(FileHandle handle, int32_t from) {
     return got;
 }
 
-// The first offset i < count - 30 that holds a header candidate, or -1.
-int32_t FindCandidate(int32_t count) {
+// A main header carries its file type inside its basic header.
+bool IsMainHeader(const uint8_t* data) {
+    return GetU16(data + hdr::BasicSize) > hdr::FileType - 4 && data[hdr::FileType] == FileTypeMain;
+}
+
+// The first offset i < count - 30 that holds a header candidate (a main
+// header when mainOnly), or -1.
+int32_t FindCandidate(int32_t count, bool mainOnly) {
     for (int32_t i = 0; i < count - 30; ++i) {
         // Cheap tests first: most offsets fail on the id.
         if (SearchWindow[i] != HeaderIdLow || SearchWindow[i + 1] != HeaderIdHigh) continue;
-        if (IsHeaderCandidate(SearchWindow + i, count - i)) return i;
+        if (IsHeaderCandidate(SearchWindow + i, count - i) && (!mainOnly || IsMainHeader(SearchWindow + i)))
+            return i;
     }
     return -1;
 }
@@ -72,7 +86,7 @@ bool FindMainHeader(FileHandle handle) {
     SetStatus(StatusOk);
     const int32_t count = ReadSearchWindow(handle, 0);
     if (count < 0) return false;
-    const int32_t at = FindCandidate(count);
+    const int32_t at = FindCandidate(count, true);
     if (at < 0) return false;
     const int32_t length = MeasureHeaderLength(handle, at, GetU16(SearchWindow + at + hdr::BasicSize),
                                                SearchWindow + at, count - at);
@@ -91,7 +105,11 @@ bool FindFirstEntry(FileHandle handle, int32_t* entryPos) {
     if (from > INT32_MAX) return false;
     const int32_t count = ReadSearchWindow(handle, static_cast<int32_t>(from));
     if (count < 0) return false;
-    const int32_t at = FindCandidate(count);
+    // A header (not the end marker) right behind the main header is the
+    // first entry, sound or not.
+    const bool headerFollows = count >= 4 && SearchWindow[0] == HeaderIdLow && SearchWindow[1] == HeaderIdHigh &&
+                               GetU16(SearchWindow + hdr::BasicSize) != 0;
+    const int32_t at = headerFollows ? 0 : FindCandidate(count, false);
     if (at < 0) return false;
     *entryPos = static_cast<int32_t>(from) + at;
     return true;

@@ -18,7 +18,10 @@ RewriteSession::~RewriteSession() {
 
 bool RewriteSession::ScanEntries() {
     const FileMaskList everything = {nullptr, nullptr};
-    ScanArchive(&Entries, &everything);
+    const bool whole = ScanArchive(&Entries, &everything);
+    // A walk that stopped short of the end marker saw only part of the
+    // archive: a rewrite would drop the rest for good, so it is refused.
+    if (Status() == StatusOk && !whole) SetStatus(DamageStatusOfLastScan());
     return Status() == StatusOk;
 }
 

@@ -5,7 +5,8 @@
 // it.  Deletion, the comment rewrites, updating an archive and appending a
 // directory entry all run through one RewriteSession:
 //
-//   Begin    scan every entry           an empty mask list, into Entries
+//   Begin    scan every entry           an empty mask list, into Entries;
+//                                       a cut or damaged archive is refused
 //            open ArchivePath "rb"      as ArchiveHandle
 //            create the temporary file  OutputHandle, created exclusively
 //            copy the leading part      program in front + main header
@@ -27,7 +28,8 @@
 // with the archive open before any temporary file exists; ScanEntries and
 // Start apart for one that runs scans of its own in between (the scan opens
 // and closes the archive itself); BeginOwnFront for the archive comment,
-// which writes a rebuilt main header instead of copying the leading part.
+// which writes a rebuilt main header instead of copying the leading part
+// (it scans too, only to refuse a cut or damaged archive).
 //
 // "Every entry" is an empty mask list, not "*.*": the mask "*.*" never
 // selects a name of more than 255 characters (a directory entry whose stored
@@ -58,12 +60,15 @@ public:
     bool Begin() { return ScanEntries() && Start(); }
     // The temporary file first, then as Begin.
     bool BeginTempFirst() { return CreateTemp() && ScanEntries() && Start(); }
-    // The temporary file, then the archive opened; the caller writes the
-    // front of the new archive itself.  No scan.
-    bool BeginOwnFront() { return CreateTemp() && OpenArchive(); }
+    // The scan, the temporary file, then the archive opened; the caller
+    // writes the front of the new archive itself.
+    bool BeginOwnFront() { return ScanEntries() && CreateTemp() && OpenArchive(); }
 
     // Fills Entries with every entry.  False with status StatusFileError or
-    // StatusNoMemory (or a failure already in the status).
+    // StatusNoMemory (or a failure already in the status), and with
+    // StatusArchiveTruncated or StatusArchiveDamaged when the walk did not
+    // reach the end marker, since rewriting such an archive would lose what
+    // lies beyond the point where the walk stopped.
     bool ScanEntries();
     // Opens the archive, runs check (a callable returning false once it set
     // the status) with the archive open and no temporary file yet, creates
