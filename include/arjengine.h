@@ -19,6 +19,14 @@
 #ifndef ARJENGINE_H
 #define ARJENGINE_H
 
+/* The release of this header and of the library built with it; the build
+ * checks that these agree with the version it stamps into the libraries and
+ * the tool. */
+#define ARJENGINE_VERSION_MAJOR 0
+#define ARJENGINE_VERSION_MINOR 1
+#define ARJENGINE_VERSION_PATCH 0
+#define ARJENGINE_VERSION_STRING "0.1.0"
+
 #include <stdint.h>
 
 #ifdef _WIN32

@@ -1,0 +1,149 @@
+"""The Python binding against the reference archives and archives it writes."""
+import os
+import re
+
+import pytest
+
+import arjengine
+from arjengine import ArjError, Status
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def test_version_matches_the_header():
+    with open(os.path.join(ROOT, "include", "arjengine.h")) as header:
+        version = re.search(r'#define ARJENGINE_VERSION_STRING "([^"]+)"', header.read()).group(1)
+    assert arjengine.VERSION == version
+
+
+def test_entries_carry_the_stored_fields(fixture, manifest):
+    with arjengine.open(fixture("comments.arj")) as archive:
+        entries = archive.entries()
+        expected = manifest("comments.arj")
+        assert [e.name for e in entries] == [row[2] for row in expected]
+        for entry, row in zip(entries, expected):
+            assert (entry.method, entry.compressed_size, entry.original_size, entry.crc) == \
+                (int(row[4]), int(row[10]), int(row[11]), int(row[12], 16))
+            assert entry.modified is not None
+            assert not entry.garbled and not entry.is_dir
+        assert entries[0].comment == "A comment on one entry."
+        assert entries[1].comment is None
+        assert archive.comment == ("This archive holds sample files.\r\n"
+                                   "Second line of the archive comment.\r\n")
+        summary = archive.summary()
+        assert summary.file_count == 10 and not summary.end_marker_missing
+        assert summary.total_original == sum(e.original_size for e in entries)
+        assert [e.name for e in archive.entries("docs/*.*")] == ["docs/fields.c", "docs/sub/xargs.1"]
+
+
+def test_directory_entries(fixture):
+    with arjengine.open(fixture("dirs-unix.arj")) as archive:
+        kinds = {e.name: e.is_dir for e in archive}
+    assert kinds == {"docs/sub/xargs.1": False, "docs/sub": True, "docs/fields.c": False}
+
+
+@pytest.mark.parametrize("name", ["method0.arj", "method1.arj", "method2.arj", "method3.arj", "method4.arj"])
+def test_test_passes_every_method_and_reports_progress(fixture, name):
+    seen = []
+    with arjengine.open(fixture(name)) as archive:
+        archive.test(progress=lambda percent, done: seen.append((percent, done)))
+    assert seen and seen[-1][0] == 100
+    assert all(0 <= percent <= 100 and done >= 0 for percent, done in seen)
+
+
+def test_extract_restores_the_originals_with_progress(fixture, original, tmp_path):
+    done = []
+    with arjengine.open(fixture("method1.arj")) as archive:
+        names = [e.name for e in archive.entries()]
+        archive.extract(tmp_path / "out", progress=lambda percent, size: done.append(size))
+    for name in names:
+        assert (tmp_path / "out" / name).read_bytes() == original(name)
+    assert 0 < sum(done) <= sum(len(original(n)) for n in names)
+
+
+def test_extract_keeps_existing_files_unless_told(fixture, original, tmp_path):
+    (tmp_path / "one.dat").write_bytes(b"mine")
+    with arjengine.open(fixture("method1.arj")) as archive:
+        archive.extract(tmp_path, "one.dat")
+        assert (tmp_path / "one.dat").read_bytes() == b"mine"
+        archive.extract(tmp_path, "one.dat", overwrite=True)
+    assert (tmp_path / "one.dat").read_bytes() == original("one.dat")
+
+
+@pytest.mark.parametrize("name, status", [
+    ("missing.arj", Status.NOT_FOUND),
+    (os.path.join("..", "MANIFEST.tsv"), Status.NOT_ARCHIVE),
+])
+def test_open_failures_carry_the_status_and_message(fixture, name, status):
+    with pytest.raises(ArjError) as failure:
+        arjengine.open(fixture(name))
+    assert failure.value.status == status
+    assert failure.value.message in str(failure.value) and str(int(status)) in str(failure.value)
+
+
+def test_garbled_entries_fail_the_test(fixture):
+    with arjengine.open(fixture("garbled-mid.arj")) as archive:
+        assert [e.garbled for e in archive] == [False, True, False]
+        with pytest.raises(ArjError) as failure:
+            archive.test()
+        assert failure.value.status == Status.GARBLED
+
+
+def test_progress_cancels_and_callback_errors_come_back(fixture, tmp_path):
+    with arjengine.open(fixture("method1.arj")) as archive:
+        with pytest.raises(ArjError) as failure:
+            archive.extract(tmp_path, progress=lambda percent, size: False)
+        assert failure.value.status == Status.CANCELLED
+
+        def broken(percent, size):
+            raise KeyError("from the callback")
+        with pytest.raises(KeyError):
+            archive.test(progress=broken)
+        archive.test()  # the session goes on
+
+
+def test_one_session_at_a_time_and_closed_on_exit(fixture, manifest):
+    with pytest.raises(ZeroDivisionError):
+        with arjengine.open(fixture("method1.arj")) as archive:
+            with pytest.raises(RuntimeError):
+                arjengine.open(fixture("method2.arj"))
+            1 / 0
+    assert archive.closed
+    with pytest.raises(ValueError):
+        archive.entries()
+    with arjengine.open(fixture("method2.arj")) as again:
+        assert len(again.entries()) == len(manifest("method2.arj"))
+
+
+def test_write_add_delete_and_comments(original, tmp_path):
+    source = tmp_path / "src"
+    (source / "docs").mkdir(parents=True)
+    (source / "alice29.txt").write_bytes(original("alice29.txt"))
+    (source / "docs" / "fields.c").write_bytes(original("docs/fields.c"))
+    path = tmp_path / "new.arj"
+
+    with arjengine.create(path) as archive:
+        archive.add(["alice29.txt", "docs", "docs/fields.c"], base_dir=source, method=4)
+        assert [(e.name, e.is_dir) for e in archive] == \
+            [("alice29.txt", False), ("docs", True), ("docs/fields.c", False)]
+        archive.comment = "Made from Python."
+        archive.set_entry_comment("*.txt", "Alice")
+        with pytest.raises(ArjError) as failure:
+            archive.comment = "x" * (arjengine.MAX_COMMENT + 1)
+        assert failure.value.status == Status.COMMENT_TOO_LONG
+        with pytest.raises(FileNotFoundError):
+            archive.add("nothing-here.txt", base_dir=source)
+
+    with arjengine.open(path) as archive:
+        assert archive.comment == "Made from Python."
+        assert [e.comment for e in archive] == ["Alice", None, None]
+        archive.test()
+        archive.delete("docs/*.*")
+        archive.add_directory("empty")
+        archive.comment = None
+        archive.set_entry_comment("*.*", None)
+    with arjengine.open(path) as archive:
+        assert [(e.name, e.comment) for e in archive] == [("alice29.txt", None), ("empty", None)]
+        assert archive.comment is None
+        archive.extract(tmp_path / "out")
+    assert (tmp_path / "out" / "alice29.txt").read_bytes() == original("alice29.txt")
