@@ -85,8 +85,6 @@ int32_t StartMatchFinder(MatchFinder& finder) {
     // those bytes (before cutting their matches to the data), so they are
     // made zero to keep the items a function of the file alone.
     if (loaded < EncoderWindowData) std::memset(EncoderWindow + loaded, 0, static_cast<size_t>(EncoderWindowData - loaded));
-    // The slack reads as zeros whatever ran in the shared window before.
-    std::memset(EncoderWindow + EncoderWindowData, 0, EncoderWindowSlack);
     // Only the positions a search reaches: the loaded ones and what the
     // offset probe reads past them.
     HashPositions(0, static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);

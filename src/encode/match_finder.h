@@ -4,14 +4,7 @@
 // The file passes through a 64 KB window that slides by 32 KB.  Positions
 // are found through hash chains over the next three bytes: HeadTable holds
 // the newest position of each hash value, ChainTable (indexed by position
-// mod 32 KB) the next older one.  The hash of every window position is
-// computed once per window load into PositionHashes, where the search loop
-// and the offset probe look it up.  The values are those of a hash rolled
-// byte by byte along the window: the hashes of the last two positions read
-// the slack behind the window, and after a slide the first two positions of
-// the new upper half (where the old window ended) keep the slack bytes
-// their rolled hash took before the refill.  The chains are built on
-// exactly these values.  A search compares at most a fixed number
+// mod 32 KB) the next older one.  A search compares at most a fixed number
 // of candidates (the search depth: the compression method picks the
 // limits).  When a hash value's chain used up its budget last time, the
 // search follows instead the chain of one of the next 253 positions whose
@@ -19,11 +12,21 @@
 // current position.  One step of lazy evaluation: a match is taken only if
 // the search at the next position finds nothing longer.
 //
+// The hash of every window position is computed once per window load into
+// PositionHashes, where the search loop and the offset probe look it up.
+// The values are those of a hash rolled byte by byte along the window: the
+// hashes of the last two positions read the slack behind the window, and
+// after a slide the first two positions of the new upper half (where the
+// old window ended) keep the slack bytes their rolled hash took before the
+// refill.  The chains are built on exactly these values.
+//
 // Which items come out is fixed by the rules below alone (first candidate
 // found wins among equals, the 3-byte rule, the budget), so an archive is
 // determined by its input.  The window bytes past the loaded data are
 // zeroed when a file is shorter than the window, so that searches near the
-// end never see bytes of an earlier entry or of a decode.
+// end never see bytes of an earlier entry.  The shortcuts of the search
+// (the beat test, the resumed offset probe) only skip work whose outcome
+// is known; the items are those of a plain candidate-by-candidate search.
 //
 // The search loop is a template over its item sink: the engine feeds the
 // Huffman stage (EncodeStream), tests can record the items instead, and the
