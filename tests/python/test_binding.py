@@ -10,10 +10,18 @@ from arjengine import ArjError, Status
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 
-def test_version_matches_the_header():
+def header_text():
     with open(os.path.join(ROOT, "include", "arjengine.h")) as header:
-        version = re.search(r'#define ARJENGINE_VERSION_STRING "([^"]+)"', header.read()).group(1)
+        return header.read()
+
+
+def test_version_and_statuses_match_the_header():
+    version = re.search(r'#define ARJENGINE_VERSION_STRING "([^"]+)"', header_text()).group(1)
     assert arjengine.VERSION == version
+    # StatusArchiveDamaged = 32773 -> Status.ARCHIVE_DAMAGED == 32773
+    declared = {re.sub(r"(?<!^)(?=[A-Z])", "_", name).upper(): int(value)
+                for name, value in re.findall(r"^\s*Status(\w+) = (\d+)", header_text(), re.M)}
+    assert {status.name: int(status) for status in Status} == declared
 
 
 def test_entries_carry_the_stored_fields(fixture, manifest):

@@ -53,6 +53,8 @@ class Status(enum.IntEnum):
     NOT_SUPPORTED = 32770
     STUB_REFUSED = 32771
     ARCHIVE_TRUNCATED = 32772
+    ARCHIVE_DAMAGED = 32773
+    LINK_IN_PATH = 32774
 
 
 _MESSAGES = {
@@ -75,6 +77,8 @@ _MESSAGES = {
     Status.NOT_SUPPORTED: "this operation is not supported by the engine",
     Status.STUB_REFUSED: "the support library refused to build the self-extracting program",
     Status.ARCHIVE_TRUNCATED: "the archive ends without its end marker: it was cut or is damaged",
+    Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
+    Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
 }
 
 
