@@ -43,6 +43,20 @@
  *     its own file part.
  * A plain stub file is the program alone.
  *
+ * The program, started from a finished self-extracting file (the stub, then
+ * the archive), finds the end of its own image from its executable headers;
+ * when the trailing area follows the block there, it unscrambles the block
+ * and checks the recorded length and the integrity value over the whole
+ * file, volumes included, before anything is written.  It then extracts the
+ * archive behind it:
+ *     PROGRAM [FOLDER] [-y] [-t | -l]
+ * into FOLDER or the current folder (-y replaces existing files without
+ * asking), or tests (-t) or lists (-l) it.  Exit codes: 0 done, 1 an entry
+ * failed (CRC, data or write), 2 the file is refused (damaged, truncated,
+ * longer than recorded, no archive), 3 a wrong command line, 4 stopped by
+ * the user at a question.  A split file is read from its volumes (named as
+ * below) in order; one that is missing is asked for on the console.
+ *
  * ---- Volumes (ResizeFile) ---------------------------------------------------
  *
  * ResizeFile copies a finished file to its destination.  When the file is

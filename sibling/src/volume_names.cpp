@@ -1,6 +1,5 @@
 #include "volume_names.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace arj {
@@ -25,13 +24,21 @@ bool VolumeName(const char* destination, uint32_t number, char* out, size_t size
     }
     const bool hasExtension = stem < length && stem + 1 < length;
     const uint32_t following = number - 1;
+    // Built by hand rather than with snprintf: the stub program, which has
+    // no C runtime on Windows, compiles this file too.
     char extension[16];
-    if (hasExtension && following < 100)
-        std::snprintf(extension, sizeof extension, ".%c%02u", destination[stem + 1],
-                      static_cast<unsigned>(following));
-    else
-        std::snprintf(extension, sizeof extension, ".%03u", static_cast<unsigned>(following));
-    const size_t extensionLength = std::strlen(extension);
+    size_t extensionLength = 0;
+    extension[extensionLength++] = '.';
+    uint32_t digits = 3;
+    if (hasExtension && following < 100) {
+        extension[extensionLength++] = destination[stem + 1];
+        digits = 2;
+    }
+    for (uint32_t rest = following / 1000; rest != 0; rest /= 10) ++digits;
+    for (uint32_t i = 0, value = following; i < digits; ++i, value /= 10)
+        extension[extensionLength + digits - 1 - i] = static_cast<char>('0' + value % 10);
+    extensionLength += digits;
+    extension[extensionLength] = 0;
     if (stem + extensionLength >= size) return false;
     std::memcpy(out, destination, stem);
     std::memcpy(out + stem, extension, extensionLength + 1);

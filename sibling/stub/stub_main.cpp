@@ -1,60 +1,113 @@
 // The self-extracting program that VkVod40.vkl puts in front of an archive.
 //
-// This release only identifies itself: it names what it is and that it
-// cannot extract yet, and ends with exit code 2 so that a script that runs it
-// does not take the archive as unpacked.  It is kept free of the C++ runtime
-// (no exceptions, no static constructors, no iostreams) and, on Windows, of
-// the C runtime too: it enters at StubEntry and talks to kernel32 alone, so
-// the program stays a few KB and the archive behind it starts early in the
-// file, well inside the window in which archive readers look for it.
+// Started from a finished self-extracting file, it finds its own end from
+// its executable headers, checks the configuration block there (when the
+// stub is sealed) against the whole file, volumes included, finds the
+// archive behind itself and extracts it into the current folder or the one
+// given first, or tests (-t) or lists (-l) it.  A file that fails the check
+// is refused before anything is written.
+//
+// It is plain C-style code without the C++ runtime (no exceptions, no
+// static constructors, no iostreams) and, on Windows, without the C runtime
+// too (stub_system_win32.cpp), so that the program stays small and the
+// archive behind it starts well inside the window in which archive readers
+// look for it.
+#include "stub_archive.h"
+#include "stub_seal.h"
+#include "stub_stream.h"
+#include "stub_system.h"
+#include "stub_text.h"
 
+namespace arj {
 namespace {
 
-const char kIdentity[] =
-    "VkVod40 self-extracting archive (stub " VKVOD40_STUB_VERSION ")\n"
-    "This program carries an ARJ archive but cannot unpack it: extraction\n"
-    "comes with a later release.  Open this file with an ARJ archiver to\n"
-    "list or extract its contents.\n";
+// Exit codes.
+constexpr int ExitDone = 0;
+constexpr int ExitEntryFailed = 1;   // an entry failed its CRC, its data or its write
+constexpr int ExitRefused = 2;       // the file is damaged, truncated or not a finished one
+constexpr int ExitUsage = 3;         // the command line is wrong
+constexpr int ExitStopped = 4;       // the user stopped at a question
 
-// Exit code of a stub that did not extract anything.
-const int kExitNotExtracted = 2;
+const char Usage[] =
+    "VkVod40 self-extracting archive (stub " VKVOD40_STUB_VERSION ")\n"
+    "Usage: PROGRAM [FOLDER] [-y] [-t | -l]\n"
+    "  FOLDER  extract into this folder (default: the current folder)\n"
+    "  -y      replace existing files without asking\n"
+    "  -t      test every file instead of extracting\n"
+    "  -l      list the contents\n";
+
+void Refuse(const char* program, const char* why) {
+    SysPrintError(program);
+    SysPrintError(": ");
+    SysPrintError(why);
+    SysPrintError("; nothing was extracted.\n");
+}
+
+const char* SealProblem(SealCheck check) {
+    switch (check) {
+        case SealNoProgram: return "the program's own headers cannot be read";
+        case SealDamaged: return "the file is damaged (its configuration block does not fit the program)";
+        case SealTruncated: return "the file is truncated (it ends before its recorded length)";
+        case SealWrongLength: return "the file is longer than its recorded length (wrongly joined?)";
+        case SealWrongIntegrity: return "the file is damaged (its integrity check failed)";
+        case SealStopped:
+            return "the file ends before its recorded length and its next volume was not given (truncated?)";
+        default: return "the file cannot be read";
+    }
+}
 
 }  // namespace
 
-#ifdef _WIN32
-
-extern "C" {
-// The few kernel32 services the program needs, declared here so that no
-// system header pulls in more than that.
-typedef void* StubHandle;
-__declspec(dllimport) StubHandle __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(StubHandle file, const void* data, unsigned long count,
-                                              unsigned long* written, void* overlapped);
-__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
-
-// The process starts here (linked with -e): there is no C runtime start-up.
-void StubEntry(void) {
-    const unsigned long kStdOutput = static_cast<unsigned long>(-11);
-    unsigned long written = 0;
-    WriteFile(GetStdHandle(kStdOutput), kIdentity, sizeof kIdentity - 1, &written, nullptr);
-    ExitProcess(kExitNotExtracted);
-}
-}
-
-#else
-
-#include <unistd.h>
-
-int main() {
-    const char* data = kIdentity;
-    long left = sizeof kIdentity - 1;
-    while (left > 0) {
-        const long done = write(1, data, static_cast<unsigned long>(left));
-        if (done <= 0) break;
-        data += done;
-        left -= done;
+int StubMain(int argc, char** argv) {
+    StubRun run = {StubAction::Extract, "", false};
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' && arg[1] != 0 && arg[2] == 0) {
+            switch (arg[1]) {
+                case 'y': case 'Y': run.ReplaceAll = true; continue;
+                case 't': case 'T': run.Action = StubAction::Test; continue;
+                case 'l': case 'L': run.Action = StubAction::List; continue;
+                case '?': case 'h': SysPrint(Usage); return ExitDone;
+                default: break;
+            }
+        } else if (arg[0] != '-' && run.Folder[0] == 0) {
+            run.Folder = arg;
+            continue;
+        }
+        SysPrintError(Usage);
+        return ExitUsage;
     }
-    return kExitNotExtracted;
+
+    char self[1024];
+    if (!SysOwnPath(self, sizeof self) || !OpenStream(self)) {
+        Refuse("The program", "it cannot read its own file");
+        return ExitRefused;
+    }
+    uint32_t searchFrom = 0;
+    const SealCheck seal = CheckSeal(&searchFrom);
+    if (seal != SealGood && seal != SealAbsent) {
+        Refuse(self, SealProblem(seal));
+        CloseStream();
+        return ExitRefused;
+    }
+    uint32_t archiveStart = 0;
+    if (!FindArchive(searchFrom, &archiveStart)) {
+        Refuse(self, StreamStopped() ? "a volume was not given" : "no archive follows the program");
+        CloseStream();
+        return StreamStopped() ? ExitStopped : ExitRefused;
+    }
+    const RunResult result = RunArchive(archiveStart, run);
+    CloseStream();
+    switch (result) {
+        case RunResult::Done: return ExitDone;
+        case RunResult::EntryFailed:
+            SysPrintError(run.Action == StubAction::Test ? "Some files failed the test.\n"
+                                                         : "Some files were not extracted.\n");
+            return ExitEntryFailed;
+        case RunResult::Stopped: SysPrintError("Stopped.\n"); return ExitStopped;
+        case RunResult::NoArchive: break;
+    }
+    return ExitRefused;
 }
 
-#endif
+}  // namespace arj

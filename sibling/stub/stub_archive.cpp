@@ -1,0 +1,401 @@
+// Walking the archive behind the stub.  Headers are read and checked here
+// (the stub has no engine session); the entries' data go to the engine's
+// decoders, which read through the volume stream (stub_decoder_glue.cpp),
+// and every stored name goes through the engine's output-path rule, so an
+// entry lands below the target folder whatever the archive holds.
+//
+// A failing entry is reported and the walk goes on with the next one (its
+// header says where that lies); only the end of the archive, a damaged
+// header or the user stops the walk.
+#include "stub_archive.h"
+
+#include <cstring>
+
+#include "core/engine_state.h"
+#include "decode/fastest_decoder.h"
+#include "decode/huffman_decoder.h"
+#include "decode/output_path.h"
+#include "format/arj_format.h"
+#include "platform/crc32.h"
+#include "platform/dos_time.h"
+#include "stub_stream.h"
+#include "stub_system.h"
+#include "stub_text.h"
+
+namespace arj {
+namespace {
+
+constexpr size_t OutPathSize = 1024;
+constexpr int32_t StoredChunk = 32768;
+constexpr uint32_t AttrReadOnlyBit = 0x01;
+constexpr uint32_t AttrDirectoryBit = 0x10;
+constexpr uint32_t AttrArchiveBit = 0x20;
+
+// One header as read: the basic header's bytes (from the id on) and where
+// the data that follows it begin.
+struct Header {
+    uint8_t Bytes[HeaderBufferSize];
+    uint32_t DataPos;
+    const char* Name;
+    const char* Comment;
+};
+
+Header Current;
+uint8_t StoredBuffer[StoredChunk];
+
+enum class HeaderRead { Entry, End, Damaged };
+
+// Reads the header at pos: its frame, its CRC-32 and the extended headers
+// behind it (skipped).
+HeaderRead ReadHeader(uint32_t pos, Header* h) {
+    uint8_t* b = h->Bytes;
+    if (!StreamReadAt(pos, b, 4) || b[0] != HeaderIdLow || b[1] != HeaderIdHigh) return HeaderRead::Damaged;
+    const uint32_t basic = GetU16(b + hdr::BasicSize);
+    if (basic == 0) return HeaderRead::End;
+    if (basic > static_cast<uint32_t>(MaxBasicSize) || basic < 30) return HeaderRead::Damaged;
+    if (StreamRead(b + 4, static_cast<int32_t>(basic) + 4) != static_cast<int32_t>(basic) + 4)
+        return HeaderRead::Damaged;
+    if (Crc32Of(b + 4, basic) != GetU32(b + 4 + basic)) return HeaderRead::Damaged;
+    // The name and the comment, each zero-terminated inside the basic header.
+    const uint32_t first = b[hdr::FirstHeaderSize];
+    b[4 + basic] = 0;  // the CRC has been checked: a terminator for safety
+    if (first >= basic) return HeaderRead::Damaged;
+    h->Name = reinterpret_cast<const char*>(b + 4 + first);
+    const size_t nameLength = std::strlen(h->Name);
+    h->Comment = 4 + first + nameLength + 1 <= 4 + basic ? h->Name + nameLength + 1 : h->Name + nameLength;
+    uint32_t at = pos + 4 + basic + 4;
+    for (;;) {
+        uint8_t size[2];
+        if (!StreamReadAt(at, size, 2)) return HeaderRead::Damaged;
+        at += 2;
+        const uint32_t extended = GetU16(size);
+        if (extended == 0) break;
+        at += extended + 4;
+    }
+    h->DataPos = at;
+    return HeaderRead::Entry;
+}
+
+void PrintComment(const char* comment) {
+    if (comment[0] == 0) return;
+    SysPrint(comment);
+    const size_t length = std::strlen(comment);
+    if (comment[length - 1] != '\n') SysPrint("\n");
+    SysPrint("\n");
+}
+
+// The entry's name as shown and as the output path gets it: separators of
+// the target.
+void NativeSeparators(char* path) {
+    for (char* p = path; *p != 0; ++p)
+        if (*p == '\\' || *p == '/') *p = SysSeparator;
+}
+
+// Creates every missing folder of path up to its last separator (the
+// whole path too when it ends in one).
+bool MakeFolders(const char* path) {
+    char folder[OutPathSize];
+    for (size_t i = 0; path[i] != 0 && i + 1 < sizeof folder; ++i) {
+        folder[i] = path[i];
+        if (path[i] == SysSeparator && i > 0 && path[i - 1] != ':' && path[i - 1] != SysSeparator) {
+            folder[i] = 0;
+            if (SysKindOf(folder) != SysIsDirectory && !SysMakeDirectory(folder)) return false;
+            folder[i] = path[i];
+        }
+    }
+    return true;
+}
+
+// Asks whether an existing file is replaced.  1 yes, 0 no, -1 stop.
+int AskReplace(const char* path, bool* all) {
+    for (;;) {
+        SysPrint(path);
+        SysPrint(" exists. Replace it? [y]es, [n]o, [a]ll, [q]uit: ");
+        char line[16];
+        const int32_t length = SysReadLine(line, sizeof line);
+        if (length < 0) {
+            SysPrint("\n");
+            return -1;
+        }
+        switch (line[0]) {
+            case 'y': case 'Y': return 1;
+            case 'n': case 'N': return 0;
+            case 'a': case 'A': *all = true; return 1;
+            case 'q': case 'Q': return -1;
+            default: break;
+        }
+    }
+}
+
+// Runs the entry's data through its method into output (nowhere when not
+// writing); the status and the CRC tell how it went.
+void DecodeEntry(TransferState& t, uint8_t method, const DecodeOutput& output) {
+    switch (method) {
+        case 0: {
+            uint32_t remaining = static_cast<uint32_t>(t.OriginalSize);
+            while (remaining > 0 && Status() == StatusOk) {
+                const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
+                const int32_t got = StreamRead(StoredBuffer, wanted);
+                if (got <= 0) {
+                    SetStatus(got < 0 ? StatusFileError : StatusBadTable);
+                    break;
+                }
+                t.Crc = UpdateCrc32(t.Crc, StoredBuffer, static_cast<size_t>(got));
+                if (output.Write && SysWrite(output.File, StoredBuffer, got) != got) SetStatus(StatusWriteShort);
+                remaining -= static_cast<uint32_t>(got);
+            }
+            break;
+        }
+        case 1:
+        case 2:
+        case 3: DecodeHuffmanEntry(t, InvalidHandle, output); break;
+        case 4: DecodeFastestEntry(t, InvalidHandle, output); break;
+        default: SetStatus(StatusNotSupported); break;
+    }
+}
+
+const char* FailureText(uint32_t status) {
+    switch (status) {
+        case StatusCrcError: return "CRC error";
+        case StatusBadTable: return "damaged data";
+        case StatusWriteShort: return "the disk is full";
+        case StatusNotSupported: return "unknown method";
+        case StatusGarbled: return "encrypted (not supported)";
+        default: return "read or write error";
+    }
+}
+
+struct EntryFacts {
+    uint8_t Method;
+    bool Directory;
+    uint32_t Stamp;       // local-time MS-DOS stamp
+    uint32_t Attributes;  // DOS attributes
+    uint32_t Compressed;
+    uint32_t Original;
+    uint32_t Crc;
+    bool Garbled;
+};
+
+EntryFacts FactsOf(const Header& h) {
+    const uint8_t* b = h.Bytes;
+    EntryFacts f;
+    f.Method = b[hdr::Method];
+    f.Stamp = GetU32(b + hdr::Stamp);
+    f.Attributes = GetU16(b + hdr::AccessMode);
+    f.Compressed = GetU32(b + hdr::CompressedSize);
+    f.Original = GetU32(b + hdr::OriginalSize);
+    f.Crc = GetU32(b + hdr::FileCrc);
+    f.Garbled = (b[hdr::Flags] & FlagGarbled) != 0;
+    const uint8_t type = b[hdr::FileType];
+    if (b[hdr::HostSystem] == HostUnix) {
+        // UNIX hosts store a POSIX time and permission bits.
+        f.Stamp = SysDosStampOfUnixTime(f.Stamp);
+        f.Attributes = type == FileTypeDirectory ? AttrDirectoryBit
+                                                 : ((f.Attributes & 0x80u) ? AttrArchiveBit : AttrReadOnlyBit);
+    }
+    f.Directory = type == FileTypeDirectory || (f.Attributes & AttrDirectoryBit) != 0;
+    return f;
+}
+
+void ListEntry(const Header& h, const EntryFacts& f) {
+    char number[32];
+    SysPrint(PaddedNumberText(f.Original, 11, number));
+    SysPrint(PaddedNumberText(f.Compressed, 11, number));
+    SysPrint("  ");
+    CivilTime c;
+    if (DosStampToCivil(f.Stamp, &c)) {
+        char when[24];
+        char part[24];
+        when[0] = 0;
+        NumberText(static_cast<uint64_t>(c.Year), part);
+        AppendText(when, part, sizeof when);
+        const int fields[5] = {c.Month, c.Day, c.Hour, c.Minute, c.Second};
+        const char* separators = "-- ::";
+        for (int i = 0; i < 5; ++i) {
+            const char text[4] = {separators[i], static_cast<char>('0' + fields[i] / 10),
+                                  static_cast<char>('0' + fields[i] % 10), 0};
+            AppendText(when, text, sizeof when);
+        }
+        SysPrint(when);
+    } else {
+        SysPrint("                   ");
+    }
+    SysPrint("  ");
+    char shown[OutPathSize];
+    CopyText(shown, h.Name, sizeof shown);
+    NativeSeparators(shown);
+    SysPrint(shown);
+    SysPrint(f.Directory && shown[0] != 0 && shown[std::strlen(shown) - 1] != SysSeparator ? "/\n" : "\n");
+}
+
+// Tests or extracts one entry; false when the user stops the run.
+bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool* all, bool* failed) {
+    const bool testing = run.Action == StubAction::Test;
+    // The engine's rule: the full stored path, made safe, below the folder.
+    char relative[PathBufferSize];
+    BuildOutputPath(h.Name, "", "", 2, relative);
+    char path[OutPathSize];
+    path[0] = 0;
+    if (relative[0] != 0) {
+        NativeSeparators(relative);
+        JoinPath(run.Folder, relative, path, sizeof path);
+    }
+    SysPrint(testing ? "Testing    " : "Extracting ");
+    SysPrint(relative[0] != 0 ? relative : h.Name);
+    if (path[0] == 0) {
+        SysPrint("  cannot be given a name here\n");
+        *failed = true;
+        return true;
+    }
+
+    if (f.Directory) {
+        if (!testing && (!MakeFolders(path) || !SysMakeDirectory(path))) {
+            SysPrint("  the folder cannot be made\n");
+            *failed = true;
+            return true;
+        }
+        if (!testing) SysSetAttributes(path, f.Attributes & ~AttrDirectoryBit);
+        SysPrint("  OK\n");
+        return true;
+    }
+    if (f.Garbled) {
+        SysPrint("  ");
+        SysPrint(FailureText(StatusGarbled));
+        SysPrint("\n");
+        *failed = true;
+        return true;
+    }
+
+    SysFile out = NoSysFile;
+    if (!testing) {
+        const SysPathKind kind = SysKindOf(path);
+        if (kind == SysIsDirectory) {
+            SysPrint("  a folder of that name exists\n");
+            *failed = true;
+            return true;
+        }
+        if (kind == SysIsFile) {
+            if (!run.ReplaceAll && !*all) {
+                SysPrint("\n");
+                const int answer = AskReplace(path, all);
+                if (answer < 0) return false;
+                if (answer == 0) {
+                    SysPrint("  skipped\n");
+                    return true;
+                }
+            }
+            SysMakeWritable(path);
+        }
+        if (!MakeFolders(path) || (out = SysCreate(path)) == NoSysFile) {
+            SysPrint("  the file cannot be created\n");
+            *failed = true;
+            return true;
+        }
+    }
+
+    TransferState t;
+    std::memset(&t, 0, sizeof t);
+    t.Crc = 0xFFFFFFFFu;
+    t.OriginalSize = static_cast<int32_t>(f.Original);
+    t.PackedLeft = static_cast<int32_t>(f.Compressed);
+    SetStatus(StatusOk);
+    StreamSeek(h.DataPos);
+    const DecodeOutput output = testing ? NoDecodeOutput() : OutputToFile(out);
+    DecodeEntry(t, f.Method, output);
+    if (Status() == StatusOk && ~t.Crc != f.Crc) SetStatus(StatusCrcError);
+    const uint32_t status = Status();
+    if (out != NoSysFile) {
+        if (status == StatusOk) SysSetDosStamp(out, f.Stamp);
+        const bool closed = SysClose(out);
+        if (status != StatusOk || !closed) {
+            SysDelete(path);
+        } else {
+            SysSetAttributes(path, f.Attributes);
+        }
+    }
+    if (status != StatusOk) {
+        SysPrint("  ");
+        SysPrint(FailureText(status));
+        SysPrint("\n");
+        *failed = true;
+        return !StreamStopped();
+    }
+    SysPrint("  OK\n");
+    return true;
+}
+
+}  // namespace
+
+bool FindArchive(uint32_t searchFrom, uint32_t* archiveStart) {
+    uint32_t limit = static_cast<uint32_t>(HeaderSearchWindow);
+    if (limit < searchFrom + static_cast<uint32_t>(HeaderBufferSize)) limit = searchFrom + HeaderBufferSize;
+    static uint8_t window[4096];
+    for (uint32_t base = searchFrom; base < limit; base += sizeof window - 1) {
+        StreamSeek(base);
+        const int32_t got = StreamRead(window, sizeof window);
+        if (got < 2) return false;
+        for (int32_t i = 0; i + 1 < got; ++i) {
+            if (window[i] != HeaderIdLow || window[i + 1] != HeaderIdHigh || base + i >= limit) continue;
+            if (ReadHeader(base + static_cast<uint32_t>(i), &Current) == HeaderRead::Entry &&
+                Current.Bytes[hdr::FileType] == FileTypeMain) {
+                *archiveStart = base + static_cast<uint32_t>(i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+RunResult RunArchive(uint32_t archiveStart, const StubRun& run) {
+    if (ReadHeader(archiveStart, &Current) != HeaderRead::Entry) return RunResult::NoArchive;
+    PrintComment(Current.Comment);
+    uint32_t pos = Current.DataPos;
+    if (run.Action == StubAction::List) SysPrint("   Original     Packed  Modified             Name\n");
+    if (run.Action == StubAction::Extract && run.Folder[0] != 0) {
+        char folder[OutPathSize];
+        JoinPath(run.Folder, "", folder, sizeof folder);
+        if (!MakeFolders(folder)) {
+            SysPrintError("The folder ");
+            SysPrintError(run.Folder);
+            SysPrintError(" cannot be made.\n");
+            return RunResult::EntryFailed;
+        }
+    }
+    bool all = false;
+    bool failed = false;
+    uint32_t files = 0;
+    uint64_t bytes = 0;
+    for (;;) {
+        const HeaderRead read = ReadHeader(pos, &Current);
+        if (read == HeaderRead::End) break;
+        if (read == HeaderRead::Damaged) {
+            if (StreamStopped()) return RunResult::Stopped;
+            SysPrintError("The archive is damaged: a header cannot be read.\n");
+            return RunResult::NoArchive;
+        }
+        const EntryFacts facts = FactsOf(Current);
+        const uint64_t next = static_cast<uint64_t>(Current.DataPos) + facts.Compressed;
+        if (next > 0x7FFFFFFF) {
+            SysPrintError("The archive is damaged: an entry lies beyond its end.\n");
+            return RunResult::NoArchive;
+        }
+        if (run.Action == StubAction::List) {
+            ListEntry(Current, facts);
+        } else if (!HandleEntry(Current, facts, run, &all, &failed)) {
+            return RunResult::Stopped;
+        }
+        if (!facts.Directory) {
+            ++files;
+            bytes += facts.Original;
+        }
+        pos = static_cast<uint32_t>(next);
+    }
+    char number[24];
+    SysPrint(NumberText(files, number));
+    SysPrint(files == 1 ? " file, " : " files, ");
+    SysPrint(NumberText(bytes, number));
+    SysPrint(" bytes\n");
+    return failed ? RunResult::EntryFailed : RunResult::Done;
+}
+
+}  // namespace arj

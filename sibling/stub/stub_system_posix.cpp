@@ -1,0 +1,162 @@
+// The self-extracting program's system services on Linux, through the C
+// library's system calls (no C++ runtime).  Names reach the file system as
+// the bytes the archive stores: the engine on Linux stores them in UTF-8.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "stub_system.h"
+
+#include "platform/dos_time.h"
+
+namespace arj {
+
+const char SysSeparator = '/';
+
+namespace {
+
+// The stamp the engine gives to times before 1980: 1 February 1980.
+constexpr uint32_t StampBefore1980 = 0x00410000u;
+
+int FdOf(SysFile file) { return static_cast<int>(file); }
+
+void WriteAll(int fd, const char* text) {
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t done = write(fd, text, left);
+        if (done <= 0) return;
+        text += done;
+        left -= static_cast<size_t>(done);
+    }
+}
+
+}  // namespace
+
+SysFile SysOpenRead(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? NoSysFile : fd;
+}
+
+SysFile SysCreate(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? NoSysFile : fd;
+}
+
+int32_t SysRead(SysFile file, void* buffer, int32_t count) {
+    for (;;) {
+        const ssize_t got = read(FdOf(file), buffer, static_cast<size_t>(count));
+        if (got >= 0) return static_cast<int32_t>(got);
+        if (errno != EINTR) return -1;
+    }
+}
+
+int32_t SysWrite(SysFile file, const void* data, int32_t count) {
+    const char* at = static_cast<const char*>(data);
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t wrote = write(FdOf(file), at + done, static_cast<size_t>(count - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return done > 0 ? done : -1;
+        if (wrote == 0) break;
+        done += static_cast<int32_t>(wrote);
+    }
+    return done;
+}
+
+bool SysSeek(SysFile file, uint32_t position) {
+    return lseek(FdOf(file), static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+int64_t SysFileSize(SysFile file) {
+    struct stat info;
+    if (fstat(FdOf(file), &info) != 0) return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+bool SysClose(SysFile file) { return close(FdOf(file)) == 0; }
+
+SysPathKind SysKindOf(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0) return SysMissing;
+    return S_ISDIR(info.st_mode) ? SysIsDirectory : SysIsFile;
+}
+
+bool SysMakeDirectory(const char* path) { return mkdir(path, 0777) == 0 || SysKindOf(path) == SysIsDirectory; }
+
+void SysDelete(const char* path) { unlink(path); }
+
+void SysSetDosStamp(SysFile file, uint32_t stamp) {
+    CivilTime civil;
+    if (!DosStampToCivil(stamp, &civil)) return;
+    struct tm local;
+    std::memset(&local, 0, sizeof local);
+    local.tm_year = civil.Year - 1900;
+    local.tm_mon = civil.Month - 1;
+    local.tm_mday = civil.Day;
+    local.tm_hour = civil.Hour;
+    local.tm_min = civil.Minute;
+    local.tm_sec = civil.Second;
+    local.tm_isdst = -1;
+    const time_t when = mktime(&local);
+    if (when == static_cast<time_t>(-1)) return;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    futimens(FdOf(file), times);
+}
+
+uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
+    const time_t value = static_cast<time_t>(seconds);
+    struct tm local;
+    if (localtime_r(&value, &local) == nullptr) return StampBefore1980;
+    const CivilTime civil = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                             local.tm_hour,        local.tm_min,     local.tm_sec};
+    uint32_t stamp;
+    return CivilToDosStamp(civil, &stamp) ? stamp : StampBefore1980;
+}
+
+void SysSetAttributes(const char* path, uint32_t attributes) {
+    struct stat info;
+    if (stat(path, &info) != 0) return;
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & 0x01u) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    chmod(path, mode);
+}
+
+void SysMakeWritable(const char* path) { SysSetAttributes(path, 0); }
+
+bool SysOwnPath(char* path, size_t size) {
+    const ssize_t length = readlink("/proc/self/exe", path, size - 1);
+    if (length <= 0 || static_cast<size_t>(length) >= size - 1) return false;
+    path[length] = 0;
+    return true;
+}
+
+void SysPrint(const char* text) { WriteAll(1, text); }
+void SysPrintError(const char* text) { WriteAll(2, text); }
+
+int32_t SysReadLine(char* line, int32_t size) {
+    int32_t length = 0;
+    bool any = false;
+    for (;;) {
+        char c;
+        const ssize_t got = read(0, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (c != '\r' && length + 1 < size) line[length++] = c;
+    }
+    line[length] = 0;
+    return any ? length : -1;
+}
+
+}  // namespace arj
+
+int main(int argc, char** argv) { return arj::StubMain(argc, argv); }

@@ -1,0 +1,188 @@
+// The self-extracting program's system services on Windows: kernel32 alone,
+// without the C runtime.  The process enters at StubEntry, which splits the
+// command line and ends the process with StubMain's result.
+//
+// File names go through the ANSI services set to the OEM code page: the
+// engine stores the names of Windows entries in the OEM code page, so the
+// bytes of a stored name reach the file system as the characters they were,
+// and the console shows them in its own (OEM) code page too.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "stub_system.h"
+
+#include "platform/dos_time.h"
+
+namespace arj {
+
+const char SysSeparator = '\\';
+
+namespace {
+
+// The stamp the engine gives to times before 1980: 1 February 1980.
+constexpr uint32_t StampBefore1980 = 0x00410000u;
+
+HANDLE HandleOf(SysFile file) { return reinterpret_cast<HANDLE>(file); }
+
+void WriteText(DWORD which, const char* text) {
+    DWORD length = 0;
+    while (text[length] != 0) ++length;
+    DWORD written = 0;
+    WriteFile(GetStdHandle(which), text, length, &written, nullptr);
+}
+
+}  // namespace
+
+SysFile SysOpenRead(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? NoSysFile : reinterpret_cast<SysFile>(h);
+}
+
+SysFile SysCreate(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    return h == INVALID_HANDLE_VALUE ? NoSysFile : reinterpret_cast<SysFile>(h);
+}
+
+int32_t SysRead(SysFile file, void* buffer, int32_t count) {
+    DWORD got = 0;
+    if (!ReadFile(HandleOf(file), buffer, static_cast<DWORD>(count), &got, nullptr)) return -1;
+    return static_cast<int32_t>(got);
+}
+
+int32_t SysWrite(SysFile file, const void* data, int32_t count) {
+    DWORD written = 0;
+    if (!WriteFile(HandleOf(file), data, static_cast<DWORD>(count), &written, nullptr)) return -1;
+    return static_cast<int32_t>(written);
+}
+
+bool SysSeek(SysFile file, uint32_t position) {
+    LONG high = 0;
+    return SetFilePointer(HandleOf(file), static_cast<LONG>(position), &high, FILE_BEGIN) !=
+               INVALID_SET_FILE_POINTER ||
+           GetLastError() == NO_ERROR;
+}
+
+int64_t SysFileSize(SysFile file) {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(HandleOf(file), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
+    return static_cast<int64_t>(static_cast<uint64_t>(high) << 32 | low);
+}
+
+bool SysClose(SysFile file) { return CloseHandle(HandleOf(file)) != 0; }
+
+SysPathKind SysKindOf(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return SysMissing;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? SysIsDirectory : SysIsFile;
+}
+
+bool SysMakeDirectory(const char* path) {
+    return CreateDirectoryA(path, nullptr) || SysKindOf(path) == SysIsDirectory;
+}
+
+void SysDelete(const char* path) { DeleteFileA(path); }
+
+void SysSetDosStamp(SysFile file, uint32_t stamp) {
+    CivilTime civil;
+    if (!DosStampToCivil(stamp, &civil)) return;
+    FILETIME local, utc;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return;
+    LocalFileTimeToFileTime(&local, &utc);
+    SetFileTime(HandleOf(file), nullptr, nullptr, &utc);
+}
+
+uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
+    // 100 ns ticks from 1601 to 1970.
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    FILETIME utc, local;
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    WORD date = 0, time = 0;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+        return StampBefore1980;
+    const uint32_t stamp = static_cast<uint32_t>(date) << 16 | time;
+    return stamp < StampBefore1980 ? StampBefore1980 : stamp;
+}
+
+void SysSetAttributes(const char* path, uint32_t attributes) { SetFileAttributesA(path, attributes); }
+
+void SysMakeWritable(const char* path) { SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE); }
+
+bool SysOwnPath(char* path, size_t size) {
+    const DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
+    return length > 0 && length < size;
+}
+
+void SysPrint(const char* text) { WriteText(STD_OUTPUT_HANDLE, text); }
+void SysPrintError(const char* text) { WriteText(STD_ERROR_HANDLE, text); }
+
+int32_t SysReadLine(char* line, int32_t size) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    int32_t length = 0;
+    bool any = false;
+    for (;;) {
+        char c;
+        DWORD got = 0;
+        if (!ReadFile(input, &c, 1, &got, nullptr) || got == 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (c != '\r' && length + 1 < size) line[length++] = c;
+    }
+    line[length] = 0;
+    return any ? length : -1;
+}
+
+}  // namespace arj
+
+namespace {
+
+// Splits the command line as the C runtime does for plain arguments: spaces
+// separate, double quotes group, a backslash before a quote escapes it.
+int SplitCommandLine(char* text, char** argv, int most) {
+    int argc = 0;
+    char* in = text;
+    while (*in != 0 && argc < most) {
+        while (*in == ' ' || *in == '\t') ++in;
+        if (*in == 0) break;
+        char* out = in;
+        argv[argc++] = out;
+        bool quoted = false;
+        while (*in != 0 && (quoted || (*in != ' ' && *in != '\t'))) {
+            if (in[0] == '\\' && in[1] == '"') {
+                *out++ = '"';
+                in += 2;
+            } else if (*in == '"') {
+                quoted = !quoted;
+                ++in;
+            } else {
+                *out++ = *in++;
+            }
+        }
+        const bool more = *in != 0;
+        *out = 0;
+        if (more) ++in;
+    }
+    return argc;
+}
+
+char CommandLine[32768];
+
+}  // namespace
+
+extern "C" void StubEntry(void) {
+    SetFileApisToOEM();
+    const char* given = GetCommandLineA();
+    size_t length = 0;
+    while (given[length] != 0 && length + 1 < sizeof CommandLine) {
+        CommandLine[length] = given[length];
+        ++length;
+    }
+    CommandLine[length] = 0;
+    char* argv[64];
+    const int argc = SplitCommandLine(CommandLine, argv, 63);
+    argv[argc] = nullptr;
+    ExitProcess(static_cast<UINT>(arj::StubMain(argc, argv)));
+}

@@ -1,0 +1,320 @@
+// The self-extracting program end to end: programs made by arjx through the
+// engine (CreateExeArc with s, the add-list path with a -sfx), at every
+// method, in one file and in volumes, run as the user runs them, and
+// programs assembled here from the stub and an archive.  On Windows the
+// test runs under Wine and so does the program it starts.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/arj_builder.h"
+#include "support/test_files.h"
+#include "tool_harness.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace arjtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Join(const std::string& root, const std::string& relative) { return (fs::path(root) / relative).string(); }
+
+// Runs a program with its standard input from input and its output caught.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input = "") {
+    ToolRun run;
+    TempDir streams;
+    const std::string inPath = streams.NativeFile("in"), outPath = streams.NativeFile("out"),
+                      errPath = streams.NativeFile("err");
+    WriteWholeFile(inPath, input.data(), input.size());
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    std::string commandLine = "\"" + EnginePath(program) + "\"";
+    for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    const std::string folder = EnginePath(cwd);
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.ExitCode = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+#else
+    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open(inPath.c_str(), O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+#endif
+    const std::vector<uint8_t> out = ReadWholeFile(outPath), err = ReadWholeFile(errPath);
+    run.Out.assign(out.begin(), out.end());
+    run.Err.assign(err.begin(), err.end());
+    return run;
+}
+
+// The stub as the build made it.
+std::vector<uint8_t> StubProgram() {
+#ifdef _WIN32
+    return ReadWholeFile(EnginePath(ARJ_STUB_PROGRAM));
+#else
+    return ReadWholeFile(ARJ_STUB_PROGRAM);
+#endif
+}
+
+// A fixed modification time on an even second, so that it survives the
+// archive's two-second stamps.
+const fs::file_time_type kStamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400) -
+                                  std::chrono::duration_cast<fs::file_time_type::duration>(
+                                      fs::file_time_type::clock::now().time_since_epoch() % std::chrono::seconds(2));
+
+void MakeTree(const std::string& root) {
+    PutFile(root, "tree/readme.txt", "A tree that unpacks itself.\n");
+    PutFile(root, "tree/data.txt", WordText(70000, 3));
+    PutFile(root, "tree/docs/guide.txt", WordText(9000, 4));
+    PutFile(root, "tree/empty.txt", "");
+    for (const char* file : {"tree/readme.txt", "tree/data.txt", "tree/docs/guide.txt", "tree/empty.txt"})
+        fs::last_write_time(Join(root, file), kStamp);
+}
+
+// Files and folders below root match the tree made above, times included.
+void ExpectTree(const std::string& root, const std::string& original) {
+    EXPECT_EQ(Tree(Join(root, "tree")), Tree(Join(original, "tree")));
+    for (const char* file : {"tree/readme.txt", "tree/data.txt", "tree/docs/guide.txt", "tree/empty.txt"}) {
+        std::error_code error;
+        const auto when = fs::last_write_time(Join(root, file), error);
+        EXPECT_FALSE(error) << file;
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(when - kStamp).count(), 0) << file;
+    }
+}
+
+std::string Program(const TempDir& dir, const std::string& name) { return dir.NativeFile(name); }
+
+// The two ways to a program, at each method.
+TEST(SelfExtract, ProgramsOfBothPathsAtEveryMethodExtractByteForByteWithTimes) {
+    for (int method = 0; method <= 4; ++method) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        TempDir dir;
+        MakeTree(dir.Native());
+        const std::string m = "-m" + std::to_string(method);
+        ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r", m}, dir.Native()).ExitCode, 0);
+        const ToolRun converted = RunTool({"s", "src.arj", "conv.exe"}, dir.Native());
+        ASSERT_EQ(converted.ExitCode, 0) << converted.Err;
+        const ToolRun direct = RunTool({"a", "new.exe", "tree", "-r", m, "-sfx"}, dir.Native());
+        ASSERT_EQ(direct.ExitCode, 0) << direct.Err;
+
+        for (const char* name : {"conv.exe", "new.exe"}) {
+            SCOPED_TRACE(name);
+            const std::string target = std::string("out-") + name;
+            const ToolRun run = RunProgram(Program(dir, name), {target}, dir.Native());
+            EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+            EXPECT_TRUE(Contains(run.Out, "docs")) << run.Out;
+            ExpectTree(dir.NativeFile(target), dir.Native());
+        }
+    }
+}
+
+TEST(SelfExtract, ExtractsIntoTheCurrentFolderAndTestsAndListsWithoutWriting) {
+    TempDir dir;
+    MakeTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "setup.exe"}, dir.Native()).ExitCode, 0);
+    const std::string program = Program(dir, "setup.exe");
+    fs::create_directory(dir.NativeFile("here"));
+
+    const ToolRun test = RunProgram(program, {"-t"}, dir.NativeFile("here"));
+    EXPECT_EQ(test.ExitCode, 0) << test.Out << test.Err;
+    EXPECT_TRUE(Contains(test.Out, "data.txt  OK")) << test.Out;
+    const ToolRun list = RunProgram(program, {"-l"}, dir.NativeFile("here"));
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_TRUE(Contains(list.Out, "70000")) << list.Out;
+    EXPECT_TRUE(Contains(list.Out, "guide.txt")) << list.Out;
+    EXPECT_TRUE(fs::is_empty(dir.NativeFile("here"))) << "testing and listing write nothing";
+
+    const ToolRun run = RunProgram(program, {}, dir.NativeFile("here"));
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "4 files")) << run.Out;
+    ExpectTree(dir.NativeFile("here"), dir.Native());
+
+    const ToolRun wrong = RunProgram(program, {"-z"}, dir.Native());
+    EXPECT_EQ(wrong.ExitCode, 3);
+    EXPECT_TRUE(Contains(wrong.Err, "Usage")) << wrong.Err;
+}
+
+TEST(SelfExtract, AsksBeforeReplacingUnlessY) {
+    TempDir dir;
+    MakeTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "setup.exe"}, dir.Native()).ExitCode, 0);
+    const std::string program = Program(dir, "setup.exe");
+    PutFile(dir.Native(), "out/tree/readme.txt", "mine");
+
+    const ToolRun kept = RunProgram(program, {"out"}, dir.Native(), "n\n");
+    EXPECT_EQ(kept.ExitCode, 0) << kept.Err;
+    EXPECT_TRUE(Contains(kept.Out, "exists. Replace it?")) << kept.Out;
+    EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), "mine");
+    EXPECT_EQ(GetFile(dir.Native(), "out/tree/data.txt"), GetFile(dir.Native(), "tree/data.txt"));
+
+    const ToolRun stopped = RunProgram(program, {"out"}, dir.Native(), "q\n");
+    EXPECT_EQ(stopped.ExitCode, 4);
+    EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), "mine");
+
+    const ToolRun replaced = RunProgram(program, {"out"}, dir.Native(), "y\ny\ny\ny\n");
+    EXPECT_EQ(replaced.ExitCode, 0) << replaced.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), GetFile(dir.Native(), "tree/readme.txt"));
+
+    PutFile(dir.Native(), "out/tree/readme.txt", "mine again");
+    const ToolRun yes = RunProgram(program, {"out", "-y"}, dir.Native());
+    EXPECT_EQ(yes.ExitCode, 0) << yes.Err;
+    EXPECT_FALSE(Contains(yes.Out, "Replace it?"));
+    EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), GetFile(dir.Native(), "tree/readme.txt"));
+}
+
+TEST(SelfExtract, SplitProgramReadsItsVolumesAndAsksForAMissingOne) {
+    TempDir dir;
+    MakeTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r", "-m0"}, dir.Native()).ExitCode, 0);
+    // Volumes a little larger than the program, so that the first one runs.
+    const size_t volume = StubProgram().size() + 4096;
+    ASSERT_EQ(RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(volume)}, dir.Native()).ExitCode, 0);
+    ASSERT_TRUE(FileExists(dir.NativeFile("parts.e02"))) << "three volumes at least";
+    const std::string program = Program(dir, "parts.exe");
+
+    const ToolRun run = RunProgram(program, {"out", "-y"}, dir.Native());
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    ExpectTree(dir.NativeFile("out"), dir.Native());
+
+    // A volume elsewhere: refused when not given, found in the folder typed.
+    fs::create_directory(dir.NativeFile("disk"));
+    fs::rename(dir.NativeFile("parts.e02"), dir.NativeFile("disk/parts.e02"));
+    const ToolRun refused = RunProgram(program, {"none", "-y"}, dir.Native(), "q\n");
+    EXPECT_NE(refused.ExitCode, 0);
+    EXPECT_TRUE(Contains(refused.Out, "parts.e02 is missing")) << refused.Out;
+    EXPECT_FALSE(fs::exists(dir.NativeFile("none"))) << "nothing extracted";
+    const ToolRun asked = RunProgram(program, {"again", "-y"}, dir.Native(), dir.NativeFile("disk") + "\n");
+    EXPECT_EQ(asked.ExitCode, 0) << asked.Out << asked.Err;
+    ExpectTree(dir.NativeFile("again"), dir.Native());
+}
+
+TEST(SelfExtract, DamagedTruncatedOrLongerFileIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    MakeTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "setup.exe"}, dir.Native()).ExitCode, 0);
+    const std::vector<uint8_t> good = ReadWholeFile(dir.NativeFile("setup.exe"));
+    const size_t stub = StubProgram().size();
+    const std::string usage = "Usage: PROGRAM";
+    const size_t text = std::string(good.begin(), good.end()).find(usage);
+    ASSERT_NE(text, std::string::npos);
+
+    struct Case {
+        const char* What;
+        size_t FlipAt;  // or SIZE_MAX
+        int Resize;     // bytes added (1) or dropped (-1)
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"a byte of the program", text + 3, 0, "integrity check failed"},
+        {"a byte of the block", stub + 1000, 0, "integrity check failed"},
+        {"a byte of the trailing area", stub + 6967 + 9, 0, "damaged"},
+        {"a byte of the archive", good.size() - 5000, 0, "integrity check failed"},
+        {"the last byte cut", SIZE_MAX, -1, "truncated"},
+        {"a byte appended", SIZE_MAX, 1, "longer than its recorded length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<uint8_t> bytes = good;
+        if (c.FlipAt != SIZE_MAX) bytes[c.FlipAt] ^= 0x04;
+        if (c.Resize < 0) bytes.pop_back();
+        if (c.Resize > 0) bytes.push_back(0);
+        ASSERT_TRUE(WriteWholeFile(dir.NativeFile("bad.exe"), bytes));
+        const ToolRun run = RunProgram(Program(dir, "bad.exe"), {"out", "-y"}, dir.Native());
+        EXPECT_EQ(run.ExitCode, 2) << run.Out << run.Err;
+        EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
+        EXPECT_TRUE(Contains(run.Err, "nothing was extracted")) << run.Err;
+        EXPECT_FALSE(fs::exists(dir.NativeFile("out")));
+    }
+}
+
+// Programs assembled here from the bare stub (no configuration block) and
+// an archive: the CRC checks are the only guard, and hostile names stay
+// inside the target folder.
+TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
+    TempDir dir;
+    EntrySpec good;
+    good.Name = "../../escape.txt";
+    good.Data = {'o', 'k', '\n'};
+    EntrySpec absolute;
+    absolute.Name = "/etc/dir/abs.txt";
+    absolute.Data = {'a', 'b', 's'};
+    EntrySpec broken;
+    broken.Name = "broken.txt";
+    broken.Data = {'b', 'a', 'd'};
+    broken.FileCrc = 0x12345678;
+    std::vector<uint8_t> program = StubProgram();
+    Append(program, MakeArchive({good, absolute, broken}, "Hello from the archive comment."));
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("plain.exe"), program));
+    fs::create_directory(dir.NativeFile("box"));
+
+    const ToolRun run = RunProgram(Program(dir, "plain.exe"), {"inner", "-y"}, dir.NativeFile("box"));
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "Hello from the archive comment.")) << run.Out;
+    EXPECT_TRUE(Contains(run.Out, "CRC error")) << run.Out;
+    EXPECT_EQ(GetFile(dir.NativeFile("box/inner"), "escape.txt"), "ok\n");
+    EXPECT_EQ(GetFile(dir.NativeFile("box/inner"), "etc/dir/abs.txt"), "abs");
+    EXPECT_FALSE(FileExists(dir.NativeFile("box/inner/broken.txt"))) << "a file failing its CRC is deleted";
+    EXPECT_FALSE(FileExists(dir.NativeFile("escape.txt")));
+    EXPECT_FALSE(FileExists(dir.NativeFile("box/escape.txt")));
+
+    // No archive behind the stub at all.
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("bare.exe"), StubProgram()));
+    const ToolRun bare = RunProgram(Program(dir, "bare.exe"), {"x"}, dir.Native());
+    EXPECT_EQ(bare.ExitCode, 2);
+    EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
+}
+
+}  // namespace
+}  // namespace arjtest
