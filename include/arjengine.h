@@ -80,7 +80,13 @@ enum ArchiveStatusCode {
      * deletion, both comment rewrites, adding and CreateDirectoryArc refuse
      * it (and a truncated one, with StatusArchiveTruncated) before writing
      * anything, so that a rewrite never makes damage a silent loss. */
-    StatusArchiveDamaged = 32773
+    StatusArchiveDamaged = 32773,
+    /* Extraction: the output path of an entry passes through a symbolic link
+     * or (on Windows) another reparse point such as a junction below the
+     * output directory, the entry's own name included.  Nothing is written
+     * through it; the run ends at that entry as at any failed one, and the
+     * entries before it stay extracted. */
+    StatusLinkInPath = 32774
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may

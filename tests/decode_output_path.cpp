@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,16 +214,29 @@ TEST_F(OutputPathTest, CreateOutputFileMakesTheDirectoryAndTheFile) {
     ASSERT_EQ(path, dir.Engine() + "\\out\\sub\\deeper\\f.txt");
 
     arj::FileHandle handle = arj::InvalidHandle;
-    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str()), 1);
+    char temp[arj::PathBufferSize];
+    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), temp), 1);
     ASSERT_NE(handle, arj::InvalidHandle);
+    EXPECT_STREQ(temp, "");
     EXPECT_EQ(arj::WriteBytes("abc", 3, handle), 3);
     EXPECT_EQ(arj::CloseFile(handle), 1);
+    EXPECT_EQ(arj::PlaceOutputFile(temp, path.c_str()), 1);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
 
-    // An existing file is truncated.
-    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str()), 1);
+    // An existing file stays whole while its replacement is made beside it,
+    // and the replacement takes its name once placed.
+    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), temp), 1);
     EXPECT_EQ(arj::GetFileLength(handle), 0);
+    EXPECT_EQ(arj::WriteBytes("de", 2, handle), 2);
     EXPECT_EQ(arj::CloseFile(handle), 1);
+    const std::string directory = dir.NativeFile("out/sub/deeper");
+    EXPECT_EQ(arjtest::ReadWholeFile(directory + "/f.txt"), (std::vector<uint8_t>{'a', 'b', 'c'}));
+    EXPECT_EQ(std::string(temp).rfind(dir.Engine() + "\\out\\sub\\deeper\\", 0), 0u) << temp;
+    EXPECT_EQ(arj::PlaceOutputFile(temp, path.c_str()), 1);
+    EXPECT_EQ(arjtest::ReadWholeFile(directory + "/f.txt"), (std::vector<uint8_t>{'d', 'e'}));
+    size_t names = 0;
+    for (const auto& item : std::filesystem::directory_iterator(directory)) names += item.path().filename() == "f.txt" ? 1 : 100;
+    EXPECT_EQ(names, 1u);  // nothing left beside it
 }
 
 // Failures are the return value alone: the extraction that called sets
@@ -242,7 +256,8 @@ TEST_F(OutputPathTest, CreateOutputFileFailuresAreReported) {
     arj::SetStatus(StatusOk);
     for (const Case& c : cases) {
         arj::FileHandle handle = 12345;
-        EXPECT_EQ(arj::CreateOutputFile(&handle, c.path.c_str()), 0) << c.path;
+        char temp[arj::PathBufferSize];
+        EXPECT_EQ(arj::CreateOutputFile(&handle, c.path.c_str(), temp), 0) << c.path;
         EXPECT_EQ(handle, arj::InvalidHandle) << c.path;
         EXPECT_EQ(arj::Status(), static_cast<uint32_t>(StatusOk)) << c.path;
     }

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "arjengine.h"
 #include "core/engine_state.h"
 #include "platform/fault_injection.h"
@@ -80,6 +86,72 @@ EntrySpec Stored(const std::string& name, const std::string& data) {
     entry.Name = name;
     entry.Data.assign(data.begin(), data.end());
     return entry;
+}
+
+// Links in the output directory.  Under Wine the Linux side makes them: it
+// creates no symbolic links itself, so the system's ln runs, on the Linux
+// paths of the files.
+#ifdef _WIN32
+std::string UnixPathOf(const std::string& native) {
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) return "";
+    const std::wstring wide(native.begin(), native.end());
+    char* name = unixName(wide.c_str());
+    if (name == nullptr) return "";
+    const std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+// Runs a shell command on the Linux side and waits for it: Wine starts a
+// Linux program without a handle to wait on, so the command leaves a marker
+// file (marker, a native path) once it is done.
+bool RunUnixCommand(const std::string& command, const std::string& marker) {
+    const std::string unixMarker = UnixPathOf(marker);
+    if (unixMarker.empty()) return false;
+    std::string commandLine = "Z:\\bin\\sh -c \"" + command + " && touch " + unixMarker + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    for (int wait = 0; wait < 1000 && !arjtest::FileExists(marker); ++wait) Sleep(10);
+    const bool done = arjtest::FileExists(marker);
+    DeleteFileA(marker.c_str());
+    return done;
+}
+#endif
+
+bool MakeSymbolicLink(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+    const std::string unixTarget = UnixPathOf(target), unixLink = UnixPathOf(link);
+    return !unixTarget.empty() && !unixLink.empty() &&
+           RunUnixCommand("ln -s " + unixTarget + " " + unixLink, link + ".done");
+#else
+    return symlink(target.c_str(), link.c_str()) == 0;
+#endif
+}
+
+// Removes a link itself, never what it names.
+void RemoveLink(const std::string& link) {
+#ifdef _WIN32
+    const std::string unixLink = UnixPathOf(link);
+    if (!unixLink.empty()) RunUnixCommand("rm -f " + unixLink, link + ".done");
+#else
+    unlink(link.c_str());
+#endif
+}
+
+bool MakeHardLink(const std::string& existing, const std::string& link) {
+#ifdef _WIN32
+    return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
+#else
+    return ::link(existing.c_str(), link.c_str()) == 0;
+#endif
 }
 
 // ---- The reference archives ---------------------------------------------------
@@ -307,6 +379,68 @@ TEST_F(Extraction, ReplacingWithoutAQuestion) {
         DoneFileMaskList(&masks);
         DoneArcFile();
     }
+}
+
+// ---- Links --------------------------------------------------------------------
+
+// The output directory may hold links (from an earlier run, a shared folder,
+// an attacker).  Nothing is written through one: a path with a link below
+// the output directory ends the run, the entries before it extracted, and
+// what the link names stays as it was.
+TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
+    arjtest::TempDir outside;
+    const std::string victim = outside.NativeFile("victim.txt");
+    EntrySpec directory = Stored("link", "");
+    directory.FileType = 3;
+    directory.AccessMode = 0x10;
+    // What the link is, which entry meets it, and the status on each system.
+    // Wine reports a link to a file as the file and none for a dangling one:
+    // there the file link is replaced by the new file and the dangling one
+    // cannot be created over; neither is followed.
+    const struct { const char* what; const char* link; bool toDirectory; EntrySpec entry; uint32_t status, wine; } cases[] = {
+        {"a folder link", "link", true, Stored("link/evil.txt", "evil"), StatusLinkInPath, StatusLinkInPath},
+        {"a folder link deeper down", "a", true, Stored("a/b/c/evil.txt", "evil"), StatusLinkInPath, StatusLinkInPath},
+        {"a folder link as a directory entry", "link", true, directory, StatusLinkInPath, StatusLinkInPath},
+        {"a file link", "victim.txt", false, Stored("victim.txt", "evil"), StatusLinkInPath, StatusOk},
+        {"a dangling link", "missing.txt", false, Stored("missing.txt", "evil"), StatusLinkInPath, StatusFileError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(arjtest::WriteWholeFile(victim, "victim", 6));
+        const std::string link = out.NativeFile(c.link);
+        ASSERT_TRUE(MakeSymbolicLink(c.toDirectory ? outside.Native() : outside.NativeFile(c.link), link));
+        AttachBuilt(arjtest::MakeArchive({Stored("first.txt", "first"), c.entry, Stored("last.txt", "last")}));
+        ExtractAll();
+#ifdef _WIN32
+        EXPECT_EQ(GetArchiveStatus(), c.wine);
+#else
+        EXPECT_EQ(GetArchiveStatus(), c.status);
+#endif
+        EXPECT_EQ(outside.List(), std::vector<std::string>{"victim.txt"});
+        EXPECT_EQ(arjtest::ReadWholeFile(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
+        EXPECT_TRUE(arjtest::FileExists(out.NativeFile("first.txt")));
+        EXPECT_EQ(arjtest::FileExists(out.NativeFile("last.txt")), GetArchiveStatus() == StatusOk);
+        RemoveLink(link);
+        arj::DeletePath(out.EngineFile(c.link).c_str());
+        arj::DeletePath(out.EngineFile("first.txt").c_str());
+        arj::DeletePath(out.EngineFile("last.txt").c_str());
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+// A file replaced by extraction is a new file: another name of the old one
+// (a hard link) keeps the old content.
+TEST_F(Extraction, AReplacedFileIsCreatedAfresh) {
+    arjtest::TempDir outside;
+    ASSERT_TRUE(arjtest::WriteWholeFile(outside.NativeFile("shared.txt"), "old", 3));
+    ASSERT_TRUE(MakeHardLink(outside.NativeFile("shared.txt"), out.NativeFile("a.txt")));
+    overwriteAll = 1;
+    AttachBuilt(arjtest::MakeArchive({Stored("a.txt", "new")}));
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(arjtest::ReadWholeFile(outside.NativeFile("shared.txt")), (Bytes{'o', 'l', 'd'}));
 }
 
 // ---- Failures ---------------------------------------------------------------------

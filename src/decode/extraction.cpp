@@ -32,11 +32,15 @@ void CloseArchive() {
 }
 
 // Closes the output file of an entry that failed; deletes it unless broken
-// files are to be kept (a CRC mismatch deletes it regardless).
-void DiscardOutput(const char* outputPath, bool keepAllowed) {
+// files are to be kept (a CRC mismatch deletes it regardless).  A kept file
+// made beside an old one replaces it, as a finished one would.
+void DiscardOutput(const char* outputPath, const char* tempPath, bool keepAllowed) {
     CloseFile(Engine.OutputHandle);
     Engine.OutputHandle = InvalidHandle;
-    if (!(keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)) DeletePath(outputPath);
+    if (keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)
+        PlaceOutputFile(tempPath, outputPath);
+    else
+        DeletePath(tempPath[0] != 0 ? tempPath : outputPath);
 }
 
 void SignalRunStart(const ArcFileList* list) {
@@ -61,26 +65,31 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath) {
 
 // Extracts (or tests) one file entry.  False when the run must end.
 bool ExtractFile(const ArcFileItem* entry, const char* outputPath) {
-    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath)) {
+    char tempPath[PathBufferSize] = "";
+    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath, tempPath)) {
         SetStatus(StatusFileError);
         return false;
     }
     const DecodeOutput output = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(Engine.OutputHandle);
     DecodeEntryData(entry, Engine.Transfer, Engine.ArchiveHandle, output);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(outputPath, true);
+        if (!Engine.NoOutput) DiscardOutput(outputPath, tempPath, true);
         return false;
     }
     Engine.Transfer.Crc = ~Engine.Transfer.Crc;
     if (Engine.Transfer.Crc != entry->FileCrc) {
         SetStatus(StatusCrcError);
-        if (!Engine.NoOutput) DiscardOutput(outputPath, false);
+        if (!Engine.NoOutput) DiscardOutput(outputPath, tempPath, false);
         return false;
     }
     if (Engine.NoOutput) return true;
     SetFileDosStamp(Engine.OutputHandle, entry->DosStamp);
     CloseFile(Engine.OutputHandle);
     Engine.OutputHandle = InvalidHandle;
+    if (!PlaceOutputFile(tempPath, outputPath)) {
+        SetStatus(StatusFileError);
+        return false;
+    }
     uint32_t attributes = entry->Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
     SetAttributes(outputPath, attributes);
@@ -187,6 +196,11 @@ void ExtractEntries(const ArcFileList* list) {
             nameSlot.Proc(nameSlot.User, source, outputPath);
         }
         if (!Engine.NoOutput) {
+            // Refused before the host is asked about what lies behind a link.
+            if (HasLinkBelow(outputPath, std::strlen(Engine.OutputPath))) {
+                SetStatus(StatusLinkInPath);
+                break;
+            }
             const int32_t decision = DecideOverwrite(entry, outputPath);
             if (decision == OverwriteSkip) continue;
             if (decision == OverwriteStop) {

@@ -36,6 +36,9 @@ constexpr int32_t OverwriteStop = 2;
 
 // Extracts (or, while Engine.NoOutput is set, tests) the valid entries of
 // list from the archive at Engine.ArchivePath, which it opens and closes.
+// An entry whose output path passes through a link below the output
+// directory ends the run with StatusLinkInPath; every file is created anew
+// (CreateOutputFile).
 void ExtractEntries(const ArcFileList* list);
 // What to do with an entry whose output path exists: without an
 // OkToReplaceProc, with OverwriteAll or for a directory entry it is replaced

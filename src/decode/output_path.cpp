@@ -121,17 +121,72 @@ char* BuildOutputPath(const char* storedName, const char* outputDir, const char*
     return dst;
 }
 
-int CreateOutputFile(FileHandle* handleOut, const char* path) {
+bool HasLinkBelow(const char* path, size_t directoryLength) {
+    const size_t length = std::strlen(path);
+    char prefix[PathBufferSize];
+    for (size_t end = directoryLength; end <= length && end < sizeof prefix; ++end) {
+        if (path[end] != '\\' && path[end] != 0) continue;
+        if (end == 0 || path[end - 1] == '\\') continue;  // no component ends here
+        std::memcpy(prefix, path, end);
+        prefix[end] = 0;
+        if (IsLinkPath(prefix)) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Names for files made beside the one they replace: the directory of path
+// and a name of eight digits with ".$XT", taken exclusively.
+uint32_t NextBesideName = 0;
+
+FileHandle CreateBeside(const char* directory, char* tempPath) {
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char name[16];
+        uint32_t number = NextBesideName++ % 100000000u;
+        for (int i = 7; i >= 0; --i, number /= 10) name[i] = static_cast<char>('0' + number % 10);
+        CopyString(name + 8, ".$XT", sizeof name - 8);
+        const size_t length = std::strlen(directory);
+        if (length + std::strlen(name) > MaxPathLength) break;
+        CopyString(tempPath, directory, PathBufferSize);
+        CopyString(tempPath + length, name, PathBufferSize - length);
+        const FileHandle handle = CreateNewFile(tempPath);
+        if (handle != InvalidHandle) return handle;
+        if (GetAttributes(tempPath) == InvalidAttributes && !IsLinkPath(tempPath)) break;  // not a taken name
+    }
+    tempPath[0] = 0;
+    return InvalidHandle;
+}
+
+}  // namespace
+
+int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath) {
     *handleOut = InvalidHandle;
+    tempPath[0] = 0;
     PathParts parts;
     SplitPath(path, &parts);
     char directory[PathBufferSize];
     size_t driveLength = CopyString(directory, parts.Drive, sizeof(directory));
     CopyString(directory + driveLength, parts.Dir, sizeof(directory) - driveLength);
     if (!EnsureDirectory(directory)) return 0;
-    FileHandle handle = OpenFile(path, "wb");
+    // What has the name already is replaced by a rename once the new file is
+    // complete, never opened or deleted through its name: a file that shares
+    // its content with another name keeps it there, and a link is replaced
+    // itself, not what it names (a system that does not report a link as
+    // one may still delete through it).
+    const uint32_t attributes = GetAttributes(path);
+    if (attributes != InvalidAttributes && (attributes & AttrDirectory) != 0) return 0;  // no file can replace it
+    const bool taken = attributes != InvalidAttributes || IsLinkPath(path);
+    const FileHandle handle = taken ? CreateBeside(directory, tempPath) : CreateNewFile(path);
     *handleOut = handle;
     return handle != InvalidHandle ? 1 : 0;
+}
+
+int PlaceOutputFile(const char* tempPath, const char* path) {
+    if (tempPath[0] == 0) return 1;
+    if (ReplaceFileAtomically(tempPath, path)) return 1;
+    DeletePath(tempPath);
+    return 0;
 }
 
 }  // namespace arj

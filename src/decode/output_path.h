@@ -1,6 +1,7 @@
 // Where an archive entry is extracted, and creating that file with its
 // directory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/file_io.h"
@@ -29,11 +30,30 @@ namespace arj {
 char* BuildOutputPath(const char* storedName, const char* outputDir, const char* basePath, int32_t pathMode,
                       char* dst);
 
+// True when a component of path after its first directoryLength
+// characters (the output directory, which the host chose) is a symbolic
+// link or, on Windows, a reparse point: the last component included, and
+// whether or not the link's target exists.  Extraction refuses such a path,
+// since writing through it would reach outside the output directory or into
+// a file the link names.
+bool HasLinkBelow(const char* path, size_t directoryLength);
+
 // Creates the directory of path with its missing parents, then the file
-// itself (write access, shared for reading, truncated when it exists).  1
-// with the handle in *handleOut; 0 with *handleOut invalid when the
+// as a new file (CreateNewFile: write access, shared for reading), so it is
+// never opened through a link.  When something has path's name already (a
+// file the host agreed to replace), the new file is made beside it in the
+// same directory, its name written into tempPath (PathBufferSize bytes; ""
+// when the file was made under path itself), and PlaceOutputFile renames it
+// over the old one once it is complete: another name of the old file (a hard
+// link) keeps the old content, and a link there is replaced, not followed.
+// 1 with the handle in *handleOut; 0 with *handleOut invalid when the
 // directory or the file cannot be created (the caller sets
 // StatusFileError).
-int CreateOutputFile(FileHandle* handleOut, const char* path);
+int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath);
+// Puts a file that CreateOutputFile made beside path in place, once it is
+// closed (ReplaceFileAtomically).  1 on success, or at once when tempPath is
+// ""; 0 when the rename fails (a read-only, open or directory target), the
+// temporary file then deleted.
+int PlaceOutputFile(const char* tempPath, const char* path);
 
 }  // namespace arj

@@ -18,6 +18,10 @@ constexpr uint32_t InvalidAttributes = 0xFFFFFFFFu;
 
 // Attributes of path, or InvalidAttributes when it does not exist.
 uint32_t GetAttributes(const char* path);
+// 1 when path itself is a symbolic link (on Windows any reparse point: a
+// link or a junction), whether or not its target exists; never follows it.
+// 0 otherwise, and when nothing has that name.
+int IsLinkPath(const char* path);
 // 0 on success, else the system's error code.
 uint32_t SetAttributes(const char* path, uint32_t attributes);
 // 1 when path exists and is a directory / is not a directory.

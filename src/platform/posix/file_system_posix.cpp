@@ -98,6 +98,12 @@ uint32_t GetAttributes(const char* path) {
     return AttributesFromMode(info.st_mode);
 }
 
+int IsLinkPath(const char* path) {
+    char native[NativePathSize];
+    struct stat info;
+    return ToNativePath(path, PathLimit, native) && lstat(native, &info) == 0 && S_ISLNK(info.st_mode) ? 1 : 0;
+}
+
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
     char native[NativePathSize];
     if (!ToNativePath(path, PathLimit, native)) return ENOENT;

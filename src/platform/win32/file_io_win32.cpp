@@ -66,8 +66,11 @@ FileHandle OpenFile(const char* path, const char* mode) {
 FileHandle CreateNewFile(const char* path) {
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     if (path == nullptr) return InvalidHandle;
-    // CREATE_NEW fails on any existing name and does not follow a link there.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    // CREATE_NEW fails on any existing name, a dangling link included, and
+    // FILE_FLAG_OPEN_REPARSE_POINT keeps a reparse point there from being
+    // followed.
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
 

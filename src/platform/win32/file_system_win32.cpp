@@ -55,6 +55,15 @@ uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
 
 uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
 
+// The attributes of a name are those of the name itself, not of the target
+// of a link there.  Wine reports its own symbolic links to directories as
+// reparse points, but not those to files; a file entry replaces those
+// without following them (CreateNewFile after DeletePath).
+int IsLinkPath(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? 1 : 0;
+}
+
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
     return SetFileAttributesA(path, attributes) ? 0 : GetLastError();
 }
