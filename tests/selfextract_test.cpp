@@ -90,9 +90,9 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     waitpid(pid, &status, 0);
     run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    const std::vector<uint8_t> out = ReadWholeFile(outPath), err = ReadWholeFile(errPath);
-    run.Out.assign(out.begin(), out.end());
-    run.Err.assign(err.begin(), err.end());
+    const std::vector<uint8_t> output = ReadWholeFile(outPath), errors = ReadWholeFile(errPath);
+    run.Out.assign(output.begin(), output.end());
+    run.Err.assign(errors.begin(), errors.end());
     return run;
 }
 
