@@ -309,6 +309,18 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     EXPECT_FALSE(FileExists(dir.NativeFile("escape.txt")));
     EXPECT_FALSE(FileExists(dir.NativeFile("box/escape.txt")));
 
+#ifndef _WIN32
+    // A link planted below the target folder is not written through.
+    fs::create_directory(dir.NativeFile("outside"));
+    fs::create_directories(dir.NativeFile("box/linked"));
+    fs::create_directory_symlink(dir.NativeFile("outside"), dir.NativeFile("box/linked/etc"));
+    const ToolRun linked = RunProgram(Program(dir, "plain.exe"), {"linked", "-y"}, dir.NativeFile("box"));
+    EXPECT_EQ(linked.ExitCode, 1) << linked.Out;
+    EXPECT_TRUE(Contains(linked.Out, "a link lies in its path")) << linked.Out;
+    EXPECT_TRUE(fs::is_empty(dir.NativeFile("outside")));
+    EXPECT_EQ(GetFile(dir.NativeFile("box/linked"), "escape.txt"), "ok\n");
+#endif
+
     // No archive behind the stub at all.
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("bare.exe"), StubProgram()));
     const ToolRun bare = RunProgram(Program(dir, "bare.exe"), {"x"}, dir.Native());

@@ -106,6 +106,24 @@ bool MakeFolders(const char* path) {
     return true;
 }
 
+// True when a component of path after its first skip characters (the
+// target folder, which the user chose) is a link: writing through it could
+// reach outside the folder, so the entry is refused, as the engine does.
+bool HasLinkBelow(const char* path, size_t skip) {
+    char prefix[OutPathSize];
+    size_t i = 0;
+    for (; path[i] != 0 && i + 1 < sizeof prefix; ++i) {
+        if (i > skip && path[i] == SysSeparator) {
+            prefix[i] = 0;
+            if (SysIsLink(prefix)) return true;
+        }
+        prefix[i] = path[i];
+    }
+    prefix[i] = 0;
+    if (i > 0 && prefix[i - 1] == SysSeparator) prefix[i - 1] = 0;
+    return SysIsLink(prefix);
+}
+
 // Asks whether an existing file is replaced.  1 yes, 0 no, -1 stop.
 int AskReplace(const char* path, bool* all) {
     for (;;) {
@@ -244,6 +262,11 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
     SysPrint(relative[0] != 0 ? relative : h.Name);
     if (path[0] == 0) {
         SysPrint("  cannot be given a name here\n");
+        *failed = true;
+        return true;
+    }
+    if (!testing && HasLinkBelow(path, std::strlen(path) - std::strlen(relative))) {
+        SysPrint("  a link lies in its path: not extracted\n");
         *failed = true;
         return true;
     }

@@ -35,6 +35,9 @@ enum SysPathKind { SysMissing, SysIsFile, SysIsDirectory };
 SysPathKind SysKindOf(const char* path);
 // Creates one directory level; true when it exists afterwards.
 bool SysMakeDirectory(const char* path);
+// True when path itself is a symbolic link (or, on Windows, a reparse
+// point), whether or not its target exists.
+bool SysIsLink(const char* path);
 void SysDelete(const char* path);
 
 // Gives the file the modification time of a local-time MS-DOS stamp, as the

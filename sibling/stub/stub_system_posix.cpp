@@ -87,6 +87,11 @@ SysPathKind SysKindOf(const char* path) {
 
 bool SysMakeDirectory(const char* path) { return mkdir(path, 0777) == 0 || SysKindOf(path) == SysIsDirectory; }
 
+bool SysIsLink(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 void SysDelete(const char* path) { unlink(path); }
 
 void SysSetDosStamp(SysFile file, uint32_t stamp) {

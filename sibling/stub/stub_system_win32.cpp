@@ -83,6 +83,11 @@ bool SysMakeDirectory(const char* path) {
     return CreateDirectoryA(path, nullptr) || SysKindOf(path) == SysIsDirectory;
 }
 
+bool SysIsLink(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 void SysDelete(const char* path) { DeleteFileA(path); }
 
 void SysSetDosStamp(SysFile file, uint32_t stamp) {
