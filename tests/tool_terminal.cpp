@@ -84,9 +84,11 @@ TEST(ToolTerminal, OverwriteQuestionYesNoAll) {
     ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
     run.Type("maybe\n");  // not an answer: asked again
     ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
-    run.Type("a\n");
+    run.Type("ynxa\n");  // nor is this, though it begins with y
+    ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
+    run.Type("All\n");
     EXPECT_EQ(run.Finish(), 0) << run.Screen();
-    EXPECT_EQ(Count(run.Screen(), kQuestion), 4) << run.Screen();  // 4.txt was not asked about
+    EXPECT_EQ(Count(run.Screen(), kQuestion), 5) << run.Screen();  // 4.txt was not asked about
     EXPECT_EQ(GetFile(dir.Native(), "out/1.txt"), "new 1.txt");
     EXPECT_EQ(GetFile(dir.Native(), "out/2.txt"), "old 2.txt");
     EXPECT_EQ(GetFile(dir.Native(), "out/3.txt"), "new 3.txt");
@@ -97,14 +99,16 @@ TEST(ToolTerminal, OverwriteQuestionYesNoAll) {
 TEST(ToolTerminal, QuitOrCtrlCAtTheQuestionCancels) {
     SKIP_WITHOUT_PSEUDO_TERMINAL();
 #ifndef _WIN32
+    // quit is an answer (exit code 1); Ctrl-C is an interrupt (130).
     for (const char* answer : {"q\n", "\x03"}) {
-        SCOPED_TRACE(answer[0] == 'q' ? "q" : "Ctrl-C");
+        const bool quit = answer[0] == 'q';
+        SCOPED_TRACE(quit ? "q" : "Ctrl-C");
         TempDir dir;
         PrepareReplacements(dir);
         TerminalRun run({"x", "r.arj", "-o", "out"}, dir.Native());
         ASSERT_TRUE(run.WaitFor(kQuestion)) << run.Screen();
         run.Type(answer);
-        EXPECT_EQ(run.Finish(), 1) << run.Screen();
+        EXPECT_EQ(run.Finish(), quit ? 1 : 130) << run.Screen();
         EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
         for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"})
             EXPECT_EQ(GetFile(dir.Native(), std::string("out/") + name), std::string("old ") + name);
@@ -133,6 +137,13 @@ TEST(ToolTerminal, ProgressBarOnlyOnATerminal) {
     const ToolRun plain = RunTool({"t", "p.arj"}, dir.Native());
     EXPECT_EQ(plain.ExitCode, 0);
     EXPECT_FALSE(Contains(plain.Err + plain.Out, "[#")) << plain.Err;
+    // -q on a terminal: no bar and no lines, only errors.
+    TerminalRun quiet({"t", "p.arj", "-q"}, dir.Native());
+    EXPECT_EQ(quiet.Finish(), 0) << quiet.Screen();
+    EXPECT_EQ(quiet.Screen(), "") << quiet.Screen();
+    TerminalRun quietFault({"x", "p.arj", "-q", "-o", "p.arj"}, dir.Native());
+    EXPECT_EQ(quietFault.Finish(), 1) << quietFault.Screen();
+    EXPECT_TRUE(Contains(quietFault.Screen(), "a part of the path is a file, not a folder")) << quietFault.Screen();
 #endif
 }
 
@@ -144,7 +155,7 @@ TEST(ToolTerminal, CtrlCCancelsCreatingAnArchive) {
     TerminalRun run({"a", "new.arj", "slow.txt"}, dir.Native());
     ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();  // the bar is moving: the engine is at work
     run.Type("\x03");
-    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_EQ(run.Finish(), 130) << run.Screen();
     EXPECT_TRUE(Contains(run.Screen(), "new.arj: operation cancelled (engine status 2926)")) << run.Screen();
     EXPECT_FALSE(FileExists(dir.NativeFile("new.arj")));  // the half-written archive is gone
     EXPECT_TRUE(NoTemporaryFiles(dir));
@@ -163,7 +174,7 @@ TEST(ToolTerminal, CtrlCCancelsAnUpdateAndKeepsTheArchive) {
     TerminalRun run({"a", "keep.arj", "slow.txt"}, dir.Native());
     ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();
     run.Type("\x03");
-    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_EQ(run.Finish(), 130) << run.Screen();
     EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
     EXPECT_EQ(GetFile(dir.Native(), "keep.arj"), before);
     EXPECT_TRUE(NoTemporaryFiles(dir)) << "a temporary file of the update was left";
@@ -185,7 +196,7 @@ TEST(ToolTerminal, CtrlCCancelsExtractionAndRemovesThePartialFile) {
     ASSERT_TRUE(WaitForInterruptHandler(run.Pid()));
     run.Type("\x03");
     run.Type("\x11");
-    EXPECT_EQ(run.Finish(), 1) << run.Screen();
+    EXPECT_EQ(run.Finish(), 130) << run.Screen();
     EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
     EXPECT_FALSE(FileExists(dir.NativeFile("out/slow.txt")));  // created, then removed by the engine
 #endif

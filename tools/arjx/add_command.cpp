@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "commands.h"
 #include "file_walk.h"
 #include "host_callbacks.h"
@@ -24,22 +28,32 @@ namespace {
 // The longest path a mask node holds.
 const size_t kMaxListedPath = 255;
 
+// Whether path names the archive being written: the same file when it
+// exists, else the same path (a new archive is never added to itself).
+bool IsTheArchive(const std::string& path, const std::string& archive, bool archiveExists) {
+    if (archiveExists) return SameFile(path, archive);
+#ifdef _WIN32
+    return lstrcmpiA(AbsolutePath(path).c_str(), AbsolutePath(archive).c_str()) == 0;
+#else
+    return AbsolutePath(path) == AbsolutePath(archive);
+#endif
+}
+
 // The paths to add, in command-line order, each once.
 void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeItem>* items,
-                  std::vector<std::string>* problems) {
+                  std::vector<std::string>* problems, std::vector<std::string>* notes) {
     std::vector<TreeItem> found;
     for (const std::string& operand : line.operands) {
         const std::string path = CleanPath(operand);
-        if (line.recursive) {
-            ListTree(path, archiveExists ? line.archive : std::string(), &found, problems);
-#ifndef _WIN32
-        } else if (path.find('\\') != std::string::npos) {
-            problems->push_back(operand + ": the name holds a backslash, which archives use between folders");
-#endif
+        const std::string reason = NameProblem(path);
+        if (!reason.empty()) {
+            problems->push_back(operand + ": " + reason + "; not added");
+        } else if (IsTheArchive(path, line.archive, archiveExists)) {
+            problems->push_back(operand + ": the archive cannot be added to itself");
+        } else if (line.recursive) {
+            ListTree(path, archiveExists ? line.archive : std::string(), &found, problems, notes);
         } else if (IsRootOrCurrent(path)) {
             problems->push_back(operand + ": a folder without a name to store; give -r to add what it holds");
-        } else if (archiveExists && SameFile(path, line.archive)) {
-            problems->push_back(operand + ": the archive cannot be added to itself");
         } else {
             TreeItem item;
             item.path = path;
@@ -53,6 +67,10 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
     }
 }
 
+// The engine's method for a level of the command line: -m1 is the most
+// thorough search (the engine's method 4), -m4 the fastest (its method 1).
+int32_t EngineMethod(int level) { return level == 0 ? 0 : 5 - level; }
+
 }  // namespace
 
 int AddToArchive(const EngineApi& api, const CommandLine& line) {
@@ -63,14 +81,14 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         return kExitArchiveError;
     }
     std::vector<TreeItem> items;
-    std::vector<std::string> problems;
-    CollectPaths(line, archiveExists, &items, &problems);
+    std::vector<std::string> problems, notes;
+    CollectPaths(line, archiveExists, &items, &problems, &notes);
 
     Session session(api);
     if (archiveExists ? !session.Attach(line.archive) : !session.Create(line.archive)) return kExitArchiveError;
 
     CompExtraFeatures features{};
-    features.CompressionMethod = line.method;
+    features.CompressionMethod = EngineMethod(line.level);
     features.PathMode = 1;  // relative paths, read relative to the current folder
     if (line.selfExtracting) {
         features.MakeSelfExtracting = 1;
@@ -90,6 +108,7 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         total += item.size;
         ++listed;
     }
+    for (const std::string& note : notes) PrintError(nullptr, std::string(), PathForDisplay(note));
     for (const std::string& problem : problems) PrintError(nullptr, std::string(), PathForDisplay(problem));
     if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
     if (listed == 0) {
@@ -98,11 +117,11 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         return kExitArchiveError;
     }
 
-    ProgressBar bar(IsTerminal(stderr));
+    ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     bar.SetTotal(total);
     RunState state;
     state.bar = &bar;
-    state.verb = "Adding";
+    state.verb = line.quiet ? nullptr : "Adding";
     state.adding = true;
     RegisterRunCallbacks(api, &state);
     RegisterSkipCallback(api, &state);
@@ -118,7 +137,17 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     if (status != StatusOk && line.selfExtracting &&
         (status == StatusNotFound || state.writingVolumes || !state.keptVolume.empty()))
         return ReportSelfExtractingStatus(&bar, line.archive, state, status);
-    if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
+    if (status != StatusOk) {
+        // The file being read, or else the archive or its temporary file beside it.
+        std::string reason = state.named > 0 ? WhyCannotRead(PathFromAnsi(ToNativeForm(state.lastSource))) : "";
+        if (!reason.empty()) reason = "cannot read " + PathForDisplay(ToNativeForm(state.lastSource)) + ": " + reason;
+        if (reason.empty()) {
+            reason = WhyCannotWrite(line.archive);
+            if (!reason.empty()) reason = "cannot write the archive: " + reason;
+        }
+        return ReportRunStatus(&bar, line.archive, state, status, reason);
+    }
+    FinishRunLines(&state);
 
     const int added = state.named - state.skipped;
     if (!archiveExists && added == 0) {
@@ -127,8 +156,10 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         PrintError(nullptr, line.archive, "nothing was added; no archive written");
         return kExitArchiveError;
     }
-    std::printf("Added %d path%s to %s\n", added, added == 1 ? "" : "s", line.archive.c_str());
-    if (line.selfExtracting) PrintMadeProgram(line.archive, line.volumeSize);
+    if (!line.quiet) {
+        std::printf("Added %d path%s to %s\n", added, added == 1 ? "" : "s", line.archive.c_str());
+        if (line.selfExtracting) PrintMadeProgram(line.archive, line.volumeSize);
+    }
     if (state.skipped > 0 || !problems.empty()) {
         const size_t left = static_cast<size_t>(state.skipped) + problems.size();
         PrintError(nullptr, line.archive,

@@ -75,6 +75,11 @@ bool SetCommentSource(CommandLine* line, CommentSource source, const std::string
 // One option of the command; i may advance past its value.
 bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
     const std::string& arg = args[*i];
+    // A listing is the output asked for: -q would leave nothing of it.
+    if (arg == "-q" && line->command != Command::List) {
+        line->quiet = true;
+        return true;
+    }
     switch (line->command) {
         case Command::Extract:
             if (arg == "-e") { line->withoutPaths = true; return true; }
@@ -90,11 +95,11 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
             if (arg == "-sfx") { line->selfExtracting = true; return true; }
             if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
             if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
-                line->method = arg[2] - '0';
+                line->level = arg[2] - '0';
                 return true;
             }
             if (arg.compare(0, 2, "-m") == 0) {
-                *error = "the method is one of -m0 (store) to -m4";
+                *error = "the compression level is one of -m0 (store), -m1 (smallest) to -m4 (fastest)";
                 return false;
             }
             break;

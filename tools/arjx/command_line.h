@@ -17,12 +17,13 @@ struct CommandLine {
     Command command = Command::Help;
     std::string archive;                 // native path
     std::vector<std::string> operands;   // masks (l, x, d, c), paths (a) or the program (s), native
+    bool quiet = false;                  // -q: only errors (every command but l)
     // x
     std::string outputDir;               // empty: the current directory
     bool withoutPaths = false;           // -e
     bool overwriteAll = false;           // -y (x, s)
     // a
-    int method = 1;                      // -m0 .. -m4
+    int level = 1;                       // -m0 (store), -m1 (most thorough) .. -m4 (fastest)
     bool recursive = false;              // -r
     bool selfExtracting = false;         // -sfx: a new self-extracting program
     // a -sfx, s

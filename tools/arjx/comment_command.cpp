@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "paths.h"
 #include "session.h"
 #include "text_encoding.h"
 
@@ -19,7 +20,8 @@ const size_t kMaxCommentFile = 16384;
 bool ReadCommentFile(const std::string& path, std::string* text) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        PrintError(nullptr, path, "the comment file cannot be read");
+        const std::string reason = WhyCannotRead(path);
+        PrintError(nullptr, path, "the comment file cannot be read" + (reason.empty() ? "" : ": " + reason));
         return false;
     }
     char buffer[4096];
@@ -68,8 +70,9 @@ int SetComment(const EngineApi& api, const CommandLine& line) {
         api.SetFileCommentsArc(masks.Get(), &comment);
     }
     const uint32_t status = api.GetArchiveStatus();
-    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status);
+    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status, WhyCannotWrite(line.archive));
 
+    if (line.quiet) return kExitSuccess;
     if (line.operands.empty()) {
         std::printf("%s the archive comment of %s\n", removing ? "Removed" : "Set", line.archive.c_str());
     } else {

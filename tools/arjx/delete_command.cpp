@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "host_callbacks.h"
+#include "paths.h"
 #include "progress_bar.h"
 #include "session.h"
 #include "terminal.h"
@@ -25,18 +26,18 @@ int DeleteFromArchive(const EngineApi& api, const CommandLine& line) {
         return kExitArchiveError;
     }
 
-    ProgressBar bar(IsTerminal(stderr));
+    ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;
     state.bar = &bar;
-    state.verb = "Deleting";
+    state.verb = line.quiet ? nullptr : "Deleting";
     RegisterRunCallbacks(api, &state);
 
     api.DeleteFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();
     // On failure the archive is as it was and the temporary file is gone.
-    if (status != StatusOk) return ReportStatus(&bar, line.archive, status);
-    std::printf("Deleted %d entr%s from %s\n", state.named, state.named == 1 ? "y" : "ies", line.archive.c_str());
+    if (status != StatusOk) return ReportStatus(&bar, line.archive, status, WhyCannotWrite(line.archive));
+    if (!line.quiet) std::printf("Deleted %d entr%s from %s\n", state.named, state.named == 1 ? "y" : "ies", line.archive.c_str());
     return kExitSuccess;
 }
 

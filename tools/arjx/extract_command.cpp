@@ -1,9 +1,13 @@
-// arjx x: extracts the selected entries, asking before it replaces a file.
+// arjx x: extracts the selected entries, asking before it replaces a file;
+// an entry that fails is named and the rest are extracted all the same.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "entry_runs.h"
+#include "file_metadata.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -35,12 +39,19 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
     if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    std::vector<ListedEntry> entries;
+    bool endMarkerMissing = false;
+    if (!ListEntries(api, masks, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
+    if (entries.empty() && !line.operands.empty()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
     api.SetDecompExtraFeatures(&options);
 
-    ProgressBar bar(IsTerminal(stderr));
+    ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;
     state.bar = &bar;
-    state.verb = "Extracting";
+    state.verb = line.quiet ? nullptr : "Extracting";
     state.outputFolder = folder;
     state.outputFolderShown = shownFolder.empty() || shownFolder == "." ? std::string() : shownFolder + kNativeSeparator;
     state.replace = line.overwriteAll ? ReplacePolicy::ReplaceAll
@@ -49,23 +60,26 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     RegisterRunCallbacks(api, &state);
     if (!line.overwriteAll) RegisterReplaceCallback(api, &state);
 
-    api.ExtractFileMaskListArc(masks.Get());
-    const uint32_t status = api.GetArchiveStatus();
+    EntryRuns runs;
+    const int code = RunOverEntries(
+        api, line.archive, entries, &state,
+        [&](const FileMaskList* rest) { api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get()); }, &runs);
     bar.Hide();
-    if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
-    if (state.named == 0 && !line.operands.empty()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
+    RestoreEntryMetadata(line.archive, entries, runs);
+    if (code != kExitSuccess) return code;
+
+    int extracted = 0;
+    for (const EntryOutcome outcome : runs.outcomes) extracted += outcome == EntryOutcome::Done;
+    if (!line.quiet)
+        std::printf("Extracted %d entr%s of %s\n", extracted, extracted == 1 ? "y" : "ies", line.archive.c_str());
+    std::fflush(stdout);
     if (state.refused > 0) {
         PrintError(nullptr, line.archive,
                    std::to_string(state.refused) + " existing file" + (state.refused == 1 ? " was" : "s were") +
                        " not replaced: give -y to replace existing files, or run on a terminal to be asked");
-        return kExitArchiveError;
     }
-    const int extracted = state.named - state.kept;
-    std::printf("Extracted %d entr%s of %s\n", extracted, extracted == 1 ? "y" : "ies", line.archive.c_str());
-    return kExitSuccess;
+    if (runs.failed > 0) return ReportFailedEntries(line.archive, runs.failed, entries.size());
+    return state.refused > 0 ? kExitArchiveError : kExitSuccess;
 }
 
 }  // namespace arjx

@@ -1,8 +1,10 @@
 #include "file_walk.h"
 
 #include <algorithm>
+#include <set>
 
 #include "paths.h"
+#include "text_encoding.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,41 +46,54 @@ std::string Join(const std::string& folder, const std::string& name) {
     return last == '/' || last == kNativeSeparator ? folder + name : folder + kNativeSeparator + name;
 }
 
-void Walk(const std::string& path, const std::string& skipSame, std::vector<TreeItem>* items,
-          std::vector<std::string>* problems) {
-    if (!skipSame.empty() && SameFile(path, skipSame)) return;
-    const PathKind kind = KindOf(path);
-    if (!IsRootOrCurrent(path)) {
-        TreeItem item;
-        item.path = path;
-        if (kind == PathKind::File) item.size = FileSize(path);
-        items->push_back(item);
-    }
-    if (kind != PathKind::Directory || IsSymbolicLink(path)) return;
+struct Walker {
+    std::string skipSame;
+    std::vector<TreeItem>* items;
+    std::vector<std::string>* problems;
+    std::vector<std::string>* notes;
+    // Folders entered so far: a symbolic link to one of them (a cycle, or a
+    // second way to the same folder) is not entered again.
+    std::set<FolderIdentity> entered;
 
-    std::vector<std::string> names;
-    if (!ReadFolder(path, &names)) {
-        problems->push_back(path + ": the folder cannot be read; its contents are not added");
-        return;
-    }
-    for (const std::string& name : names) {
-#ifndef _WIN32
-        // The engine's separator: such a name would be stored as two levels.
-        if (name.find('\\') != std::string::npos) {
-            problems->push_back(Join(path, name) + ": the name holds a backslash, which archives use "
-                                "between folders; not added");
-            continue;
+    void Walk(const std::string& path) {
+        if (!skipSame.empty() && SameFile(path, skipSame)) return;
+        const PathKind kind = KindOf(path);
+        FolderIdentity identity;
+        const bool folder = kind == PathKind::Directory && IdentifyFolder(path, &identity);
+        if (folder && !entered.insert(identity).second) {
+            notes->push_back(path + ": a link to a folder that is added already; not entered again");
+            return;
         }
-#endif
-        Walk(Join(path, name), skipSame, items, problems);
+        if (!IsRootOrCurrent(path)) {
+            TreeItem item;
+            item.path = path;
+            if (kind == PathKind::File) item.size = FileSize(path);
+            items->push_back(item);
+        }
+        if (kind != PathKind::Directory) return;
+
+        std::vector<std::string> names;
+        if (!ReadFolder(path, &names)) {
+            problems->push_back(path + ": the folder cannot be read; its contents are not added");
+            return;
+        }
+        for (const std::string& name : names) {
+            const std::string reason = NameProblem(name);
+            if (!reason.empty()) {
+                problems->push_back(Join(path, name) + ": " + reason + "; not added");
+                continue;
+            }
+            Walk(Join(path, name));
+        }
     }
-}
+};
 
 }  // namespace
 
 void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
-              std::vector<std::string>* problems) {
-    Walk(root, skipSame, items, problems);
+              std::vector<std::string>* problems, std::vector<std::string>* notes) {
+    Walker walker{skipSame, items, problems, notes, {}};
+    walker.Walk(root);
 }
 
 }  // namespace arjx

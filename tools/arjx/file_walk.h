@@ -14,11 +14,13 @@ struct TreeItem {
 };
 
 // Appends root and, when it is a folder, everything below it: each folder
-// before its contents, names in byte order.  Symbolic links to folders are
-// listed but not followed, so the walk ends.  Paths that name the same file
-// as skipSame (the archive being written) are left out; names the archive
-// cannot hold are left out with a line in problems.
+// before its contents, names in byte order.  Symbolic links are followed,
+// to files and to folders alike, but no folder is entered twice: a link to
+// a folder the walk has entered already (a cycle) is left out with a line
+// in notes, so the walk ends.  Paths that name the same file as skipSame
+// (the archive being written) are left out; names the archive cannot hold
+// are left out with a line in problems.
 void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
-              std::vector<std::string>* problems);
+              std::vector<std::string>* problems, std::vector<std::string>* notes);
 
 }  // namespace arjx

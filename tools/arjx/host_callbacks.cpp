@@ -31,8 +31,11 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
     RunState* state = StateOf(user);
     ++state->named;
     if (state->adding) {
+        FinishRunLines(state);
         state->lastName = PathForDisplay(WithoutLeadingBackslash(destination));
+        state->lastSource = WithoutLeadingBackslash(source);
     } else {
+        RemoveLastOutput(state);
         // Stored names come in the ANSI code page; the output folder is ours.
         state->lastName = NameForDisplay(WithoutLeadingBackslash(source));
         const std::string path = destination != nullptr ? ToNativeForm(destination) : std::string();
@@ -42,9 +45,16 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
         } else {
             state->lastDestination = NameForDisplay(path);
         }
+        state->outputPaths.push_back(path);
+        state->keptFiles.push_back(false);
     }
     state->bar->SetItem(state->lastName);
-    if (state->verb != nullptr) state->bar->PrintLine(stdout, std::string(state->verb) + " " + state->lastName);
+    if (state->verb == nullptr) return;
+    const std::string line = std::string(state->verb) + " " + state->lastName;
+    if (state->adding)
+        state->pendingLine = line;
+    else
+        state->bar->PrintLine(stdout, line);
 }
 
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
@@ -62,6 +72,7 @@ int32_t ARJCALLBACK OnReplace(void* user, const FindDataRecord* /*existing*/, co
             return kReplace;
         case ReplacePolicy::Refuse:
             ++state->refused;
+            if (!state->keptFiles.empty()) state->keptFiles.back() = true;
             PrintError(state->bar, state->lastDestination, "exists; not replaced");
             return kSkip;
         case ReplacePolicy::Ask:
@@ -76,6 +87,7 @@ int32_t ARJCALLBACK OnReplace(void* user, const FindDataRecord* /*existing*/, co
             return kReplace;
         case ReplaceAnswer::No:
             ++state->kept;
+            if (!state->keptFiles.empty()) state->keptFiles.back() = true;
             state->bar->PrintLine(stdout, "Kept " + state->lastDestination);
             return kSkip;
         case ReplaceAnswer::Quit:
@@ -88,6 +100,7 @@ int32_t ARJCALLBACK OnSkip(void* user, const char* path) {
     RunState* state = StateOf(user);
     if (Interrupted()) return 2;  // cancel
     ++state->skipped;
+    state->pendingLine.clear();  // not added
     PrintError(state->bar, PathForDisplay(ToNativeForm(path != nullptr ? path : "")), "not found; skipped");
     return 1;  // skip it and go on
 }
@@ -130,6 +143,20 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 }
 
 }  // namespace
+
+void RemoveLastOutput(RunState* state) {
+    if (!state->removeOutputs || state->outputPaths.empty() || state->scratchFolder.empty()) return;
+    const std::string& last = state->outputPaths.back();
+    if (last.compare(0, state->scratchFolder.size(), state->scratchFolder) != 0) return;
+    const std::string path = PathFromAnsi(ToNativeForm(state->outputPaths.back()));
+    if (KindOf(path) == PathKind::File) RemoveFile(path);
+}
+
+void FinishRunLines(RunState* state) {
+    if (state->pendingLine.empty()) return;
+    state->bar->PrintLine(stdout, state->pendingLine);
+    state->pendingLine.clear();
+}
 
 void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetSignalProc(state, OnSignal);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine_api.h"
 
@@ -23,7 +24,10 @@ struct RunState {
     const char* verb = nullptr;
     // Adding: the engine names the path on disk, then the name to store, both
     // as the tool listed them; the other runs name the stored name first.
+    // The line of a path is printed only once it was added: when the next
+    // one is named, or by FinishRunLines at the end of a run that succeeded.
     bool adding = false;
+    std::string pendingLine;
 
     ReplacePolicy replace = ReplacePolicy::Ask;
     // Extraction gets the full output folder; messages show the folder as
@@ -33,7 +37,16 @@ struct RunState {
 
     int named = 0;                 // entries or paths the engine named
     std::string lastName;          // stored name of the latest, native form
-    std::string lastDestination;   // its output path (extraction), native form
+    std::string lastDestination;   // its output path (extraction) as shown, native form
+    std::string lastSource;        // the path on disk (adding), native form
+    // Extraction, per entry named in this run: the output path in full
+    // (native form) and whether the existing file there was kept.
+    std::vector<std::string> outputPaths;
+    std::vector<bool> keptFiles;
+    // Testing by extraction into a scratch folder: each output file is
+    // removed once the next entry is named (and by RemoveLastOutput).
+    bool removeOutputs = false;
+    std::string scratchFolder;     // engine form; only paths below it are removed
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no
     int skipped = 0;               // missing paths skipped while adding
@@ -44,6 +57,12 @@ struct RunState {
     int volumesAsked = 0;          // further disks asked for
     std::string keptVolume;        // an existing volume file not replaced
 };
+
+// Prints the line of the path added last (see RunState::pendingLine).
+void FinishRunLines(RunState* state);
+
+// Removes the output file of the entry named last (see RunState::removeOutputs).
+void RemoveLastOutput(RunState* state);
 
 // Callbacks every run has: the run's size, entry names, progress (which also
 // carries Ctrl-C to the engine).  Registered after InitArcFile/CreateArcFile,

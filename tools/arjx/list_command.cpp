@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "entry_runs.h"
 #include "paths.h"
 #include "session.h"
 #include "text_encoding.h"
@@ -86,7 +87,7 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     uint32_t status = api.GetArchiveStatus();
 
     std::printf("Archive %s\n", line.archive.c_str());
-    std::printf("  Original     Packed Ratio Date       Time     Attr  Meth    Name\n");
+    std::printf("  Original     Packed Ratio Date       Time     Attr  Meth CG Name\n");
     std::printf("---------- ---------- ----- ------------------- ----- ---- -- ----\n");
     bool marks = false;
     int files = 0, folders = 0;
@@ -104,8 +105,9 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     }
     if (status == StatusOk) {
         std::printf("---------- ---------- -----\n");
-        std::printf("%10" PRId64 " %10" PRId64 " %4d%% %d file%s", info.TotalOriginal, info.TotalCompressed,
-                    info.Ratio, files, files == 1 ? "" : "s");
+        const std::string ratio = info.TotalOriginal > 0 ? std::to_string(info.Ratio) + "%" : "-";
+        std::printf("%10" PRId64 " %10" PRId64 " %5s %d file%s", info.TotalOriginal, info.TotalCompressed,
+                    ratio.c_str(), files, files == 1 ? "" : "s");
         if (folders > 0) std::printf(", %d folder%s", folders, folders == 1 ? "" : "s");
         std::printf("\n");
         if (marks) std::printf("C: the entry has a comment   G: the entry is encrypted (garbled)\n");
@@ -123,10 +125,21 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
             std::free(comment.Text);
         }
     }
+    const bool none = entries.Count == 0;
     api.DoneArcFileList(&entries);
     std::fflush(stdout);
     if (status != StatusOk) return ReportStatus(nullptr, line.archive, status);
-    return kExitSuccess;
+    // What is listed stands; the warning says that more may have been there.
+    int code = kExitSuccess;
+    if (info.EndMarkerMissing != 0) {
+        PrintError(nullptr, line.archive, kEndsEarly);
+        code = kExitArchiveError;
+    }
+    if (none && !line.operands.empty()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        code = kExitArchiveError;
+    }
+    return code;
 }
 
 }  // namespace arjx

@@ -16,6 +16,24 @@
 int _dowildcard = 0;
 #endif
 
+namespace {
+
+int RunCommand(const arjx::EngineApi& api, const arjx::CommandLine& line) {
+    using namespace arjx;
+    switch (line.command) {
+        case Command::List: return ListArchive(api, line);
+        case Command::Test: return TestArchive(api, line);
+        case Command::Extract: return ExtractArchive(api, line);
+        case Command::Add: return AddToArchive(api, line);
+        case Command::Delete: return DeleteFromArchive(api, line);
+        case Command::Comment: return SetComment(api, line);
+        case Command::SelfExtracting: return MakeSelfExtractingProgram(api, line);
+        default: return kExitUsage;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace arjx;
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -41,14 +59,6 @@ int main(int argc, char** argv) {
     }
     InstallInterruptHandler();
 
-    switch (line.command) {
-        case Command::List: return ListArchive(api, line);
-        case Command::Test: return TestArchive(api, line);
-        case Command::Extract: return ExtractArchive(api, line);
-        case Command::Add: return AddToArchive(api, line);
-        case Command::Delete: return DeleteFromArchive(api, line);
-        case Command::Comment: return SetComment(api, line);
-        case Command::SelfExtracting: return MakeSelfExtractingProgram(api, line);
-        default: return kExitUsage;
-    }
+    const int code = RunCommand(api, line);
+    return Interrupted() ? kExitInterrupted : code;
 }

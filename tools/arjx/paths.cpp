@@ -8,11 +8,15 @@
 #include <direct.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace arjx {
 
@@ -166,5 +170,196 @@ bool MakeFolders(const std::string& nativePath) {
 }
 
 bool RemoveFile(const std::string& nativePath) { return std::remove(nativePath.c_str()) == 0; }
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+    const size_t root = RootOf(path).size();
+    size_t cut = path.size();
+    while (cut > root && IsSeparator(path[cut - 1])) --cut;  // a final separator
+    while (cut > root && !IsSeparator(path[cut - 1])) --cut;
+    while (cut > root + 1 && IsSeparator(path[cut - 1])) --cut;
+    if (cut == 0) return ".";
+    return path.substr(0, cut);
+}
+
+// The path itself when it exists, else its nearest existing parent.
+std::string NearestExisting(const std::string& path) {
+    std::string at = path;
+    while (KindOf(at) == PathKind::Missing) {
+        const std::string parent = ParentOf(at);
+        if (parent == at) break;
+        at = parent;
+    }
+    return at;
+}
+
+#ifndef _WIN32
+std::string ReasonOfError(int error) {
+    switch (error) {
+        case EROFS: return "the file system is read-only";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case ENOSPC:
+        case EDQUOT: return "no space left on the device";
+        case ENOENT: return "no such file or folder";
+        case EISDIR: return "it is a folder";
+        case ENOTDIR: return "a part of the path is a file, not a folder";
+        case ENAMETOOLONG: return "the name is too long for the file system";
+        case EBUSY:
+        case ETXTBSY: return "the file is in use";
+        default: return std::string();
+    }
+}
+#endif
+
+}  // namespace
+
+void RemoveTree(const std::string& nativePath) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(nativePath.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesA(nativePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(nativePath.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA((nativePath + "\\*").c_str(), &data);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = data.cFileName;
+            if (name != "." && name != "..") RemoveTree(nativePath + "\\" + name);
+        } while (FindNextFileA(search, &data));
+        FindClose(search);
+    }
+    SetFileAttributesA(nativePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(nativePath.c_str());
+#else
+    struct stat info {};
+    if (lstat(nativePath.c_str(), &info) != 0) return;
+    if (!S_ISDIR(info.st_mode)) {
+        unlink(nativePath.c_str());
+        return;
+    }
+    if (DIR* dir = opendir(nativePath.c_str())) {
+        std::vector<std::string> names;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+        for (const std::string& name : names) RemoveTree(nativePath + "/" + name);
+    }
+    rmdir(nativePath.c_str());
+#endif
+}
+
+std::string MakeScratchFolder() {
+#ifdef _WIN32
+    char temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    if (length == 0 || length >= sizeof temp) return std::string();
+    std::string base(temp, length);
+    if (!IsSeparator(base.back())) base += '\\';
+    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+        const std::string folder =
+            base + "arjx-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) return folder + "\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return std::string();
+#else
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = (temp != nullptr && temp[0] != '\0') ? temp : "/tmp";
+    if (pattern.back() != '/') pattern += '/';
+    pattern += "arjx-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) return std::string();
+    return std::string(buffer.data()) + "/";
+#endif
+}
+
+bool IdentifyFolder(const std::string& nativePath, FolderIdentity* identity) {
+#ifdef _WIN32
+    HANDLE handle = CreateFileA(nativePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!ok) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+#else
+    struct stat info {};
+    if (stat(nativePath.c_str(), &info) != 0) return false;
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->index = static_cast<uint64_t>(info.st_ino);
+    return true;
+#endif
+}
+
+std::string WhyCannotWrite(const std::string& nativePath) {
+    if (nativePath.empty()) return std::string();
+    if (KindOf(nativePath) == PathKind::Directory) return "it is a folder";
+    const std::string existing = NearestExisting(nativePath);
+    const bool pathExists = existing == nativePath;
+    const std::string folder = pathExists ? ParentOf(nativePath) : existing;
+    const PathKind folderKind = KindOf(folder);
+    if (folderKind == PathKind::Missing) return "no such file or folder";
+    if (folderKind != PathKind::Directory) return "a part of the path is a file, not a folder";
+#ifdef _WIN32
+    if (pathExists) {
+        HANDLE handle = CreateFileA(nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) return "the file is in use";
+            if (error == ERROR_WRITE_PROTECT) return "the disk is write-protected";
+        } else {
+            CloseHandle(handle);
+        }
+    }
+    ULARGE_INTEGER available;
+    if (GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) && available.QuadPart == 0)
+        return "no space left on the disk";
+    return std::string();
+#else
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        const std::string reason = ReasonOfError(errno);
+        if (!reason.empty()) return reason;
+    }
+    if (pathExists && access(nativePath.c_str(), W_OK) != 0 && errno == EROFS) return ReasonOfError(EROFS);
+    struct statvfs space {};
+    if (statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) return ReasonOfError(ENOSPC);
+    return std::string();
+#endif
+}
+
+std::string WhyCannotRead(const std::string& nativePath) {
+    if (nativePath.empty()) return std::string();
+#ifdef _WIN32
+    HANDLE handle = CreateFileA(nativePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return std::string();
+    }
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "no such file or folder";
+        case ERROR_ACCESS_DENIED: return "permission denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "the file is in use";
+        default: return std::string();
+    }
+#else
+    if (access(nativePath.c_str(), R_OK) == 0) return std::string();
+    return ReasonOfError(errno);
+#endif
+}
 
 }  // namespace arjx

@@ -45,5 +45,31 @@ bool SameFile(const std::string& a, const std::string& b);
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& nativePath);
 bool RemoveFile(const std::string& nativePath);
+// Removes the folder with everything below it (symbolic links are removed,
+// not followed).
+void RemoveTree(const std::string& nativePath);
+// A new empty folder for scratch files in the system's temporary folder,
+// with a final separator; empty when none could be made.
+std::string MakeScratchFolder();
+
+// What makes a folder the same folder under two paths (a symbolic link and
+// its target): false when path cannot be read.
+struct FolderIdentity {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    bool operator<(const FolderIdentity& other) const {
+        return device != other.device ? device < other.device : index < other.index;
+    }
+};
+bool IdentifyFolder(const std::string& nativePath, FolderIdentity* identity);
+
+// Why a file cannot be created or written at path (it is a folder, a part
+// of its path is a file, the file system is read-only, permission denied,
+// no space left), found out by looking at the path and its nearest existing
+// folder; empty when nothing explains it.
+std::string WhyCannotWrite(const std::string& nativePath);
+// Why the file at path cannot be read (no such file or folder, permission
+// denied, in use); empty when nothing explains it.
+std::string WhyCannotRead(const std::string& nativePath);
 
 }  // namespace arjx

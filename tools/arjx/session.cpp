@@ -39,7 +39,7 @@ bool Session::Attach(const std::string& nativeArchive) {
     open_ = true;
     const uint32_t status = api_.GetArchiveStatus();
     if (status == StatusOk) return true;
-    ReportStatus(nullptr, nativeArchive, status);
+    ReportStatus(nullptr, nativeArchive, status, WhyCannotRead(nativeArchive));
     return false;
 }
 
@@ -49,7 +49,7 @@ bool Session::Create(const std::string& nativeArchive) {
     open_ = true;
     const uint32_t status = api_.GetArchiveStatus();
     if (status == StatusOk) return true;
-    ReportStatus(nullptr, nativeArchive, status);
+    ReportStatus(nullptr, nativeArchive, status, WhyCannotWrite(nativeArchive));
     return false;
 }
 
@@ -67,11 +67,19 @@ int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status) 
     return kExitArchiveError;
 }
 
-int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status) {
+int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status, const std::string& reason) {
+    if (reason.empty() || (status != StatusFileError && status != StatusWriteShort))
+        return ReportStatus(bar, subject, status);
+    PrintError(bar, subject, reason + " (engine status " + std::to_string(status) + ")");
+    return kExitArchiveError;
+}
+
+int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status,
+                    const std::string& reason) {
     // A garbled entry stops the run before it is named, and a cancelled run
     // is the user's doing: neither is the fault of the entry last named.
     const bool entryFault = state.named > 0 && status != StatusGarbled && status != StatusCancelled;
-    return ReportStatus(bar, entryFault ? archive + ": " + state.lastName : archive, status);
+    return ReportStatus(bar, entryFault ? archive + ": " + state.lastName : archive, status, reason);
 }
 
 bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks) {

@@ -16,6 +16,8 @@ class ProgressBar;
 const int kExitSuccess = 0;
 const int kExitArchiveError = 1;
 const int kExitUsage = 2;
+// Ended by Ctrl-C, after the clean-up: the shell's code for an interrupt.
+const int kExitInterrupted = 130;
 
 // The longest path the engine takes, without the terminating zero.
 const size_t kMaxEnginePath = 259;
@@ -61,11 +63,15 @@ private:
 void PrintError(ProgressBar* bar, const std::string& subject, const std::string& message);
 // The message of a non-zero archive status for subject; returns kExitArchiveError.
 int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status);
+// The same, but a file failure (StatusFileError, StatusWriteShort) reads as
+// reason (what the tool found out, e.g. "permission denied") when there is one.
+int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status, const std::string& reason);
 
 // The message of a status that ended a run of extraction, testing or
 // deletion; failures that belong to an entry name the entry in progress.
 struct RunState;
-int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status);
+int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status,
+                    const std::string& reason = std::string());
 
 // Builds the list of masks given on the command line ("*.*" when there are
 // none).  On a refused mask prints why and returns false.

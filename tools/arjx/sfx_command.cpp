@@ -70,7 +70,7 @@ int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
 
-    ProgressBar bar(IsTerminal(stderr));
+    ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;
     state.bar = &bar;
     state.replace = line.overwriteAll ? ReplacePolicy::ReplaceAll : ReplacePolicy::Refuse;
@@ -82,7 +82,7 @@ int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line) {
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();
     if (status != StatusOk) return ReportSelfExtractingStatus(&bar, program, state, status);
-    PrintMadeProgram(program, line.volumeSize);
+    if (!line.quiet) PrintMadeProgram(program, line.volumeSize);
     return kExitSuccess;
 }
 

@@ -25,6 +25,8 @@ const char* StatusMessage(uint32_t status) {
         case StatusNotArchive: return "not an ARJ archive";
         case StatusNotSupported: return "this operation is not supported by the engine";
         case StatusStubRefused: return "the support library refused to build the self-extracting program";
+        case StatusArchiveTruncated: return "the archive ends early: it lacks its end marker, it was cut or is damaged";
+        case StatusArchiveDamaged: return "a header of the archive is damaged: nothing behind it can be read";
         default: return "the engine reported an unknown failure";
     }
 }

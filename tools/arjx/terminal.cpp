@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "interrupt.h"
 
@@ -53,15 +54,20 @@ ReplaceAnswer AskReplace(const std::string& name) {
             int ch;
             do ch = std::fgetc(stdin); while (ch != EOF && ch != '\n');
         }
-        const char* c = line;
-        while (*c == ' ' || *c == '\t') ++c;
-        switch (std::tolower(static_cast<unsigned char>(*c))) {
-            case 'y': return ReplaceAnswer::Yes;
-            case 'n': return ReplaceAnswer::No;
-            case 'a': return ReplaceAnswer::All;
-            case 'q': return ReplaceAnswer::Quit;
-            default: break;
+        // One of the answers, as a letter or a word, in any case; anything
+        // else ("ynxa", "maybe") asks again.
+        std::string answer;
+        for (const char* c = line; *c != '\0'; ++c) {
+            if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+                answer.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+            else if (!answer.empty() && answer.back() != ' ')
+                answer.push_back(' ');
         }
+        if (!answer.empty() && answer.back() == ' ') answer.pop_back();
+        if (answer == "y" || answer == "yes") return ReplaceAnswer::Yes;
+        if (answer == "n" || answer == "no") return ReplaceAnswer::No;
+        if (answer == "a" || answer == "all") return ReplaceAnswer::All;
+        if (answer == "q" || answer == "quit") return ReplaceAnswer::Quit;
     }
 }
 

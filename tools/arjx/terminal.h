@@ -15,7 +15,8 @@ enum class ReplaceAnswer { Yes, No, All, Quit };
 
 // Asks on standard error whether the existing file name is to be replaced and
 // reads the answer from standard input, asking again until it is one of
-// y, n, a, q.  The end of input or Ctrl-C counts as quit.
+// y, n, a, q or yes, no, all, quit (any case).  The end of input or Ctrl-C
+// counts as quit.
 ReplaceAnswer AskReplace(const std::string& name);
 
 }  // namespace arjx

@@ -1,31 +1,93 @@
-// arjx t: decodes every entry and checks its CRC-32, writing nothing.
+// arjx t: decodes every entry and checks its CRC-32, writing nothing.  An
+// entry that fails is named and the rest are tested all the same; an
+// archive that ends early fails even when every entry passes.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "commands.h"
+#include "entry_runs.h"
 #include "host_callbacks.h"
+#include "paths.h"
 #include "progress_bar.h"
 #include "session.h"
 #include "terminal.h"
 
 namespace arjx {
 
+namespace {
+
+// The engine tests every entry at once, without masks.  The entries behind
+// a failing one are tested by extracting them into a scratch folder, each
+// output removed once the next entry is named, and the folder at the end.
+class ScratchRuns {
+public:
+    ~ScratchRuns() {
+        if (!folder_.empty()) RemoveTree(folder_.substr(0, folder_.size() - 1));
+    }
+    bool Prepare(const EngineApi& api) {
+        if (!folder_.empty()) return true;
+        folder_ = MakeScratchFolder();
+        if (folder_.empty() || ToEngineForm(folder_).size() > kMaxEnginePath) return false;
+        DecompExtraFeatures options{};
+        options.PathMode = 2;
+        options.OverwriteAll = 1;
+        std::memcpy(options.OutputDir, ToEngineForm(folder_).c_str(), ToEngineForm(folder_).size() + 1);
+        api.SetDecompExtraFeatures(&options);
+        return true;
+    }
+
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
 int TestArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
+    MaskList everything(api);
+    if (!BuildMaskList(std::vector<std::string>(), &everything)) return kExitArchiveError;
+    std::vector<ListedEntry> entries;
+    bool endMarkerMissing = false;
+    if (!ListEntries(api, everything, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
 
-    ProgressBar bar(IsTerminal(stderr));
+    ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;
     state.bar = &bar;
-    state.verb = "Testing";
+    state.verb = line.quiet ? nullptr : "Testing";
     RegisterRunCallbacks(api, &state);
 
-    api.TestArc();
-    const uint32_t status = api.GetArchiveStatus();
+    ScratchRuns scratch;
+    EntryRuns runs;
+    const int code = RunOverEntries(
+        api, line.archive, entries, &state,
+        [&](const FileMaskList* rest) {
+            if (rest == nullptr) {
+                api.TestArc();
+            } else if (scratch.Prepare(api)) {
+                state.removeOutputs = true;
+                state.scratchFolder = ToEngineForm(scratch.Folder());
+                api.ExtractFileMaskListArc(rest);
+            } else {
+                api.SetArchiveStatus(StatusNoTempPath);
+            }
+        },
+        &runs);
+    RemoveLastOutput(&state);
     bar.Hide();
-    if (status != StatusOk) return ReportRunStatus(&bar, line.archive, state, status);
-    std::printf("Tested %d entr%s of %s: no errors\n", state.named, state.named == 1 ? "y" : "ies",
-                line.archive.c_str());
+    if (code != kExitSuccess) return code;
+    if (runs.failed > 0) {
+        // The runs behind a failure do not look for the end marker.
+        if (endMarkerMissing) PrintError(nullptr, line.archive, kEndsEarly);
+        return ReportFailedEntries(line.archive, runs.failed, entries.size());
+    }
+    if (!line.quiet)
+        std::printf("Tested %d entr%s of %s: no errors\n", static_cast<int>(entries.size()),
+                    entries.size() == 1 ? "y" : "ies", line.archive.c_str());
     return kExitSuccess;
 }
 

@@ -1,6 +1,7 @@
 #include "text_encoding.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace arjx {
 
@@ -74,10 +75,28 @@ std::string ForDisplay(const std::string& ansi, bool keepLines) {
 std::string NameForDisplay(const std::string& ansi) { return ForDisplay(ansi, false); }
 
 std::string PathForDisplay(const std::string& native) {
-    std::string out = native;
-    for (char& c : out) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
+    std::string out;
+    for (size_t i = 0; i < native.size();) {
+        const uint8_t b = static_cast<uint8_t>(native[i]);
+        if (b < 0x20 || b == 0x7F) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+#ifndef _WIN32
+        // The terminal speaks UTF-8: a byte that is not part of it shows as '?'.
+        uint32_t code = 0;
+        const size_t at = i;
+        if (!NextUtf8(native, &i, &code)) {
+            out.push_back('?');
+            i = at + 1;
+            continue;
+        }
+        out.append(native, at, i - at);
+#else
+        out.push_back(static_cast<char>(b));
+        ++i;
+#endif
     }
     return out;
 }
@@ -129,6 +148,47 @@ std::string PathToAnsi(const std::string& native) {
         out.push_back(mapped);
     }
     return out;
+#endif
+}
+
+std::string PathFromAnsi(const std::string& ansi) {
+#ifdef _WIN32
+    return ansi;
+#else
+    std::string out;
+    for (const char c : ansi) {
+        const uint8_t b = static_cast<uint8_t>(c);
+        const uint32_t code = b < 0x80 || b >= 0xA0 ? b : kHighControls[b - 0x80] != 0 ? kHighControls[b - 0x80] : b;
+        AppendUtf8(code, &out);
+    }
+    return out;
+#endif
+}
+
+std::string NameProblem(const std::string& native) {
+#ifdef _WIN32
+    if (native.find('?') != std::string::npos)
+        return "the name holds '?': a wildcard, or a character the ANSI code page lacks; the archive cannot store it";
+    return std::string();
+#else
+    for (size_t i = 0; i < native.size();) {
+        uint32_t code = 0;
+        if (!NextUtf8(native, &i, &code)) return "the name is not valid UTF-8, which the archive cannot store";
+        if (code == '\\') return "the name holds a backslash, which archives use between folders";
+        if (code == '?' || code == '*') {
+            return std::string("the name holds '") + static_cast<char>(code) +
+                   "', a wildcard the engine refuses in paths";
+        }
+        bool mapped = code < 0x80 || (code >= 0xA0 && code <= 0xFF);
+        for (int k = 0; k < 32 && !mapped; ++k) mapped = kHighControls[k] == code;
+        if (!mapped) {
+            char text[16];
+            std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+            return std::string("the name holds the character ") + text +
+                   ", which the archive's code page (Windows-1252) lacks";
+        }
+    }
+    return std::string();
 #endif
 }
 

@@ -12,7 +12,8 @@ namespace arjx {
 // text is converted from Windows-1252 to UTF-8.
 std::string NameForDisplay(const std::string& ansi);
 // A path of this system (given on the command line or found on disk) for
-// the screen: only control characters become '?'.
+// the screen: control characters become '?', and on Linux so does every
+// byte that is not part of valid UTF-8.
 std::string PathForDisplay(const std::string& native);
 // A comment for the screen: as NameForDisplay, but line ends and tabs stay
 // (a CR LF pair becomes one line end).
@@ -27,5 +28,17 @@ std::string CommentFromUser(const std::string& text);
 // which the engine refuses in paths, so such a file is reported missing
 // instead of being read under another name.  Unchanged on Windows.
 std::string PathToAnsi(const std::string& native);
+// The inverse for paths the engine hands back (output paths): on Linux,
+// Windows-1252 to UTF-8, the undefined bytes as the C1 controls of the same
+// value, as the engine converts them at the system call.  Unchanged on
+// Windows.
+std::string PathFromAnsi(const std::string& ansi);
+// Why the archive cannot take a name found on disk or given on the command
+// line: on Linux, bytes that are not UTF-8, a character Windows-1252 lacks,
+// a '?' or '*' (the engine's wildcards, which it refuses in paths) or a
+// backslash (the archive's folder separator); on Windows a '?', which the
+// system puts where the ANSI code page lacks a character.  Empty when the
+// name can be stored.
+std::string NameProblem(const std::string& native);
 
 }  // namespace arjx

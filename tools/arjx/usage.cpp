@@ -12,10 +12,10 @@ void PrintHelp(std::FILE* out) {
         "\n"
         "Usage:\n"
         "  arjx l ARCHIVE [MASK...]                 list the entries, their totals and the comments\n"
-        "  arjx t ARCHIVE                           test every entry\n"
-        "  arjx x ARCHIVE [MASK...] [-o DIR] [-e] [-y]\n"
+        "  arjx t ARCHIVE [-q]                      test every entry\n"
+        "  arjx x ARCHIVE [MASK...] [-o DIR] [-e] [-y] [-q]\n"
         "                                           extract the entries\n"
-        "  arjx a ARCHIVE PATH... [-m0..-m4] [-r] [-sfx [-v SIZE]]\n"
+        "  arjx a ARCHIVE PATH... [-m0..-m4] [-r] [-sfx [-v SIZE]] [-q]\n"
         "                                           create the archive or add to it\n"
         "  arjx d ARCHIVE MASK...                   delete entries\n"
         "  arjx c ARCHIVE (-z FILE | -t TEXT | -z-) [MASK...]\n"
@@ -28,8 +28,11 @@ void PrintHelp(std::FILE* out) {
         "  -o DIR   extract into DIR (default: the current folder)\n"
         "  -e       extract without the stored folders\n"
         "  -y       replace existing files without asking (s: an existing program or volume)\n"
-        "  -m0..-m4 compression: 0 stores; 1 (default) to 4 compress, searching ever longer\n"
-        "  -r       add folders with everything below them\n"
+        "  -m0..-m4 compression level: -m1 the most thorough, smallest archive (the default);\n"
+        "           -m2 and -m3 in between; -m4 the fastest, larger archive; -m0 stores only\n"
+        "  -r       add folders with everything below them; symbolic links are followed,\n"
+        "           to folders too, but no folder is entered twice\n"
+        "  -q       quiet: print only errors (every command but l)\n"
         "  -z FILE  take the comment from FILE; -z- removes it; -t TEXT gives it on the command line\n"
         "  -sfx     make the new archive a self-extracting program (PROGRAM.exe)\n"
         "  -v SIZE  split the self-extracting program into volumes of SIZE bytes (K or M after\n"
@@ -41,8 +44,10 @@ void PrintHelp(std::FILE* out) {
         "selected.  Added paths are stored relative to the current folder.\n"
         "\n"
         "Without -y, extraction asks before replacing an existing file (yes, no, all, quit)\n"
-        "when standard input is a terminal, and refuses to replace it otherwise.  Ctrl-C\n"
-        "cancels cleanly.  Exit codes: 0 success, 1 archive error, 2 bad usage.\n",
+        "when standard input is a terminal, and refuses to replace it otherwise; -y also\n"
+        "replaces read-only files.  x and t go on past an entry that fails, name it, and\n"
+        "end with the count of failed entries.  Ctrl-C cancels cleanly.\n"
+        "Exit codes: 0 success, 1 archive error, 2 bad usage, 130 interrupted (Ctrl-C).\n",
         out);
 }
 

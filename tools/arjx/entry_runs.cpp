@@ -1,0 +1,181 @@
+#include "entry_runs.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "host_callbacks.h"
+#include "paths.h"
+#include "progress_bar.h"
+#include "session.h"
+#include "status_messages.h"
+#include "text_encoding.h"
+
+namespace arjx {
+
+namespace {
+
+// Statuses that are not one entry's fault: going on would fail the same way
+// or is not wanted.
+bool EndsEveryRun(uint32_t status) {
+    switch (status) {
+        case StatusCancelled:
+        case StatusNoMemory:
+        case StatusWriteShort:
+        case StatusNotArchive:
+        case StatusNotFound:
+        case StatusNoTempPath:
+        case StatusArchiveTruncated:
+        case StatusArchiveDamaged:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string DisplayName(const ListedEntry& entry) { return NameForDisplay(ToNativeForm(entry.engineName)); }
+
+// Lists what masks select, as positions in entries; false when the engine
+// fails to list them.
+bool SelectedPositions(const EngineApi& api, const MaskList& masks, const std::map<uint64_t, size_t>& byHeader,
+                       std::vector<size_t>* positions) {
+    ArcFileList list;
+    api.InitArcFileList(&list);
+    api.SetArchiveStatus(0);  // the failure of the run before
+    api.BuildArcFileList(&list, masks.Get());
+    const bool ok = api.GetArchiveStatus() == StatusOk;
+    for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
+        if (item->Valid == 0) continue;
+        const auto found = byHeader.find(item->HeaderPos);
+        if (found != byHeader.end()) positions->push_back(found->second);
+    }
+    api.DoneArcFileList(&list);
+    return ok;
+}
+
+}  // namespace
+
+const char kEndsEarly[] =
+    "the archive ends early (no end marker: it was cut or a header is damaged); entries behind that point are lost";
+
+bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive,
+                 std::vector<ListedEntry>* entries, bool* endMarkerMissing) {
+    ArcFileList list;
+    api.InitArcFileList(&list);
+    api.BuildArcFileList(&list, masks.Get());
+    uint32_t status = api.GetArchiveStatus();
+    for (const ArcFileItem* item = list.Head; status == StatusOk && item != nullptr; item = item->Next) {
+        // The engine passes over entries it marks invalid without naming them.
+        if (item->Valid == 0) continue;
+        ListedEntry entry;
+        entry.engineName.assign(item->Name, strnlen(item->Name, sizeof item->Name));
+        entry.dosStamp = item->DosStamp;
+        entry.headerPos = item->HeaderPos;
+        entry.folder = (item->Attributes & 0x10) != 0 ||
+                       (!entry.engineName.empty() && entry.engineName.back() == '\\');
+        entries->push_back(entry);
+    }
+    api.DoneArcFileList(&list);
+    ArchiveInfo info{};
+    if (status == StatusOk) {
+        api.GetExtraInfoArc(&info);
+        status = api.GetArchiveStatus();
+    }
+    if (status != StatusOk) {
+        ReportStatus(nullptr, archive, status);
+        return false;
+    }
+    *endMarkerMissing = info.EndMarkerMissing != 0;
+    return true;
+}
+
+int RunOverEntries(const EngineApi& api, const std::string& archive, const std::vector<ListedEntry>& entries,
+                   RunState* state, const EngineRun& run, EntryRuns* runs) {
+    runs->outcomes.assign(entries.size(), EntryOutcome::NotReached);
+    runs->outputs.assign(entries.size(), std::string());
+    std::map<uint64_t, size_t> byHeader;
+    for (size_t i = 0; i < entries.size(); ++i) byHeader[entries[i].headerPos] = i;
+
+    size_t start = 0;
+    bool first = true;
+    while (start < entries.size() || first) {
+        // Which entries this run names, in order: every listed one at first,
+        // then those the masks of the rest select (normally exactly the
+        // rest; a name that is also a wildcard, or two names that differ in
+        // case only, select earlier entries again).
+        std::vector<size_t> order;
+        MaskList rest(api);
+        if (first) {
+            for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
+        } else {
+            for (size_t i = start; i < entries.size(); ++i) {
+                if (!rest.Append(entries[i].engineName)) return ReportStatus(state->bar, archive, StatusNoMemory);
+            }
+            if (!SelectedPositions(api, rest, byHeader, &order))
+                return ReportStatus(state->bar, archive, api.GetArchiveStatus());
+        }
+        state->named = 0;
+        state->outputPaths.clear();
+        state->keptFiles.clear();
+        api.SetArchiveStatus(0);
+        run(first ? nullptr : rest.Get());
+        first = false;
+        const uint32_t status = api.GetArchiveStatus();
+
+        const size_t named = static_cast<size_t>(state->named);
+        for (size_t k = 0; k < named && k < order.size(); ++k) {
+            const size_t at = order[k];
+            runs->outcomes[at] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept
+                                                                                    : EntryOutcome::Done;
+            if (k < state->outputPaths.size()) runs->outputs[at] = state->outputPaths[k];
+        }
+        if (status == StatusOk) return kExitSuccess;
+
+        // A garbled entry fails before it is named; every other fault of an
+        // entry comes after its name.
+        const bool garbled = status == StatusGarbled;
+        if (EndsEveryRun(status) || (named == 0 && !garbled)) {
+            return ReportRunStatus(state->bar, archive, *state, status);
+        }
+        const size_t k = garbled ? named : named - 1;
+        if (k >= order.size() || order[k] < start) {
+            // The entry cannot be told apart from an earlier one: stop here.
+            return ReportRunStatus(state->bar, archive, *state, status);
+        }
+        const size_t failed = order[k];
+        runs->outcomes[failed] = EntryOutcome::Failed;
+        ++runs->failed;
+
+        std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
+        const std::string output = garbled ? std::string() : runs->outputs[failed];
+        if (status == StatusFileError && !output.empty()) {
+            const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
+            if (!reason.empty()) {
+                message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
+                          std::to_string(status) + ")";
+                if (reason == "no space left on the device" || reason == "no space left on the disk") {
+                    PrintError(state->bar, archive + ": " + DisplayName(entries[failed]), message);
+                    return kExitArchiveError;
+                }
+            }
+        }
+        PrintError(state->bar, archive + ": " + DisplayName(entries[failed]), message);
+        start = failed + 1;
+    }
+    return kExitSuccess;
+}
+
+int ReportFailedEntries(const std::string& archive, int failed, size_t total) {
+    PrintError(nullptr, archive,
+               FormatCount(static_cast<uint64_t>(failed)) + " of " + FormatCount(total) + " entr" +
+                   (total == 1 ? "y" : "ies") + " failed");
+    return kExitArchiveError;
+}
+
+std::string FormatCount(uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace arjx
