@@ -64,6 +64,12 @@ enum ArchiveStatusCode {
     StatusGarbled = 9961,
     StatusCrcError = 9962,
     StatusNoTempPath = 9963,
+    /* An entry's data break the format: a Huffman table of it is invalid, a
+     * match reaches back beyond the window, or the data end before the
+     * entry's original size is reached (the compressed stream would need
+     * bits beyond its compressed size, or a stored entry's data run past the
+     * end of the archive).  The entry fails at once; its output file is
+     * removed unless broken files are kept. */
     StatusBadTable = 9964,
     StatusNothingToAdd = 9967,
     StatusNotArchive = 9968,

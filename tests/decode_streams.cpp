@@ -1,7 +1,8 @@
 // Hand-made streams, one line each with the outcome they must have: the
 // format's corners that valid data rarely shows, and every way a stream can
 // break the format.  A broken stream ends in StatusBadTable (9964) with
-// nothing written; the rest decode to exactly the bytes given.
+// nothing written but the whole windows before the break; the rest decode
+// to exactly the bytes given.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -102,8 +103,8 @@ const std::vector<StreamCase>& Cases() {
     static const std::vector<StreamCase> cases = {
         // ---- Methods 1-3: valid corners ----
         {"one-symbol codes repeat their symbol and take no bits", 1, {0, 0, 0, 0, 0x04, 0x10, 0}, 5, 0, B("AAAAA")},
-        {"a block count of 0 is 65,536 codes; then a header of zero bits", 1, Singles(0, 'A', 0).Bytes(), 65537, 0,
-         Cat(Bytes(65536, 'A'), Zeros(1))},
+        {"a block count of 0 is 65,536 codes, then the next block", 1,
+         Singles(0, 'A', 0).Block(1, One('B'), One(0), One(0)).Bytes(), 65537, 0, Cat(Bytes(65536, 'A'), B("B"))},
         {"a block of 2 codes, then the next block", 1,
          Singles(2, 'A', 0).Block(0, One('B'), One(0), One(0)).Bytes(), 4, 0, B("AABB")},
         {"pre-code lengths 7 and 8 use the escape", 1, EscapedPreCode().Bytes(), 2, 0, B("xy")},
@@ -119,7 +120,6 @@ const std::vector<StreamCase>& Cases() {
         {"the last match is written whole past the original size", 1,
          HuffmanStream().Block(0, CharLengths({{'a', 1}, {263, 1}}), One(0)).Literal('a').Match(10, 1).Bytes(), 5,
          0, Bytes(11, 'a')},
-        {"past the compressed size the stream is zeros", 1, Singles(0, 'A', 0).Bytes(), 3, 0, Zeros(3), 4},
 
         // ---- Methods 1-3: broken streams ----
         {"pre-code count 20 (19 symbols)", 1, HuffmanStream().Put(16, 1).Put(5, 20).Bytes(), 9, 9964, {}},
@@ -159,10 +159,16 @@ const std::vector<StreamCase>& Cases() {
         {"position symbol 16 always reaches past the window", 1, Singles(0, 256, 16).Put(15, 0).Bytes(), 3, 9964, {}},
         {"a bad table in a later block", 1, Singles(2, 'A', 0).Put(16, 1).Put(5, 25).Bytes(),
          5, 9964, {}},
+        {"a header cut by the compressed size", 1, Singles(0, 'A', 0).Bytes(), 3, 9964, {}, 4},
+        {"a block header wanted past the data", 1, Singles(0, 'A', 0).Bytes(), 65537, 9964,
+         Bytes(2 * 26624, 'A')},
+        {"the last code cut by the compressed size", 1, LongCodes().Bytes(), 277, 9964, {},
+         static_cast<int32_t>(LongCodes().Bytes().size()) - 1},
 
         // ---- Method 4 ----
         {"literals and the smallest match, by hand", 4, {0x30, 0x98, 0xA0, 0x02}, 5, 0, B("ababa")},
-        {"past the compressed size the stream is zeros", 4, {0x30, 0x98, 0xA0, 0x02}, 5, 0, Cat(B("`"), Zeros(4)), 1},
+        {"an item cut by the compressed size", 4, {0x30, 0x98, 0xA0, 0x02}, 5, 9964, {}, 3},
+        {"items wanted past the data", 4, {0x30, 0x98, 0xA0, 0x02}, 6, 9964, {}},
         {"the longest match", 4, FastStream().Literal('z').Match(256, 1).Bytes(), 257, 0, Bytes(257, 'z')},
         {"a match before the entry's first byte copies zeros", 4, FastStream().Literal('q').Match(3, 15872).Bytes(), 4,
          0, Cat(B("q"), Zeros(3))},

@@ -14,11 +14,13 @@
 
 #include "arjengine.h"
 #include "core/engine_state.h"
+#include "platform/crc32.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "support/arj_builder.h"
 #include "support/manifest.h"
+#include "support/stream_builder.h"
 #include "support/test_files.h"
 
 using arj::Engine;
@@ -577,7 +579,7 @@ TEST_F(Extraction, TruncatedArchivesFailTheirTest) {
         {"end marker cut short", whole.size() - 2, StatusArchiveTruncated, 2, 1},
         {"cut behind the first entry", afterA, StatusArchiveTruncated, 1, 1},
         {"main header alone", mainEnd, StatusArchiveTruncated, 0, 1},
-        {"cut inside the last entry's data", whole.size() - 6, StatusCrcError, 2, 1},
+        {"cut inside the last entry's data", whole.size() - 6, StatusBadTable, 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -596,6 +598,82 @@ TEST_F(Extraction, TruncatedArchivesFailTheirTest) {
         InitArcFile(work.EngineFile("built.arj").c_str());  // no list built: the summary scans afresh
         GetExtraInfoArc(&info);
         EXPECT_EQ(info.EndMarkerMissing, c.missing);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+// ---- Entries whose data end before their original size ------------------------
+
+int32_t ARJCALLBACK CountReportedBytes(void* user, int32_t, int32_t bytes) {
+    *static_cast<int64_t*>(user) += bytes;
+    return 1;
+}
+
+// "hello", then a claim of 64 MB with the CRC of "hello" and zeros up to it,
+// which is what decoding on through zeros past the data used to give: such
+// an entry tested clean and extracted 64 MB.  Now neither writes or reports
+// a byte, and no file is left.
+TEST_F(Extraction, AClaimBeyondTheCompressedDataFails) {
+    constexpr uint32_t Claim = 64u << 20;
+    std::vector<uint8_t> zeros(1 << 20, 0);
+    const std::string hello = "hello";
+    uint32_t crc = arj::UpdateCrc32(0xFFFFFFFFu, hello.data(), hello.size());
+    for (uint32_t left = Claim - 5; left > 0;) {
+        const uint32_t n = left < zeros.size() ? left : static_cast<uint32_t>(zeros.size());
+        crc = arj::UpdateCrc32(crc, zeros.data(), n);
+        left -= n;
+    }
+    arjtest::HuffmanStream huffman;
+    huffman.Block(5, arjtest::CodeSpec{arjtest::CompleteLengths(510, {'h', 'e', 'l', 'o'}), -1},
+                  arjtest::CodeSpec{{}, 0});
+    arjtest::FastStream fast;
+    for (char c : hello) {
+        huffman.Literal(static_cast<uint8_t>(c));
+        fast.Literal(static_cast<uint8_t>(c));
+    }
+    for (int method : {1, 4}) {
+        SCOPED_TRACE(method);
+        EntrySpec bomb;
+        bomb.Name = "bomb.bin";
+        bomb.Method = static_cast<uint8_t>(method);
+        bomb.Data = method == 1 ? huffman.Bytes() : fast.Bytes();
+        bomb.OriginalSize = Claim;
+        bomb.FileCrc = ~crc;
+        AttachBuilt(arjtest::MakeArchive({bomb}));
+        int64_t reported = 0;
+        SetSetProgressProc(&reported, CountReportedBytes);
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), StatusBadTable);
+        SetArchiveStatus(0);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), StatusBadTable);
+        EXPECT_EQ(reported, 0);
+        EXPECT_TRUE(out.List().empty());
+        SetSetProgressProc(nullptr, nullptr);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+// A stored entry whose data run past the end of the file: with the CRC of
+// the bytes that are there (0 for none) it used to extract short, or empty,
+// with success.
+TEST_F(Extraction, StoredDataRunningPastTheEndFail) {
+    for (size_t present : {0, 10}) {
+        SCOPED_TRACE(present);
+        const std::string text = "0123456789";
+        EntrySpec stored = Stored("cut.txt", text.substr(0, present));
+        stored.OriginalSize = 1000;
+        stored.CompressedSize = 1000;
+        stored.FileCrc = arjtest::Crc32(stored.Data.data(), stored.Data.size());
+        Bytes archive = arjtest::MakeMainHeader("test.arj");
+        arjtest::Append(archive, arjtest::MakeHeader(stored));
+        arjtest::Append(archive, stored.Data);
+        AttachBuilt(archive);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), StatusBadTable);
+        EXPECT_TRUE(out.List().empty());
         DoneFileMaskList(&masks);
         DoneArcFile();
     }

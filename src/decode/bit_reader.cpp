@@ -39,7 +39,9 @@ BitCursor RefillBitsSlow(BitCursor c) {
         if (c.Next == c.Limit && !ReadInputBlock(c)) {
             // Nothing read ahead lies below BitCount now (a whole-word
             // refill needs 8 bytes before the limit), so the buffer below
-            // the valid bits is zero: the stream goes on with zeros.
+            // the valid bits is zero: the stream goes on with zeros, counted
+            // so that taking one shows (ReadPastData).
+            c.Source->ZeroBits += 63 - c.BitCount;
             c.BitCount = 63;
             break;
         }
@@ -50,6 +52,7 @@ BitCursor RefillBitsSlow(BitCursor c) {
 }
 
 BitCursor InitBitReader(BitSource& source) {
+    source.ZeroBits = 0;
     BitCursor c = {0, 0, InputBuffer, InputBuffer, &source};
     RefillBits(c);
     return c;

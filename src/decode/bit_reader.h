@@ -1,5 +1,7 @@
 // The decoders' input: the compressed bytes of the current entry, most
-// significant bit first, followed by zero bits without end.
+// significant bit first.  Past them the buffer fills with zero bits, so that
+// a decoder may look ahead of its last code without a test; taking any of
+// those bits is a fault of the stream (ReadPastData tells).
 //
 // The bits wait in a 64-bit buffer, left-aligned: its top bit is the next
 // unread bit of the stream.  While InputBuffer still holds 8 bytes of the
@@ -7,7 +9,8 @@
 // in libdeflate; near the end of the buffer or of the entry it goes byte by
 // byte (a new 8,000-byte block is read from the archive when the buffer is
 // used up); once PackedLeft bytes have been taken, or the archive has ended
-// early, it feeds zeros.  After RefillBits at least 56 bits are valid (and
+// early, it feeds zeros and counts them.  After RefillBits at least 56 bits
+// are valid (and
 // at most 63, so that a shift by the count stays defined): a method 1-3
 // item takes at most 16 + 16 + 15 bits, a method 4 item at most 31.
 //
@@ -19,6 +22,17 @@
 // the slow paths (which return it), so that it lives in registers.  The
 // cursor also names where its bytes come from (BitSource); only the slow
 // paths look at it.
+//
+// The end of the data: every bit a valid stream takes lies inside its
+// compressed bytes (the encoder pads its last byte with zeros), so the
+// margin left for the look-ahead is exactly the bits loaded but not taken:
+// a decoder may look at the fed zeros, never take one.  The zeros fed are
+// counted in BitSource::ZeroBits; the bits taken past the data are then
+// ZeroBits - BitCount, since the valid bits at the top of the buffer are
+// the last ones fed.  The decoders test this at each window's end, before
+// the window is handed on, and at the entry's end, so that an entry whose
+// header claims more than its data encode fails after at most one window
+// of work, and nothing decoded from the zeros is written.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -38,6 +52,7 @@ constexpr uint32_t RefilledBits = 56;
 struct BitSource {
     FileHandle Input;
     TransferState* Transfer;
+    uint32_t ZeroBits;  // zero bits fed past the data; InitBitReader clears it
 };
 
 struct BitCursor {
@@ -59,6 +74,11 @@ void FinishBitReader(BitCursor c);
 // The byte-by-byte refill.  A failed archive read sets StatusFileError; the
 // decoders then see zeros and stop at their next status check.
 BitCursor RefillBitsSlow(BitCursor c);
+
+// True once the decoder has taken a bit beyond the entry's data: past its
+// compressed size, or past the end of the archive (or a failed read) before
+// that.  Bits only looked at do not count.
+inline bool ReadPastData(const BitCursor& c) { return c.Source->ZeroBits > c.BitCount; }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;

@@ -129,7 +129,12 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
     while (remaining > 0) {
         const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
         const int32_t got = ReadBytes(buffer, wanted, input);
-        if (got == 0) break;  // the end of the file: the CRC check decides
+        if (got == 0) {
+            // The archive ends inside the entry's data (a refused report
+            // keeps its own status).
+            if (Status() == StatusOk) SetStatus(StatusBadTable);
+            break;
+        }
         if (got < 0) {
             SetStatus(StatusFileError);
             break;

@@ -9,6 +9,8 @@
 //                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
 // The unary prefixes are counted with one count-leading-zeros each; an item
 // takes at most 31 bits, so the loop refills only when fewer are waiting.
+// Whether an item took bits past the compressed data is asked at each
+// window's end and at the entry's end (bit_reader.h).
 #include "decode/fastest_decoder.h"
 
 #include "decode/bit_reader.h"
@@ -63,12 +65,16 @@ void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeO
             out += length;
         }
         if (out >= windowEnd) {
+            // A window made from bits past the data is never handed on (a
+            // failed read keeps its own status).
+            if (ReadPastData(c) && Status() == StatusOk) SetStatus(StatusBadTable);
             const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
             if (Status() != 0) break;
             out = next.Out;
             windowEnd = next.WindowEnd;
         }
     }
+    if (Status() == 0 && ReadPastData(c)) SetStatus(StatusBadTable);
     if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
     FinishBitReader(c);
 }

@@ -26,6 +26,11 @@
 //    copying, so the lookup overlaps the copy.  That next code is decoded
 //    whichever loop takes it, since the margins leave at least one code of
 //    the block and one byte of the entry after any step.
+//
+// Neither loop tests for the end of the compressed data: past it the bit
+// reader feeds zeros, and whether any were taken is asked at each window's
+// end and at the entry's end (bit_reader.h), so the hot loops stay as they
+// are and at most one window is decoded from a stream that has run out.
 #include "decode/huffman_decoder.h"
 
 #include <cstring>
@@ -166,6 +171,9 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
 
     for (;;) {
         if (out >= windowEnd) {
+            // A window made from bits past the data is never handed on (a
+            // failed read keeps its own status).
+            if (ReadPastData(c) && Status() == StatusOk) SetStatus(StatusBadTable);
             const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
             if (Status() != 0) break;
             out = next.Out;
@@ -281,6 +289,7 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             out += length;
         }
     }
+    if (Status() == 0 && ReadPastData(c)) SetStatus(StatusBadTable);
     if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
     FinishBitReader(c);
 }

@@ -17,7 +17,10 @@ namespace arj {
 // to the output file unless testing, the transfer's Crc advanced over them,
 // BytesDone and a progress report per full window.  An OriginalSize of 0 or less decodes
 // nothing.  Decoding stops after OriginalSize bytes (the last match is
-// still copied whole); a stream that ends early goes on with zero bits.
+// still copied whole).  The stream must hold every bit the decoding takes:
+// one that runs out first (its compressed size used up, or the archive
+// ended) fails, at the latest one window after the point where it ran out,
+// and nothing decoded from beyond it is written.
 //
 // On failure the archive status is non-zero and the bytes still in the
 // window are dropped:
@@ -26,7 +29,8 @@ namespace arj {
 //                    run past the 510 char lengths, lengths that do not fill
 //                    the code space exactly, a symbol of a code that has
 //                    none in its alphabet, a match reaching further back
-//                    than the 26,624-byte window;
+//                    than the 26,624-byte window; or the stream running
+//                    out before OriginalSize bytes are decoded;
 //   StatusFileError  the archive could not be read, or a write failed;
 //   StatusWriteShort a write came short;
 //   StatusCancelled  the host answered 0 to a progress report.
