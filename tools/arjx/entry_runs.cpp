@@ -46,7 +46,8 @@ bool SelectedPositions(const EngineApi& api, const MaskList& masks, const std::m
     const bool ok = api.GetArchiveStatus() == StatusOk;
     for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
         if (item->Valid == 0) continue;
-        const auto found = byHeader.find(item->HeaderPos);
+        const uint64_t headerPos = item->HeaderPos;  // a copy: the packed record leaves it unaligned
+        const auto found = byHeader.find(headerPos);
         if (found != byHeader.end()) positions->push_back(found->second);
     }
     api.DoneArcFileList(&list);
