@@ -92,7 +92,13 @@ enum ArchiveStatusCode {
      * output directory, the entry's own name included.  Nothing is written
      * through it; the run ends at that entry as at any failed one, and the
      * entries before it stay extracted. */
-    StatusLinkInPath = 32774
+    StatusLinkInPath = 32774,
+    /* Self-extracting programs in volumes: the volume size is not 0 but
+     * smaller than the stub file the sibling library writes plus 1,024 bytes,
+     * so the first volume could not hold the whole program (a cut program
+     * cannot start) and the start of its archive.  Refused once the stub is
+     * known, before anything is built; no file is left behind. */
+    StatusVolumeTooSmall = 32775
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -410,14 +416,19 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
 /* Turns the archive attached with InitArcFile into the self-extracting
  * program exePath, with the stub the sibling library VkVod40.vkl (loaded from
  * the engine's own folder) writes for options.  options->VolumeSize 0 gives
- * one file; otherwise the result is split into volumes of that many bytes.
- * The attached archive is left unchanged; afterwards the host attaches an
- * archive again with InitArcFile.  Statuses: StatusNotFound when the
- * library cannot be loaded, StatusLibraryIncomplete when a function of it is
- * missing, StatusFileError when the stub is refused or a file cannot be
- * opened, read or renamed, StatusStubRefused for any other answer of the
- * stub writer, StatusWriteShort, StatusNoMemory, StatusNoTempPath, or
- * the volume writer's own answer.  The return value carries no meaning. */
+ * one file; otherwise the result is split into volumes of that many bytes,
+ * which must be at least the stub file's size plus 1,024 bytes (else
+ * StatusVolumeTooSmall).  The archive is copied whole behind the stub, so a
+ * cut or damaged one is refused with StatusArchiveTruncated or
+ * StatusArchiveDamaged before the library is loaded.  The attached archive
+ * is left unchanged; afterwards the host attaches an archive again with
+ * InitArcFile.  Statuses: StatusNotFound when the library cannot be loaded,
+ * StatusLibraryIncomplete when a function of it is missing, StatusFileError
+ * when the stub is refused or a file cannot be opened, read or renamed,
+ * StatusStubRefused for any other answer of the stub writer,
+ * StatusVolumeTooSmall, StatusArchiveTruncated, StatusArchiveDamaged,
+ * StatusWriteShort, StatusNoMemory, StatusNoTempPath, or the volume writer's
+ * own answer.  The return value carries no meaning. */
 ARJEXPORT int32_t ARJAPI CreateExeArc(const char *exePath, const SfxOptions *options);
 
 #ifdef __cplusplus

@@ -217,8 +217,10 @@ TEST(SelfExtract, SplitProgramReadsItsVolumesAndAsksForAMissingOne) {
     TempDir dir;
     MakeTree(dir.Native());
     ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r", "-m0"}, dir.Native()).ExitCode, 0);
-    // Volumes a little larger than the program, so that the first one runs.
-    const size_t volume = StubProgram().size() + 4096;
+    // Volumes a little larger than the stub (the program, its 6,967-byte
+    // block and 28-byte trailing area): the engine takes no volume size that
+    // leaves less than 1,024 bytes of archive in the first volume.
+    const size_t volume = StubProgram().size() + 6967 + 28 + 4096;
     ASSERT_EQ(RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(volume)}, dir.Native()).ExitCode, 0);
     ASSERT_TRUE(FileExists(dir.NativeFile("parts.e02"))) << "three volumes at least";
     const std::string program = Program(dir, "parts.exe");

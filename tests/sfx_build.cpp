@@ -3,6 +3,8 @@
 // volumes, with our library and with broken variants of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "sfx/sfx_block.h"
+#include "sfx/sfx_build.h"
 #include "sfx/sibling_library.h"
 #include "sfx_harness.h"
 
@@ -143,7 +146,9 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
     const Bytes whole = arjtest::ReadWholeFile(dir.NativeFile("one.exe"));
 
     AttachSource();
-    const uint32_t volumeSize = static_cast<uint32_t>(whole.size() / 3 + 1);
+    // The smallest size the stub allows.
+    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    ASSERT_EQ((whole.size() + volumeSize - 1) / volumeSize, 3u);
     const SfxOptions split = OptionsFor(2, 3, volumeSize);
     CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
     ASSERT_EQ(GetArchiveStatus(), 0u);
@@ -154,22 +159,76 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "setup.e01", "setup.e02", "setup.exe", "source.arj"}));
 }
 
-// A volume size of 4 is 4 bytes: the sizes 1 to 13 are presets only in the
-// compression record the host passes with SetCompExtraFeatures.
-TEST_F(FromArchive, VolumeSizeFourIsFourBytes) {
-    source = arjtest::MakeArchive({sfxtest::SourceEntries()[0]});
-    ASSERT_TRUE(arjtest::WriteWholeFile(SourceNative(), source));
-    InitArcFile(SourceEngine().c_str());
-    const SfxOptions options = OptionsFor(0, 0, 4);
-    CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
-    ASSERT_EQ(GetArchiveStatus(), 0u);
-    EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), 4u);
-    EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.e01")).size(), 4u);
-    int volumes = 0;
-    const Bytes joined = sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes);
-    const Bytes stub = sfxtest::StubFor(0, 0);
-    EXPECT_EQ(joined.size(), stub.size() + source.size());
-    EXPECT_EQ(volumes, static_cast<int>((joined.size() + 3) / 4));
+// The first volume must hold the whole stub and SfxMinimumArchiveBytes of the
+// archive: a smaller size is refused once the stub is known, leaving nothing
+// but the source, the library released.  4 is refused too: the sizes 1 to 13
+// are presets only in the compression record the host passes with
+// SetCompExtraFeatures, here they are bytes.
+TEST_F(FromArchive, VolumeSizeTooSmallForTheStubIsRefused) {
+    const uint32_t smallest = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    const struct {
+        uint32_t Size;
+        bool Refused;
+    } cases[] = {{4, true}, {1024, true}, {smallest - 1, true}, {smallest, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        AttachSource();
+        arj::fault::Reset();
+        const SfxOptions options = OptionsFor(2, 3, c.Size);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        EXPECT_EQ(arj::fault::ModulesLoaded(), 1);
+        EXPECT_EQ(arj::fault::ModulesReleased(), 1);
+        EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == source);
+        if (c.Refused) {
+            EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusVolumeTooSmall));
+            EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
+        } else {
+            ASSERT_EQ(GetArchiveStatus(), 0u);
+            EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), c.Size);
+            int volumes = 0;
+            EXPECT_EQ(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes).size(),
+                      sfxtest::StubFor(2, 3).size() + source.size());
+            EXPECT_GT(volumes, 1);
+        }
+        DoneArcFile();
+        for (const std::string& name : dir.List())
+            if (name != "source.arj") std::remove(dir.NativeFile(name).c_str());
+    }
+}
+
+// The program carries its archive whole, so an archive whose walk does not
+// reach its end marker is refused as a rewrite refuses it, before the library
+// is loaded, with nothing written.
+TEST_F(FromArchive, CutOrDamagedSourceIsRefused) {
+    const Bytes whole = arjtest::MakeArchive(sfxtest::SourceEntries(), "source comment");
+    Bytes damaged = whole;
+    const std::string last = "docs/big.bin";
+    const auto name = std::search(damaged.begin(), damaged.end(), last.begin(), last.end());
+    ASSERT_NE(name, damaged.end());
+    *name ^= 0x01;  // the header's CRC no longer matches
+    const struct {
+        const char* What;
+        Bytes Archive;
+        uint32_t Status;
+    } cases[] = {
+        {"damaged header", damaged, StatusArchiveDamaged},
+        {"no end marker", Bytes(whole.begin(), whole.end() - 4), StatusArchiveTruncated},
+        {"data cut", Bytes(whole.begin(), whole.end() - 1000), StatusArchiveTruncated},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(arjtest::WriteWholeFile(SourceNative(), c.Archive));
+        InitArcFile(SourceEngine().c_str());
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        arj::fault::Reset();
+        const SfxOptions options = OptionsFor(2, 3);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        EXPECT_EQ(GetArchiveStatus(), c.Status);
+        EXPECT_EQ(arj::fault::ModulesLoaded(), 0);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
+        EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == c.Archive);
+        DoneArcFile();
+    }
 }
 
 // ---- From an add list ----------------------------------------------------------
@@ -240,6 +299,38 @@ TEST_F(FromList, BrokenSiblingLibrariesLeaveNothing) {
         EXPECT_EQ(arj::fault::ModulesLoaded(), c.Variant[0] ? 1 : 0);
         EXPECT_EQ(arj::fault::ModulesReleased(), arj::fault::ModulesLoaded());
         DoneArcFile();
+    }
+}
+
+// The add-list path refuses a volume size too small for the stub the same
+// way, before anything is added; the host's list is kept.  Sizes from 14 on
+// are bytes here (1 to 13 are presets).
+TEST_F(FromList, VolumeSizeTooSmallForTheStubIsRefused) {
+    const uint32_t smallest = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    const struct {
+        uint32_t Size;
+        bool Refused;
+    } cases[] = {{14, true}, {smallest - 1, true}, {smallest, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Size);
+        DoneFileMaskList(&list);
+        Prepare(dir.EngineFile("new.exe"), 2, 3, c.Size);
+        arj::fault::Reset();
+        const uint32_t status = CompressFileMaskListArc(&list);
+        EXPECT_EQ(arj::fault::ModulesLoaded(), 1);
+        EXPECT_EQ(arj::fault::ModulesReleased(), 1);
+        if (c.Refused) {
+            EXPECT_EQ(status, static_cast<uint32_t>(StatusVolumeTooSmall));
+            EXPECT_TRUE(dir.List().empty());
+            EXPECT_NE(list.Head, nullptr);
+        } else {
+            // The new archive compresses to less than a volume's archive part.
+            ASSERT_EQ(status, 0u);
+            EXPECT_EQ(dir.List(), (std::vector<std::string>{"new.exe"}));
+            EXPECT_LE(arjtest::ReadWholeFile(dir.NativeFile("new.exe")).size(), c.Size);
+        }
+        DoneArcFile();
+        for (const std::string& name : dir.List()) std::remove(dir.NativeFile(name).c_str());
     }
 }
 

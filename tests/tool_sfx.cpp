@@ -54,14 +54,22 @@ TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
     ASSERT_EQ(RunTool({"x", "setup.exe", "-o", "back"}, dir.Native()).ExitCode, 0);
     EXPECT_EQ(Tree(dir.NativeFile("back/tree")), Tree(dir.NativeFile("tree")));
 
-    // In volumes: joined again they are the same program.
-    const ToolRun split = RunTool({"s", "src.arj", "parts.exe", "-v", "4K"}, dir.Native());
+    // In volumes: joined again they are the same program.  The first volume
+    // must hold the whole stub (what precedes the archive) and 1024 bytes more.
+    const size_t stub = program.size() - archive.size();
+    const ToolRun tooSmall = RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(stub + 1023)}, dir.Native());
+    EXPECT_EQ(tooSmall.ExitCode, 1);
+    EXPECT_TRUE(Contains(tooSmall.Err, "the volume size is too small")) << tooSmall.Err;
+    EXPECT_FALSE(FileExists(dir.NativeFile("parts.exe")));
+    const size_t volume = stub + 4096;
+    const ToolRun split = RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(volume)}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
-    EXPECT_TRUE(Contains(split.Out, "in volumes of at most 4096 bytes")) << split.Out;
+    EXPECT_TRUE(Contains(split.Out, "in volumes of at most " + std::to_string(volume) + " bytes")) << split.Out;
     size_t volumes = 0;
     EXPECT_EQ(JoinVolumes(dir, "parts", &volumes), program);
-    EXPECT_EQ(volumes, (program.size() + 4095) / 4096);
-    EXPECT_EQ(GetFile(dir.Native(), "parts.exe").size(), 4096u);
+    EXPECT_EQ(volumes, (program.size() + volume - 1) / volume);
+    EXPECT_GT(volumes, 1u);
+    EXPECT_EQ(GetFile(dir.Native(), "parts.exe").size(), volume);
 }
 
 TEST(ToolSelfExtracting, ExistingProgramOrVolumeIsReplacedOnlyWithY) {
@@ -77,13 +85,15 @@ TEST(ToolSelfExtracting, ExistingProgramOrVolumeIsReplacedOnlyWithY) {
     EXPECT_EQ(RunTool({"t", "old.exe"}, dir.Native()).ExitCode, 0);
 
     // A volume left from an older split is kept without -y, and the run ends.
+    const std::string volume =
+        std::to_string(GetFile(dir.Native(), "old.exe").size() - GetFile(dir.Native(), "src.arj").size() + 4096);
     PutFile(dir.Native(), "vol.e01", "an older volume");
-    const ToolRun kept = RunTool({"s", "src.arj", "vol.exe", "-v", "4096"}, dir.Native());
+    const ToolRun kept = RunTool({"s", "src.arj", "vol.exe", "-v", volume}, dir.Native());
     EXPECT_EQ(kept.ExitCode, 1);
     EXPECT_TRUE(Contains(kept.Err, "vol.e01: exists; not replaced")) << kept.Err;
     EXPECT_EQ(GetFile(dir.Native(), "vol.e01"), "an older volume");
     EXPECT_FALSE(FileExists(dir.NativeFile("vol.exe")));
-    ASSERT_EQ(RunTool({"s", "src.arj", "vol.exe", "-v", "4096", "-y"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "vol.exe", "-v", volume, "-y"}, dir.Native()).ExitCode, 0);
     EXPECT_NE(GetFile(dir.Native(), "vol.e01"), "an older volume");
 }
 
@@ -97,12 +107,24 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     ASSERT_EQ(RunTool({"x", "new.exe", "-o", "back"}, dir.Native()).ExitCode, 0);
     EXPECT_EQ(Tree(dir.NativeFile("back/tree")), Tree(dir.NativeFile("tree")));
 
-    const ToolRun split = RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", "5000", "-m4"}, dir.Native());
+    // The stub's size, from a program made of a small archive: the first
+    // volume must hold it and 1024 bytes more.
+    ASSERT_EQ(RunTool({"a", "probe.arj", "tree/readme.txt"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "probe.arj", "probe.exe"}, dir.Native()).ExitCode, 0);
+    const size_t stub = GetFile(dir.Native(), "probe.exe").size() - GetFile(dir.Native(), "probe.arj").size();
+    const ToolRun tooSmall =
+        RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", std::to_string(stub + 1023), "-m4"}, dir.Native());
+    EXPECT_EQ(tooSmall.ExitCode, 1);
+    EXPECT_TRUE(Contains(tooSmall.Err, "the volume size is too small")) << tooSmall.Err;
+    EXPECT_FALSE(FileExists(dir.NativeFile("cut.exe")));
+    const size_t volume = stub + 4096;
+    const ToolRun split =
+        RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", std::to_string(volume), "-m4"}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
     size_t volumes = 0;
     const std::string joined = JoinVolumes(dir, "cut", &volumes);
     EXPECT_GT(volumes, 1u);
-    EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), 5000u);
+    EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), volume);
     PutFile(dir.Native(), "joined.exe", joined);
     EXPECT_EQ(RunTool({"t", "joined.exe"}, dir.Native()).ExitCode, 0);
     ASSERT_EQ(RunTool({"x", "joined.exe", "-o", "back2"}, dir.Native()).ExitCode, 0);

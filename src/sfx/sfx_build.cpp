@@ -170,25 +170,27 @@ bool FinishStubFile(void* context, uint32_t count) {
 }
 
 // The number of entries of the archive at SourceArchivePath, directories
-// included.  False with the scan's status.
+// included.  The program carries the source whole, so a source whose walk
+// stops short of its end marker is refused as the rewrites refuse one:
+// StatusArchiveTruncated or StatusArchiveDamaged.  False with the status set.
 bool CountSourceEntries(uint32_t* count) {
     char workPath[PathBufferSize];
     CopyString(workPath, Engine.ArchivePath, sizeof workPath);
     CopyString(Engine.ArchivePath, Engine.SourceArchivePath, sizeof Engine.ArchivePath);
     ArcFileList entries = {0, nullptr, nullptr};
     const FileMaskList everything = {nullptr, nullptr};
-    ScanArchive(&entries, &everything);
+    const bool whole = ScanArchive(&entries, &everything);
+    if (Status() == StatusOk && !whole) SetStatus(DamageStatusOfLastScan());
     CopyString(Engine.ArchivePath, workPath, sizeof Engine.ArchivePath);
     *count = static_cast<uint32_t>(entries.Count);
     ReleaseArcFileList(&entries);
     return Status() == StatusOk;
 }
 
-// The stub, then the whole source archive from its first byte to its last,
-// into a new file at ArchivePath; the block completed behind it.
-void BuildSfxFromArchive(StubBuild* build) {
-    uint32_t count = 0;
-    if (!CountSourceEntries(&count)) return;
+// The stub, then the whole source archive (of count entries) from its first
+// byte to its last, into a new file at ArchivePath; the block completed
+// behind it.
+void BuildSfxFromArchive(StubBuild* build, uint32_t count) {
     Engine.OutputHandle = OpenFile(Engine.ArchivePath, "wb");
     if (Engine.OutputHandle == InvalidHandle) {
         SetStatus(StatusFileError);
@@ -224,7 +226,7 @@ struct SfxPlan {
     uint32_t VolumeSize;
 };
 
-// Step 3: the work path, and a separate destination for a volume build
+// Planning: the work path, and a separate destination for a volume build
 // aimed at a removable drive.  False with the status set.
 bool PlanBuild(const char* target, const SfxOptions& options, SfxPlan* plan) {
     CopyString(plan->Work, target, sizeof plan->Work);
@@ -251,7 +253,7 @@ bool PlanBuild(const char* target, const SfxOptions& options, SfxPlan* plan) {
     return true;
 }
 
-// Steps 5 and 6: the stub written at the work path and moved aside to
+// The stub written at the work path and moved aside to
 // StubPath.  A refused stub leaves no file the library may have begun.
 bool PrepareStub(const SiblingLibrary& library, const char* work, const SfxOptions& options) {
     const auto getSfxHead = library.Find<GetSfxHead2Fn>("GetSfxHead2");
@@ -277,7 +279,28 @@ bool PrepareStub(const SiblingLibrary& library, const char* work, const SfxOptio
     return true;
 }
 
-// Steps 10 to 13: the volume writer of the library copies the built file to
+// A volume build whose first volume could not hold the stub would cut the
+// program, which then cannot start: the first volume must take the whole stub
+// file and at least SfxMinimumArchiveBytes of the archive behind it.  Checked
+// before anything is built, with the stub waiting at StubPath; false with
+// StatusVolumeTooSmall, or StatusFileError when the stub cannot be measured.
+bool VolumeTakesStub(uint32_t volumeSize) {
+    if (volumeSize == 0) return true;
+    const FileHandle stub = OpenFile(Engine.StubPath, "rb");
+    const int32_t length = stub != InvalidHandle ? GetFileLength(stub) : -1;
+    if (stub != InvalidHandle) CloseFile(stub);
+    if (length < 0) {
+        SetStatus(StatusFileError);
+        return false;
+    }
+    if (static_cast<uint64_t>(volumeSize) < static_cast<uint64_t>(length) + SfxMinimumArchiveBytes) {
+        SetStatus(StatusVolumeTooSmall);
+        return false;
+    }
+    return true;
+}
+
+// Writing: the volume writer of the library copies the built file to
 // its place.  Every failure before ResizeFile runs deletes the built file.
 void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
     uint32_t volumeSize = plan.VolumeSize;
@@ -329,8 +352,15 @@ void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
 void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskList* list) {
     SfxPlan plan;
     if (!PlanBuild(target, options, &plan)) return;
+    // The source is vetted before the library is loaded.
+    uint32_t sourceCount = 0;
+    if (list == nullptr && !CountSourceEntries(&sourceCount)) return;
     SiblingLibrary library;
     if (!library.Load() || !PrepareStub(library, plan.Work, options)) return;
+    if (!VolumeTakesStub(plan.VolumeSize)) {
+        ForgetStub();
+        return;
+    }
 
     StubBuild build;
     build.HasBlock = SfxStubHasBlock(options.StubKind, options.StubVariant);
@@ -340,7 +370,7 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
         const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile};
         CreateNewArchive(list, &hooks);
     } else {
-        BuildSfxFromArchive(&build);
+        BuildSfxFromArchive(&build, sourceCount);
     }
     // A build that ended before it came to the stub leaves it waiting.
     ForgetStub();

@@ -4,10 +4,13 @@
 // configuration block completed behind it, and the finished file handed back
 // to the library, which writes it to its place in one file or in volumes.
 //
-//   prepare   load VkVod40.vkl; a volume build for a removable drive is
-//             built in the temporary directory under the target's name
-//   stub      GetSfxHead2 writes the stub at the work path, which is then
-//             moved aside to StubPath (StubReady 1)
+//   prepare   a volume build for a removable drive is built in the
+//             temporary directory under the target's name
+//   source    (from an archive) the attached archive is scanned: one whose
+//             walk stops short of its end marker is refused
+//   stub      VkVod40.vkl is loaded and its GetSfxHead2 writes the stub at
+//             the work path, which is then moved aside to StubPath
+//             (StubReady 1); a volume size that cannot take it is refused
 //   build     the new file at the work path: the stub copied in front, the
 //             archive, and the block completed when the stub carries one
 //   write     ResizeFile copies the built file (moved aside first unless it
@@ -22,8 +25,11 @@
 // the library cannot be loaded, StatusLibraryIncomplete for a function it
 // lacks, StatusFileError when the stub writer answers 0 or a file cannot be
 // opened, read or renamed, StatusStubRefused for any other answer but 1,
-// StatusWriteShort for a failed or short write, StatusNoMemory, the add or
-// scan failures, or ResizeFile's own answer.
+// StatusArchiveTruncated or StatusArchiveDamaged for a cut or damaged source
+// archive (before the library is loaded), StatusVolumeTooSmall for a volume
+// size below the stub's size plus SfxMinimumArchiveBytes, StatusWriteShort
+// for a failed or short write, StatusNoMemory, the add or scan failures, or
+// ResizeFile's own answer.
 //
 // Afterwards ArchivePath names the work path, and the positions InitArcFile
 // recorded still describe the attached archive: the host attaches again
@@ -34,6 +40,12 @@
 #include "arjengine.h"
 
 namespace arj {
+
+// A volume build's first volume holds the whole stub file and at least this
+// many bytes of the archive behind it, so that the program in it is whole and
+// finds the start of its archive there: a smaller non-zero volume size is
+// refused with StatusVolumeTooSmall.
+constexpr uint32_t SfxMinimumArchiveBytes = 1024;
 
 // Turns the archive attached with InitArcFile into the self-extracting
 // program exePath, with the options the host hands in.  The attached archive

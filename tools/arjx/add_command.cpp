@@ -133,9 +133,10 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     bar.Hide();
     // On failure the engine has removed its temporary file, or the new archive.
     // A self-extracting program fails its own ways too: the support library
-    // missing, or its volume writing.
+    // missing, a volume size too small for it, or its volume writing.
     if (status != StatusOk && line.selfExtracting &&
-        (status == StatusNotFound || state.writingVolumes || !state.keptVolume.empty()))
+        (status == StatusNotFound || status == StatusVolumeTooSmall || state.writingVolumes ||
+         !state.keptVolume.empty()))
         return ReportSelfExtractingStatus(&bar, line.archive, state, status);
     if (status != StatusOk) {
         // The file being read, or else the archive or its temporary file beside it.

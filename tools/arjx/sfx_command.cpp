@@ -32,6 +32,12 @@ int ReportSelfExtractingStatus(ProgressBar* bar, const std::string& program, con
         PrintError(bar, program, "the support library VkVod40.vkl was not found beside the engine");
         return kExitArchiveError;
     }
+    if (status == StatusVolumeTooSmall) {
+        PrintError(bar, program,
+                   "the volume size is too small: the first volume must hold the whole program "
+                   "(the stub) and 1024 bytes of its archive");
+        return kExitArchiveError;
+    }
     if (status == StatusCancelled && !state.keptVolume.empty()) {
         PrintError(bar, PathForDisplay(state.keptVolume), "exists; not replaced (give -y to replace it)");
         return kExitArchiveError;

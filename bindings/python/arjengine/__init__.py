@@ -55,6 +55,7 @@ class Status(enum.IntEnum):
     ARCHIVE_TRUNCATED = 32772
     ARCHIVE_DAMAGED = 32773
     LINK_IN_PATH = 32774
+    VOLUME_TOO_SMALL = 32775
 
 
 _MESSAGES = {
@@ -79,6 +80,7 @@ _MESSAGES = {
     Status.ARCHIVE_TRUNCATED: "the archive ends without its end marker: it was cut or is damaged",
     Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
     Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
+    Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
 }
 
 
