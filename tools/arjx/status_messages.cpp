@@ -27,6 +27,8 @@ const char* StatusMessage(uint32_t status) {
         case StatusStubRefused: return "the support library refused to build the self-extracting program";
         case StatusArchiveTruncated: return "the archive ends early: it lacks its end marker, it was cut or is damaged";
         case StatusArchiveDamaged: return "a header of the archive is damaged: nothing behind it can be read";
+        case StatusLinkInPath: return "the path to extract leads through a symbolic link (or a junction); nothing is written through links";
+        case StatusVolumeTooSmall: return "the volume size is too small: the first volume must hold the self-extracting program and 1 KB of the archive";
         default: return "the engine reported an unknown failure";
     }
 }
