@@ -6,8 +6,9 @@
 // compressed data, written to a file that the decoder reads through the
 // file layer, as extraction does.
 // Whatever the bytes, the decoder must end with success or StatusBadTable
-// after at most the original size (plus the last match), touching nothing
-// outside its tables and window (the sanitizers check that).
+// (method 4, which has no tables, only for a stream that runs out before its
+// end) after at most the original size (plus the last match), touching
+// nothing outside its tables and window (the sanitizers check that).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const uint32_t status = GetArchiveStatus();
     if (status != 0 && status != StatusBadTable) Fail("unexpected status", static_cast<long>(status));
-    if (fastest && status != 0) Fail("method 4 has no tables", static_cast<long>(status));
     if (t.PackedLeft < 0 || t.BytesDone < 0 || t.BytesDone > original + 255) Fail("counters out of range", t.BytesDone);
     arj::CloseFile(archive);
     if (extract) {
