@@ -148,6 +148,7 @@ TEST_F(Decode, CodersWorkOnTheirParametersAlone) {
     arj::TransferState t{};
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = static_cast<int32_t>(original.size());
+    t.PackedLeft = t.OriginalSize;
     Engine.ArchiveStatus = 0;
     arj::CopyStoredEntry(t, input, arj::OutputToFile(output));
     arj::CloseFile(input);

@@ -679,6 +679,24 @@ TEST_F(Extraction, StoredDataRunningPastTheEndFail) {
     }
 }
 
+// A stored entry that claims more original bytes than its compressed size:
+// the copy would read the end marker (or the next entry) as its data.
+TEST_F(Extraction, StoredEntryLongerThanItsDataFails) {
+    const std::string text = "0123456789abcdef";
+    EntrySpec stored = Stored("short.txt", text);
+    stored.CompressedSize = 12;
+    Bytes tail = arjtest::MakeArchive({});
+    stored.FileCrc = arjtest::Crc32(stored.Data.data(), stored.Data.size());
+    Bytes archive = arjtest::MakeMainHeader("test.arj");
+    arjtest::Append(archive, arjtest::MakeHeader(stored));
+    arjtest::Append(archive, stored.Data);
+    arjtest::Append(archive, Bytes(tail.end() - 4, tail.end()));
+    AttachBuilt(archive);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), StatusBadTable);
+    EXPECT_TRUE(out.List().empty());
+}
+
 TEST_F(Extraction, TestingThenExtractingInOneSession) {
     Attach(Fixture("method1.arj"));
     TestArc();

@@ -124,6 +124,13 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
     }
     uint32_t remaining = static_cast<uint32_t>(transfer.OriginalSize);
     transfer.StepBytes = 0;
+    // A stored entry's data are its original bytes: one that claims more
+    // than its compressed size would read the headers behind it as data.
+    if (remaining > static_cast<uint32_t>(transfer.PackedLeft)) {
+        SetStatus(StatusBadTable);
+        EngineFree(buffer);
+        return;
+    }
     // The copy runs to the end of the entry even after the host asked to
     // stop; the run ends behind it.
     while (remaining > 0) {

@@ -58,8 +58,9 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
 // The stored copy (method 0): OriginalSize bytes from input to output in
 // chunks, each added to Crc and BytesDone and reported.  The copy runs to
 // the end of the entry even after the host refused a report.  Sets
-// StatusBadTable when the archive ends before OriginalSize bytes are
-// copied, StatusNoMemory, StatusFileError or StatusWriteShort on failure.
+// StatusBadTable at once, copying nothing, when OriginalSize exceeds the
+// compressed size (PackedLeft), and when the archive ends before
+// OriginalSize bytes are copied; StatusNoMemory, StatusFileError or StatusWriteShort on failure.
 void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output);
 
 }  // namespace arj
