@@ -13,82 +13,18 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
+#include <windows.h>  // GetACP, GetOEMCP
 #endif
 
 #include "arjengine.h"
+#include "support/loaded_library.h"
 #include "support/test_files.h"
 
 namespace {
 
-// The folder the running program lives in, with a final separator.
-std::string ProgramDirectory() {
-    char path[4096] = {};
-#ifdef _WIN32
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
-    const char separator = '\\';
-#else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return std::string();
-    path[length] = '\0';
-    const char separator = '/';
-#endif
-    std::string directory(path);
-    return directory.substr(0, directory.find_last_of(separator) + 1);
-}
-
 // One loaded engine module for the whole program, as a host keeps it.
-class EngineModule {
-public:
-    EngineModule() {
-        path_ = ProgramDirectory() + ARJ_ENGINE_LIBRARY;
-#ifdef _WIN32
-        handle_ = LoadLibraryA(path_.c_str());
-        if (handle_ == nullptr) error_ = "LoadLibraryA failed, error " + std::to_string(GetLastError());
-#else
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) error_ = dlerror();
-#endif
-    }
-    ~EngineModule() {
-#ifdef _WIN32
-        if (handle_ != nullptr) FreeLibrary(handle_);
-#else
-        if (handle_ != nullptr) dlclose(handle_);
-#endif
-    }
-    EngineModule(const EngineModule&) = delete;
-    EngineModule& operator=(const EngineModule&) = delete;
-
-    bool Loaded() const { return handle_ != nullptr; }
-    const std::string& Path() const { return path_; }
-    const std::string& Error() const { return error_; }
-
-    void* Lookup(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#ifdef _WIN32
-        return reinterpret_cast<void*>(GetProcAddress(handle_, name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
-
-private:
-    std::string path_;
-    std::string error_;
-#ifdef _WIN32
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-};
-
-const EngineModule& Module() {
-    static EngineModule module;
+const arjtest::LoadedLibrary& Module() {
+    static arjtest::LoadedLibrary module(arjtest::ProgramDirectory() + ARJ_ENGINE_LIBRARY);
     return module;
 }
 

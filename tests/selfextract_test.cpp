@@ -32,68 +32,13 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 std::string Join(const std::string& root, const std::string& relative) { return (fs::path(root) / relative).string(); }
 
-// Runs a program with its standard input from input and its output caught.
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                   const std::string& input = "") {
-    ToolRun run;
-    TempDir streams;
-    const std::string inPath = streams.NativeFile("in"), outPath = streams.NativeFile("out"),
-                      errPath = streams.NativeFile("err");
-    WriteWholeFile(inPath, input.data(), input.size());
-#ifdef _WIN32
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
-    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    std::string commandLine = "\"" + EnginePath(program) + "\"";
-    for (const std::string& arg : args) commandLine += " \"" + arg + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    const std::string folder = EnginePath(cwd);
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup, &process)) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        run.ExitCode = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(in);
-    CloseHandle(out);
-    CloseHandle(err);
-#else
+// Runs a program the test built (executable on Linux once its mode says so).
+ToolRun RunBuilt(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                 const std::string& input = "") {
+#ifndef _WIN32
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 #endif
-    const std::vector<uint8_t> output = ReadWholeFile(outPath), errors = ReadWholeFile(errPath);
-    run.Out.assign(output.begin(), output.end());
-    run.Err.assign(errors.begin(), errors.end());
-    return run;
+    return RunProgram(program, args, cwd, input);
 }
 
 // The stub as the build made it.
@@ -149,7 +94,7 @@ TEST(SelfExtract, ProgramsOfBothPathsAtEveryMethodExtractByteForByteWithTimes) {
         for (const char* name : {"conv.exe", "new.exe"}) {
             SCOPED_TRACE(name);
             const std::string target = std::string("out-") + name;
-            const ToolRun run = RunProgram(Program(dir, name), {target}, dir.Native());
+            const ToolRun run = RunBuilt(Program(dir, name), {target}, dir.Native());
             EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
             EXPECT_TRUE(Contains(run.Out, "docs")) << run.Out;
             ExpectTree(dir.NativeFile(target), dir.Native());
@@ -165,21 +110,21 @@ TEST(SelfExtract, ExtractsIntoTheCurrentFolderAndTestsAndListsWithoutWriting) {
     const std::string program = Program(dir, "setup.exe");
     fs::create_directory(dir.NativeFile("here"));
 
-    const ToolRun test = RunProgram(program, {"-t"}, dir.NativeFile("here"));
+    const ToolRun test = RunBuilt(program, {"-t"}, dir.NativeFile("here"));
     EXPECT_EQ(test.ExitCode, 0) << test.Out << test.Err;
     EXPECT_TRUE(Contains(test.Out, "data.txt  OK")) << test.Out;
-    const ToolRun list = RunProgram(program, {"-l"}, dir.NativeFile("here"));
+    const ToolRun list = RunBuilt(program, {"-l"}, dir.NativeFile("here"));
     EXPECT_EQ(list.ExitCode, 0) << list.Err;
     EXPECT_TRUE(Contains(list.Out, "70000")) << list.Out;
     EXPECT_TRUE(Contains(list.Out, "guide.txt")) << list.Out;
     EXPECT_TRUE(fs::is_empty(dir.NativeFile("here"))) << "testing and listing write nothing";
 
-    const ToolRun run = RunProgram(program, {}, dir.NativeFile("here"));
+    const ToolRun run = RunBuilt(program, {}, dir.NativeFile("here"));
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     EXPECT_TRUE(Contains(run.Out, "4 files")) << run.Out;
     ExpectTree(dir.NativeFile("here"), dir.Native());
 
-    const ToolRun wrong = RunProgram(program, {"-z"}, dir.Native());
+    const ToolRun wrong = RunBuilt(program, {"-z"}, dir.Native());
     EXPECT_EQ(wrong.ExitCode, 3);
     EXPECT_TRUE(Contains(wrong.Err, "Usage")) << wrong.Err;
 }
@@ -192,22 +137,22 @@ TEST(SelfExtract, AsksBeforeReplacingUnlessY) {
     const std::string program = Program(dir, "setup.exe");
     PutFile(dir.Native(), "out/tree/readme.txt", "mine");
 
-    const ToolRun kept = RunProgram(program, {"out"}, dir.Native(), "n\n");
+    const ToolRun kept = RunBuilt(program, {"out"}, dir.Native(), "n\n");
     EXPECT_EQ(kept.ExitCode, 0) << kept.Err;
     EXPECT_TRUE(Contains(kept.Out, "exists. Replace it?")) << kept.Out;
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), "mine");
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/data.txt"), GetFile(dir.Native(), "tree/data.txt"));
 
-    const ToolRun stopped = RunProgram(program, {"out"}, dir.Native(), "q\n");
+    const ToolRun stopped = RunBuilt(program, {"out"}, dir.Native(), "q\n");
     EXPECT_EQ(stopped.ExitCode, 4);
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), "mine");
 
-    const ToolRun replaced = RunProgram(program, {"out"}, dir.Native(), "y\ny\ny\ny\n");
+    const ToolRun replaced = RunBuilt(program, {"out"}, dir.Native(), "y\ny\ny\ny\n");
     EXPECT_EQ(replaced.ExitCode, 0) << replaced.Err;
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), GetFile(dir.Native(), "tree/readme.txt"));
 
     PutFile(dir.Native(), "out/tree/readme.txt", "mine again");
-    const ToolRun yes = RunProgram(program, {"out", "-y"}, dir.Native());
+    const ToolRun yes = RunBuilt(program, {"out", "-y"}, dir.Native());
     EXPECT_EQ(yes.ExitCode, 0) << yes.Err;
     EXPECT_FALSE(Contains(yes.Out, "Replace it?"));
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/readme.txt"), GetFile(dir.Native(), "tree/readme.txt"));
@@ -225,18 +170,18 @@ TEST(SelfExtract, SplitProgramReadsItsVolumesAndAsksForAMissingOne) {
     ASSERT_TRUE(FileExists(dir.NativeFile("parts.e02"))) << "three volumes at least";
     const std::string program = Program(dir, "parts.exe");
 
-    const ToolRun run = RunProgram(program, {"out", "-y"}, dir.Native());
+    const ToolRun run = RunBuilt(program, {"out", "-y"}, dir.Native());
     EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     ExpectTree(dir.NativeFile("out"), dir.Native());
 
     // A volume elsewhere: refused when not given, found in the folder typed.
     fs::create_directory(dir.NativeFile("disk"));
     fs::rename(dir.NativeFile("parts.e02"), dir.NativeFile("disk/parts.e02"));
-    const ToolRun refused = RunProgram(program, {"none", "-y"}, dir.Native(), "q\n");
+    const ToolRun refused = RunBuilt(program, {"none", "-y"}, dir.Native(), "q\n");
     EXPECT_NE(refused.ExitCode, 0);
     EXPECT_TRUE(Contains(refused.Out, "parts.e02 is missing")) << refused.Out;
     EXPECT_FALSE(fs::exists(dir.NativeFile("none"))) << "nothing extracted";
-    const ToolRun asked = RunProgram(program, {"again", "-y"}, dir.Native(), dir.NativeFile("disk") + "\n");
+    const ToolRun asked = RunBuilt(program, {"again", "-y"}, dir.Native(), dir.NativeFile("disk") + "\n");
     EXPECT_EQ(asked.ExitCode, 0) << asked.Out << asked.Err;
     ExpectTree(dir.NativeFile("again"), dir.Native());
 }
@@ -273,7 +218,7 @@ TEST(SelfExtract, DamagedTruncatedOrLongerFileIsRefusedBeforeAnythingIsWritten) 
         if (c.Resize < 0) bytes.pop_back();
         if (c.Resize > 0) bytes.push_back(0);
         ASSERT_TRUE(WriteWholeFile(dir.NativeFile("bad.exe"), bytes));
-        const ToolRun run = RunProgram(Program(dir, "bad.exe"), {"out", "-y"}, dir.Native());
+        const ToolRun run = RunBuilt(Program(dir, "bad.exe"), {"out", "-y"}, dir.Native());
         EXPECT_EQ(run.ExitCode, 2) << run.Out << run.Err;
         EXPECT_TRUE(Contains(run.Err, c.Message)) << run.Err;
         EXPECT_TRUE(Contains(run.Err, "nothing was extracted")) << run.Err;
@@ -301,7 +246,7 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("plain.exe"), program));
     fs::create_directory(dir.NativeFile("box"));
 
-    const ToolRun run = RunProgram(Program(dir, "plain.exe"), {"inner", "-y"}, dir.NativeFile("box"));
+    const ToolRun run = RunBuilt(Program(dir, "plain.exe"), {"inner", "-y"}, dir.NativeFile("box"));
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     EXPECT_TRUE(Contains(run.Out, "Hello from the archive comment.")) << run.Out;
     EXPECT_TRUE(Contains(run.Out, "CRC error")) << run.Out;
@@ -316,7 +261,7 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     fs::create_directory(dir.NativeFile("outside"));
     fs::create_directories(dir.NativeFile("box/linked"));
     fs::create_directory_symlink(dir.NativeFile("outside"), dir.NativeFile("box/linked/etc"));
-    const ToolRun linked = RunProgram(Program(dir, "plain.exe"), {"linked", "-y"}, dir.NativeFile("box"));
+    const ToolRun linked = RunBuilt(Program(dir, "plain.exe"), {"linked", "-y"}, dir.NativeFile("box"));
     EXPECT_EQ(linked.ExitCode, 1) << linked.Out;
     EXPECT_TRUE(Contains(linked.Out, "a link lies in its path")) << linked.Out;
     EXPECT_TRUE(fs::is_empty(dir.NativeFile("outside")));
@@ -325,7 +270,7 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
 
     // No archive behind the stub at all.
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("bare.exe"), StubProgram()));
-    const ToolRun bare = RunProgram(Program(dir, "bare.exe"), {"x"}, dir.Native());
+    const ToolRun bare = RunBuilt(Program(dir, "bare.exe"), {"x"}, dir.Native());
     EXPECT_EQ(bare.ExitCode, 2);
     EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
 }

@@ -14,87 +14,29 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-#endif
-
 #include "vkvod40.h"
+#include "support/loaded_library.h"
 #include "support/test_files.h"
 
 namespace {
 
 using arjtest::TempDir;
 
-std::string ProgramDirectory() {
-    char path[4096] = {};
+// Where one build of the library lies: the real one in the program's
+// folder, or a broken one in sibling-variants/<name>/.
+std::string SiblingPath(const std::string& variant) {
 #ifdef _WIN32
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
-    const char separator = '\\';
+    const char* separator = "\\";
 #else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return std::string();
-    path[length] = '\0';
-    const char separator = '/';
+    const char* separator = "/";
 #endif
-    std::string directory(path);
-    return directory.substr(0, directory.find_last_of(separator) + 1);
+    std::string path = arjtest::ProgramDirectory();
+    if (!variant.empty()) path += std::string("sibling-variants") + separator + variant + separator;
+    return path + "VkVod40.vkl";
 }
 
-// One loaded build of the library: the real one from the program's folder,
-// or a broken one from sibling-variants/<name>/.
-class SiblingModule {
-public:
-    explicit SiblingModule(const std::string& variant) {
-#ifdef _WIN32
-        const char* separator = "\\";
-#else
-        const char* separator = "/";
-#endif
-        path_ = ProgramDirectory();
-        if (!variant.empty()) path_ += std::string("sibling-variants") + separator + variant + separator;
-        path_ += "VkVod40.vkl";
-#ifdef _WIN32
-        handle_ = LoadLibraryA(path_.c_str());
-#else
-        handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
-#endif
-    }
-    ~SiblingModule() {
-#ifdef _WIN32
-        if (handle_ != nullptr) FreeLibrary(handle_);
-#else
-        if (handle_ != nullptr) dlclose(handle_);
-#endif
-    }
-    SiblingModule(const SiblingModule&) = delete;
-    SiblingModule& operator=(const SiblingModule&) = delete;
-
-    bool Loaded() const { return handle_ != nullptr; }
-    const std::string& Path() const { return path_; }
-    void* Lookup(const char* name) const {
-        if (handle_ == nullptr) return nullptr;
-#ifdef _WIN32
-        return reinterpret_cast<void*>(GetProcAddress(handle_, name));
-#else
-        return dlsym(handle_, name);
-#endif
-    }
-
-private:
-    std::string path_;
-#ifdef _WIN32
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-};
-
-const SiblingModule& Library() {
-    static SiblingModule module("");
+const arjtest::LoadedLibrary& Library() {
+    static arjtest::LoadedLibrary module(SiblingPath(""));
     return module;
 }
 
@@ -491,7 +433,7 @@ TEST(SiblingVariants, BrokenBuildsFailTheWayTheirNamesSay) {
     } cases[] = {{"no-resize", false, 1}, {"head-0", true, 0}, {"head-7", true, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SiblingModule module(c.name);
+        arjtest::LoadedLibrary module(SiblingPath(c.name));
         ASSERT_TRUE(module.Loaded()) << module.Path();
         EXPECT_EQ(module.Lookup("ResizeFile") != nullptr, c.hasResize);
         for (const char* name : {"SetGetNextDiskProc", "SetOkToReplaceProc", "SetSetSfxProgressProc",

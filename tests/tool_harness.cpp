@@ -82,14 +82,13 @@ std::string ReadBack(const std::string& path) {
     return text;
 }
 #else
-void ExecTool(const std::vector<std::string>& args, const std::string& cwd) {
+void ExecProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    const std::string tool = ToolPath();
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
 }
 
@@ -116,8 +115,13 @@ std::string ToolPath() {
 #endif
 }
 
-#ifdef _WIN32
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
+    return RunProgram(ToolPath(), args, cwd, input);
+}
+
+#ifdef _WIN32
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input) {
     ToolRun run;
     TempDir streams;
     const std::string inPath = streams.NativeFile("in"), outPath = streams.NativeFile("out"),
@@ -128,7 +132,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
     HANDLE in = CreateFileA(inPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    std::string commandLine = Quote(ToolPath());
+    std::string commandLine = Quote(EnginePath(program));
     for (const std::string& arg : args) commandLine += " " + Quote(arg);
 
     STARTUPINFOA startup = {};
@@ -159,7 +163,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
     return run;
 }
 #else
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const std::string& input) {
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input) {
     ToolRun run;
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return run;
@@ -169,7 +174,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        ExecTool(args, cwd);
+        ExecProgram(program, args, cwd);
     }
     close(in[0]);
     close(out[1]);
@@ -221,7 +226,7 @@ TerminalRun::TerminalRun(const std::vector<std::string>& args, const std::string
     size.ws_row = 24;
     size.ws_col = 100;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) ExecTool(args, cwd);
+    if (pid_ == 0) ExecProgram(ToolPath(), args, cwd);
 }
 
 TerminalRun::~TerminalRun() {

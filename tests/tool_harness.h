@@ -19,6 +19,9 @@ std::string ToolPath();
 
 // Runs arjx with args in folder cwd; input is its whole standard input (not a terminal).
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "");
+// The same for any program (a native path), e.g. a self-extracting one.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& input = "");
 
 // A path as the tool shows it: written with '/', shown with '\\' on Windows.
 std::string Shown(const std::string& path);
