@@ -26,10 +26,7 @@
 
 #include <unistd.h>
 
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
-#include "encode/match_finder.h"
-#include "core/engine_state.h"
+#include "encode/encoder.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -78,17 +75,13 @@ int64_t CorpusBytes() {
 
 // One entry's compressed size as the engine codes it (the stored size when
 // the stream would be larger than the file).
-int64_t EncodeFile(const CorpusFile& file, int method, arj::FileHandle output) {
+int64_t EncodeFile(arj::Encoder& encoder, const CorpusFile& file, int method, arj::FileHandle output,
+                   uint32_t* failure) {
     const arj::FileHandle source = arj::OpenFile(file.EnginePath.c_str(), "rb");
     arj::SeekFile(output, 0, 0);
-    arj::TransferState t;
-    arj::ResetBitWriter(output, t);
-    t.Crc = 0xFFFFFFFFu;
+    arj::TransferState t{};
     t.OriginalSize = static_cast<int32_t>(file.Bytes.size());
-    arj::MatchFinder finder = arj::MakeMatchFinder(source, t, method);
-    arj::StartEncoding();
-    arj::EncodeStream(finder);
-    arj::FinishEncoding();
+    *failure |= arj::EncodeSource(encoder, source, method, t, arj::SinkToFile(output), arj::ReadObserver{nullptr, nullptr});
     arj::CloseFile(source);
     return t.Unpackable ? t.OriginalSize : t.PackedLeft;
 }
@@ -101,20 +94,22 @@ void BM_EngineCompress(benchmark::State& state) {
     }
     const std::string output = "/tmp/arj-compress-bench-" + std::to_string(getpid()) + ".out";
     const arj::FileHandle outputFile = arj::OpenFile(ToEnginePath(output).c_str(), "wb");
-    if (outputFile == arj::InvalidHandle || !arj::AllocateEncoderBuffers()) {
+    arj::Encoder* encoder = arj::CreateEncoder();
+    if (outputFile == arj::InvalidHandle || encoder == nullptr) {
         state.SkipWithError("cannot prepare the output");
         return;
     }
     int64_t packed = 0;
     for (auto _ : state) {
         packed = 0;
-        for (const CorpusFile& file : Corpus()) packed += EncodeFile(file, method, outputFile);
-        if (arj::Status() != 0) {
+        uint32_t failure = 0;
+        for (const CorpusFile& file : Corpus()) packed += EncodeFile(*encoder, file, method, outputFile, &failure);
+        if (failure != 0) {
             state.SkipWithError("the encoder failed");
             break;
         }
     }
-    arj::FreeEncoderBuffers();
+    arj::DestroyEncoder(encoder);
     arj::CloseFile(outputFile);
     std::remove(output.c_str());
 

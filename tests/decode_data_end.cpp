@@ -14,9 +14,7 @@
 
 #include "core/engine_state.h"
 #include "decode_harness.h"
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
-#include "encode/match_finder.h"
+#include "encode/encoder.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
@@ -78,20 +76,17 @@ bool EncodeToFile(const TempDir& dir, const std::vector<uint8_t>& data, int meth
     const arj::FileHandle output = arj::OpenFile(dir.EngineFile(name).c_str(), "wb");
     EXPECT_NE(source, arj::InvalidHandle);
     EXPECT_NE(output, arj::InvalidHandle);
-    arj::TransferState t;
+    arj::TransferState t{};
+    t.OriginalSize = static_cast<int32_t>(data.size());
     bool packable = false;
-    if (arj::AllocateEncoderBuffers()) {
-        arj::ResetBitWriter(output, t);
-        t.Crc = 0xFFFFFFFFu;
-        t.OriginalSize = static_cast<int32_t>(data.size());
-        arj::MatchFinder finder = arj::MakeMatchFinder(source, t, method);
-        arj::StartEncoding();
-        arj::EncodeStream(finder);
-        arj::FinishEncoding();
+    arj::Encoder* encoder = arj::CreateEncoder();
+    EXPECT_NE(encoder, nullptr);
+    if (encoder != nullptr) {
+        EXPECT_EQ(arj::EncodeSource(*encoder, source, method, t, arj::SinkToFile(output), arj::ReadObserver{nullptr, nullptr}),
+                  0u);
         packable = t.Unpackable == 0;
     }
-    EXPECT_EQ(arj::Status(), 0u);
-    arj::FreeEncoderBuffers();
+    arj::DestroyEncoder(encoder);
     arj::CloseFile(output);
     arj::CloseFile(source);
     return packable;

@@ -6,10 +6,11 @@
 #include <sstream>
 
 #include "decode/huffman_decoder.h"
-#include "encode/bit_writer.h"
+#include "encode/encoder.h"
 #include "encode/huffman_encoder.h"
 #include "encode/match_finder.h"
 #include "core/engine_state.h"
+#include "core/progress.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 
@@ -51,6 +52,9 @@ void PrepareTransfer(int32_t originalSize) {
     Transfer.OriginalSize = originalSize;
 }
 
+// Every read told to the host, as the engine's adding does.
+const arj::ReadObserver HostObserver{[](void*, const arj::TransferState& t) { return arj::TellProgress(t); }, nullptr};
+
 }  // namespace
 
 std::string Describe(const Item& item) {
@@ -70,14 +74,16 @@ void ResetCoderState() {
     PrepareTransfer(0);
 }
 
-std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method) {
+std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method, uint32_t* failure) {
     arjtest::TempDir dir;
     SourceFile source(dir, data);
     PrepareTransfer(static_cast<int32_t>(data.size()));
-    arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method);
+    uint32_t ended = 0;
+    arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method, HostObserver, &ended);
     std::vector<Item> items;
     RecordingSink sink{&items};
     arj::FindItems(finder, sink);
+    if (failure != nullptr) *failure = ended;
     return items;
 }
 
@@ -102,20 +108,17 @@ Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t origin
     EXPECT_NE(output, arj::InvalidHandle);
 
     Encoded result{};
-    if (arj::AllocateEncoderBuffers()) {
-        arj::ResetBitWriter(output, Transfer);
-        PrepareTransfer(originalSize < 0 ? static_cast<int32_t>(data.size()) : originalSize);
-        arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method);
-        arj::StartEncoding();
-        arj::EncodeStream(finder);
-        arj::FinishEncoding();
+    PrepareTransfer(originalSize < 0 ? static_cast<int32_t>(data.size()) : originalSize);
+    arj::Encoder* encoder = arj::CreateEncoder();
+    result.Status = static_cast<uint32_t>(StatusNoMemory);
+    if (encoder != nullptr) {
+        result.Status = arj::EncodeSource(*encoder, source.Handle(), method, Transfer, arj::SinkToFile(output), HostObserver);
     }
-    result.Status = arj::Status();
     result.Unpackable = Transfer.Unpackable;
     result.PackedLeft = Transfer.PackedLeft;
     result.BytesDone = Transfer.BytesDone;
     result.Crc = ~Transfer.Crc;
-    arj::FreeEncoderBuffers();
+    arj::DestroyEncoder(encoder);
     arj::CloseFile(output);
     result.Packed = arjtest::ReadWholeFile(dir.NativeFile("packed.bin"));
     return result;

@@ -29,7 +29,9 @@ std::string Describe(const Item& item);
 void ResetCoderState();
 
 // The items the engine's match finder produces for data at method 1..4.
-std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method);
+// Its reads are told to the host's progress callback of the engine's
+// callbacks; *failure, when given, gets what ended the coding (0 for none).
+std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method, uint32_t* failure = nullptr);
 // The same from the model in encode_reference.cpp.
 std::vector<Item> ReferenceItemsOf(const std::vector<uint8_t>& data, int method);
 
@@ -45,11 +47,12 @@ struct Encoded {
     uint32_t Crc;  // complemented: the entry's CRC-32
 };
 
-// Encodes data as an entry: buffers, ResetBitWriter, MakeMatchFinder,
-// StartEncoding, EncodeStream, FinishEncoding, on local handles and a
-// transfer record of the harness's own.  originalSize < 0 means the
-// data's size.  Fault seams the caller armed stay armed: they count the
-// engine's calls from the buffer allocation on.
+// Encodes data as an entry through CreateEncoder and EncodeSource, on
+// local handles and a transfer record of the harness's own, reads told to
+// the host's progress callback as FindItemsOf does.  originalSize < 0 means
+// the data's size.  Fault seams the caller armed stay armed: they count the
+// engine's calls from the encoder's allocation on.  Status is what
+// EncodeSource returned (StatusNoMemory when no encoder could be made).
 Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize = -1);
 
 struct Decoded {

@@ -21,11 +21,11 @@ class HuffmanStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         encodetest::ResetCoderState();
-        ASSERT_EQ(arj::AllocateEncoderBuffers(), 1);
+        arj::BindEncoderBuffers(outputBuffer_.data(), itemBuffer_.data());
         Begin();
     }
     void TearDown() override {
-        arj::FreeEncoderBuffers();
+        arj::BindEncoderBuffers(nullptr, nullptr);
         CloseOutput();
         encodetest::ResetCoderState();
     }
@@ -34,7 +34,7 @@ protected:
         CloseOutput();
         output_ = arj::OpenFile(dir_.EngineFile("packed.bin").c_str(), "wb");
         ASSERT_NE(output_, arj::InvalidHandle);
-        arj::ResetBitWriter(output_, transfer_);
+        arj::ResetBitWriter(arj::SinkToFile(output_), transfer_);
         transfer_.OriginalSize = 1 << 30;
         arj::StartEncoding();
     }
@@ -50,6 +50,8 @@ protected:
     arjtest::TempDir dir_;
     arj::FileHandle output_ = arj::InvalidHandle;
     arj::TransferState transfer_{};
+    std::vector<uint8_t> outputBuffer_ = std::vector<uint8_t>(arj::OutputBufferSize);
+    std::vector<uint8_t> itemBuffer_ = std::vector<uint8_t>(arj::ItemBufferAllocation);
 };
 
 // "0101 11" style bit strings (spaces ignored) to bytes, the last one

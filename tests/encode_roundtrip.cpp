@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "encode/add_file.h"
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
+#include "encode/encoder.h"
 #include "encode_harness.h"
 #include "core/engine_state.h"
 #include "platform/crc32.h"
@@ -198,22 +197,22 @@ TEST_F(EncoderRoundTripTest, WriteFailuresEndTheEntry) {
     }
 }
 
+// Every allocation of an encoder may fail: none is left held (the leak
+// checker of the sanitizer build sees it) and the engine's status is not
+// touched.
 TEST_F(EncoderRoundTripTest, AllocationFailureHoldsNothing) {
-    for (int nth : {1, 2}) {
+    arj::fault::StartCounting();
+    arj::DestroyEncoder(arj::CreateEncoder());
+    const int64_t allocations = arj::fault::Calls(FaultSite::Alloc);
+    ASSERT_GE(allocations, 1);
+    for (int64_t nth = 1; nth <= allocations; ++nth) {
         encodetest::ResetCoderState();
         arj::fault::FailAt(FaultSite::Alloc, nth);
-        EXPECT_EQ(arj::AllocateEncoderBuffers(), 0) << nth;
-        EXPECT_EQ(arj::Status(), static_cast<uint32_t>(StatusNoMemory)) << nth;
-        EXPECT_EQ(arj::BitWriter.Buffer, nullptr) << nth;
-        EXPECT_EQ(arj::ItemBuffer.Data, nullptr) << nth;
-        EXPECT_EQ(arj::ItemBuffer.Size, 0) << nth;
+        EXPECT_EQ(arj::CreateEncoder(), nullptr) << nth;
+        EXPECT_EQ(arj::Status(), 0u) << nth;
     }
     encodetest::ResetCoderState();
-    ASSERT_EQ(arj::AllocateEncoderBuffers(), 1);
-    EXPECT_EQ(arj::ItemBuffer.Size, arj::ItemBufferSize);
-    arj::FreeEncoderBuffers();
-    EXPECT_EQ(arj::ItemBuffer.Size, 0);
-    arj::FreeEncoderBuffers();  // twice is harmless
+    arj::DestroyEncoder(nullptr);  // harmless
 }
 
 }  // namespace

@@ -252,8 +252,10 @@ TEST_F(MatchFinderTest, StopsAtTheRefillAfterAFailure) {
         } else {
             arj::fault::FailAt(arj::FaultSite::Read, 2);
         }
-        const std::vector<Item> items = encodetest::FindItemsOf(data, 1);
-        EXPECT_EQ(arj::Status(), c.Status) << c.Name;
+        uint32_t failure = 0;
+        const std::vector<Item> items = encodetest::FindItemsOf(data, 1, &failure);
+        EXPECT_EQ(failure, c.Status) << c.Name;
+        EXPECT_EQ(arj::Status(), 0u) << c.Name;  // the engine's status is the caller's to set
         const std::vector<uint8_t> decoded = encodetest::ApplyItems(items);
         EXPECT_GE(decoded.size(), 65536u - 256) << c.Name;
         EXPECT_LE(decoded.size(), 65536u + 256) << c.Name;

@@ -25,23 +25,32 @@ int32_t Percentage(int32_t done, int32_t total) {
 
 }  // namespace
 
-void ReportProgress(const TransferState& t) {
+bool TellProgress(const TransferState& t) {
     const auto& slot = Engine.Callbacks.ProgressProc;
-    if (slot.Proc == nullptr) return;
-    if (slot.Proc(slot.User, Percentage(t.BytesDone, t.OriginalSize), t.StepBytes) == 0)
-        SetStatus(StatusCancelled);
+    if (slot.Proc == nullptr) return true;
+    return slot.Proc(slot.User, Percentage(t.BytesDone, t.OriginalSize), t.StepBytes) != 0;
 }
 
-int32_t ReadSourceChunk(FileHandle source, TransferState& t, void* buffer, int32_t size) {
+void ReportProgress(const TransferState& t) {
+    if (!TellProgress(t)) SetStatus(StatusCancelled);
+}
+
+int32_t ReadCountedChunk(FileHandle source, TransferState& t, void* buffer, int32_t size) {
     const int32_t count = ReadBytes(buffer, size, source);
-    if (count < 0) {
-        SetStatus(StatusFileError);
-        return 0;
-    }
+    if (count < 0) return -1;
     if (count > 0) t.Crc = UpdateCrc32(t.Crc, buffer, static_cast<size_t>(count));
     t.StepBytes = count;
     // Wrapping, as the 32-bit counter of a file past 2 GiB would.
     t.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(t.BytesDone) + static_cast<uint32_t>(count));
+    return count;
+}
+
+int32_t ReadSourceChunk(FileHandle source, TransferState& t, void* buffer, int32_t size) {
+    const int32_t count = ReadCountedChunk(source, t, buffer, size);
+    if (count < 0) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
     ReportProgress(t);
     return count;
 }

@@ -18,6 +18,9 @@ namespace arj {
 // When OriginalSize is 0 (or the halving has brought it to 0) no division
 // is made and the percentage passed is 0.
 void ReportProgress(const TransferState& transfer);
+// The same report without the status: the host's answer, true when it said
+// go on or no callback is registered.
+bool TellProgress(const TransferState& transfer);
 
 // Reads up to size bytes of source into buffer, adds them to the transfer's
 // Crc and BytesDone, sets StepBytes to the count and reports progress, also
@@ -25,5 +28,8 @@ void ReportProgress(const TransferState& transfer);
 // failed read sets StatusFileError and returns 0 without touching the
 // counters or reporting.
 int32_t ReadSourceChunk(FileHandle source, TransferState& transfer, void* buffer, int32_t size);
+// The read and the counting of ReadSourceChunk alone: no report, no status.
+// A failed read returns -1 with the counters untouched.
+int32_t ReadCountedChunk(FileHandle source, TransferState& transfer, void* buffer, int32_t size);
 
 }  // namespace arj

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
-#include "encode/match_finder.h"
+#include "encode/encoder.h"
 #include "core/engine_state.h"
+#include "core/progress.h"
 #include "format/arj_format.h"
 #include "format/header_writer.h"
 #include "platform/allocator.h"
@@ -49,12 +48,31 @@ int FailFile(uint32_t status) {
     return 0;
 }
 
+// The encoder of the running add operation.
+Encoder* OperationEncoder = nullptr;
+
+// The host hears of every read of the source through its progress callback.
+bool ReportRead(void*, const TransferState& transfer) { return TellProgress(transfer); }
+
 // The local MS-DOS stamp of a directory's creation time.
 uint32_t DirectoryStamp(const FindDataRecord& found) {
     return DosStampFromFileTime(found.CreationTime);
 }
 
 }  // namespace
+
+int AllocateEncoderBuffers() {
+    FreeEncoderBuffers();
+    OperationEncoder = CreateEncoder();
+    if (OperationEncoder != nullptr) return 1;
+    SetStatus(StatusNoMemory);
+    return 0;
+}
+
+void FreeEncoderBuffers() {
+    DestroyEncoder(OperationEncoder);
+    OperationEncoder = nullptr;
+}
 
 int AddPath(const char* sourcePath, const char* archiveName) {
     const uint32_t attributes = GetAttributes(sourcePath);
@@ -156,18 +174,18 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     if (dataPosition < 0) return FailFile(StatusFileError);
 
     TransferState& t = Engine.Transfer;
-    ResetBitWriter(Engine.OutputHandle, t);
+    ClearTransferCounters(&t);
+    t.StepBytes = 0;
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = size;
     if (Engine.Compression.CompressionMethod != 0) {
-        MatchFinder finder = MakeMatchFinder(Engine.SourceHandle, t, Engine.Compression.CompressionMethod);
-        StartEncoding();
-        EncodeStream(finder);
-        FinishEncoding();
+        const uint32_t failure = EncodeSource(*OperationEncoder, Engine.SourceHandle,
+                                              Engine.Compression.CompressionMethod, t,
+                                              SinkToFile(Engine.OutputHandle), ReadObserver{ReportRead, nullptr});
+        if (failure != StatusOk) return FailFile(failure);
     } else {
         t.Unpackable = 1;
     }
-    if (Status() != StatusOk) return FailFile(StatusOk);
 
     // The entry records the bytes actually read, so a file that changed
     // while it was read still gives an entry that tests clean.

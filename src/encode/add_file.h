@@ -18,6 +18,12 @@
 
 namespace arj {
 
+// Holds the encoder the adding of one operation compresses with: 1, or 0
+// with StatusNoMemory.
+int AllocateEncoderBuffers();
+// Releases it (accepts an encoder never held).
+void FreeEncoderBuffers();
+
 // Non-zero to go on with the next path (added or skipped), 0 to end the
 // operation (the status says why).
 int AddPath(const char* sourcePath, const char* archiveName);

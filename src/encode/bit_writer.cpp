@@ -5,17 +5,18 @@
 
 namespace arj {
 
-BitWriterState BitWriter = {0, 0, nullptr, 0, InvalidHandle, nullptr};
+BitWriterState BitWriter = {0, 0, nullptr, 0, {nullptr, nullptr}, nullptr, 0};
 
 void EmptyBitWriter() {
     BitWriter.Bits = 0;
     BitWriter.BitCount = 0;
     BitWriter.Fill = 0;
-    BitWriter.Output = InvalidHandle;
+    BitWriter.Output = ByteSink{nullptr, nullptr};
     BitWriter.Transfer = nullptr;
+    BitWriter.Failure = 0;
 }
 
-void ResetBitWriter(FileHandle output, TransferState& transfer) {
+void ResetBitWriter(const ByteSink& output, TransferState& transfer) {
     EmptyBitWriter();
     BitWriter.Output = output;
     BitWriter.Transfer = &transfer;
@@ -26,8 +27,9 @@ void ResetBitWriter(FileHandle output, TransferState& transfer) {
 void FlushOutput() {
     const int32_t count = BitWriter.Fill;
     BitWriter.Fill = 0;
-    if (Status() != 0) return;
-    const int32_t written = count > 0 ? WriteBytes(BitWriter.Buffer, count, BitWriter.Output) : 0;
+    if (BitWriter.Failure != 0) return;
+    const ByteSink& sink = BitWriter.Output;
+    const int32_t written = count > 0 ? sink.Write(sink.Context, BitWriter.Buffer, count) : 0;
     TransferState& t = *BitWriter.Transfer;
     if (written > 0) {
         // Unsigned, so that the count of an entry near 2 GiB wraps instead of
@@ -35,7 +37,7 @@ void FlushOutput() {
         t.PackedLeft = static_cast<int32_t>(static_cast<uint32_t>(t.PackedLeft) + static_cast<uint32_t>(written));
     }
     if (t.PackedLeft > t.OriginalSize) t.Unpackable = 1;
-    if (written != count) SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
+    if (written != count) BitWriter.Failure = written < 0 ? StatusFileError : StatusWriteShort;
 }
 
 void PutByte(uint8_t b) {

@@ -14,17 +14,19 @@
 // the entry as they would byte by byte.
 //
 // The buffer is written when a byte arrives and finds it full, and once more
-// at the end of the entry.  The writer is bound per entry to the output file
-// it writes to and to the entry's transfer record, whose PackedLeft counts
-// the bytes written; the write that takes it past OriginalSize raises
+// at the end of the entry.  The writer is bound per entry to the sink it
+// writes to and to the entry's transfer record, whose PackedLeft counts the
+// bytes written; the write that takes it past OriginalSize raises
 // Unpackable, which makes the caller store the file instead.  Writing goes
-// on after that (the stored copy overwrites it).  Once the archive status is
-// non-zero nothing more is written.
+// on after that (the stored copy overwrites it).  Once the compression has
+// failed (Failure non-zero: a write here, or a read of the source) nothing
+// more is written.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "core/transfer_state.h"
+#include "encode/encoder.h"
 #include "platform/file_io.h"
 
 namespace arj {
@@ -36,23 +38,24 @@ struct BitWriterState {
     uint32_t BitCount;         // below 32 between calls of PutBits
     uint8_t* Buffer;           // OutputBufferSize bytes, held per operation
     int32_t Fill;              // bytes waiting in Buffer
-    FileHandle Output;         // where the buffer is written
+    ByteSink Output;           // where the buffer is written
     TransferState* Transfer;   // counts what is written; null while unbound
+    uint32_t Failure;          // the compression's latest failure, 0 while none
 };
 
 extern BitWriterState BitWriter;
 
-// Starts an entry: empties the writer (no pending bits, empty buffer),
-// binds it to output and transfer, and clears transfer, Unpackable and
-// StepBytes included.
-void ResetBitWriter(FileHandle output, TransferState& transfer);
+// Starts an entry: empties the writer (no pending bits, empty buffer, no
+// failure), binds it to output and transfer, and clears transfer,
+// Unpackable and StepBytes included.
+void ResetBitWriter(const ByteSink& output, TransferState& transfer);
 
 // Empties the writer and unbinds it; the buffer stays as it is.
 void EmptyBitWriter();
 
 // Writes the buffer to the bound output and empties it.  Does nothing (and
-// drops the buffer's contents) while the archive status is non-zero.  A
-// failed write sets StatusFileError, a short one StatusWriteShort.
+// drops the buffer's contents) once Failure is set.  A failed write sets it
+// to StatusFileError, a short one to StatusWriteShort.
 void FlushOutput();
 
 // Appends one byte to the buffer, writing the buffer first when it is full.

@@ -6,8 +6,6 @@
 
 #include "encode/bit_writer.h"
 #include "encode/code_builder.h"
-#include "core/engine_state.h"
-#include "platform/allocator.h"
 
 namespace arj {
 
@@ -16,10 +14,6 @@ uint16_t CharFreq[2 * CharSymbolCount - 1];
 uint16_t PositionFreq[2 * PositionSymbolCount - 1];
 
 namespace {
-
-// The block replay reads the two bytes after the last item as if it were a
-// match; they are allocated (zeroed, like the rest) but never used.
-constexpr size_t ItemBufferAllocation = static_cast<size_t>(ItemBufferSize) + 2;
 
 uint16_t PreCodeFreq[2 * PreCodeSymbolCount - 1];
 uint8_t EncCharLengths[CharSymbolCount];
@@ -133,26 +127,11 @@ void ClearCounts() {
 
 }  // namespace
 
-int AllocateEncoderBuffers() {
-    BitWriter.Buffer = static_cast<uint8_t*>(EngineAllocZeroed(OutputBufferSize));
+void BindEncoderBuffers(uint8_t* output, uint8_t* items) {
+    BitWriter.Buffer = output;
     EmptyBitWriter();
-    ItemBuffer.Size = ItemBufferSize;
-    ItemBuffer.Data = BitWriter.Buffer != nullptr ? static_cast<uint8_t*>(EngineAllocZeroed(ItemBufferAllocation)) : nullptr;
-    if (ItemBuffer.Data == nullptr) {
-        FreeEncoderBuffers();
-        SetStatus(StatusNoMemory);
-        return 0;
-    }
-    return 1;
-}
-
-void FreeEncoderBuffers() {
-    EngineFree(BitWriter.Buffer);
-    BitWriter.Buffer = nullptr;
-    EngineFree(ItemBuffer.Data);
-    ItemBuffer.Data = nullptr;
-    EmptyBitWriter();
-    ItemBuffer.Size = 0;
+    ItemBuffer.Data = items;
+    ItemBuffer.Size = items != nullptr ? ItemBufferSize : 0;
 }
 
 void StartEncoding() {

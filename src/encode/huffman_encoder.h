@@ -37,12 +37,14 @@ extern ItemBufferState ItemBuffer;
 extern uint16_t CharFreq[2 * CharSymbolCount - 1];
 extern uint16_t PositionFreq[2 * PositionSymbolCount - 1];
 
-// Allocates the output buffer (zeroed) and the item buffer for one add
-// operation, and empties the bit writer.  Returns 1; on failure sets
-// StatusNoMemory, holds nothing and returns 0.
-int AllocateEncoderBuffers();
-// Releases both buffers (accepts buffers never allocated).
-void FreeEncoderBuffers();
+// The block replay reads the two bytes after the last item as if it were a
+// match: the item buffer is allocated with them (zeroed, like the rest).
+constexpr int32_t ItemBufferAllocation = ItemBufferSize + 2;
+
+// Lends the stage the buffers of one encoder, output (OutputBufferSize
+// bytes) to the bit writer and items (ItemBufferAllocation bytes, zeroed)
+// to the item buffer, and empties the bit writer.  Null for both unbinds.
+void BindEncoderBuffers(uint8_t* output, uint8_t* items);
 
 // Per entry, after ResetBitWriter (which binds the output file and the
 // transfer record every block is written to and counted in): empties the

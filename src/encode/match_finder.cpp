@@ -2,6 +2,7 @@
 // the search loop.
 #include "encode/match_finder.h"
 
+#include "core/engine_state.h"
 #include "core/progress.h"
 #include "encode/huffman_encoder.h"
 
@@ -68,18 +69,33 @@ struct HuffmanSink {
     void Match(uint32_t length, uint32_t distanceCode) { RecordMatch(length, distanceCode); }
 };
 
+// Reads a chunk of the source into the window, counts it and tells the
+// observer.  Returns the count; 0 after a failed read.
+int32_t ReadWindowChunk(MatchFinder& finder, uint8_t* buffer, int32_t size) {
+    const int32_t count = ReadCountedChunk(finder.Source, *finder.Transfer, buffer, size);
+    if (count < 0) {
+        *finder.Failure = StatusFileError;
+        return 0;
+    }
+    const ReadObserver& observer = finder.Observer;
+    if (observer.AfterRead != nullptr && !observer.AfterRead(observer.Context, *finder.Transfer))
+        *finder.Failure = StatusCancelled;
+    return count;
+}
+
 }  // namespace
 
-MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method) {
+MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method, const ReadObserver& observer,
+                            uint32_t* failure) {
     const ChainLimits& limits = DepthLimits[method >= 1 && method <= 4 ? method - 1 : 0];
-    return {source, &transfer, limits.First, limits.AfterMatch};
+    return {source, &transfer, observer, failure, limits.First, limits.AfterMatch};
 }
 
 int32_t StartMatchFinder(MatchFinder& finder) {
     std::memset(HeadTable, 0, sizeof HeadTable);
     std::memset(ChainTable, 0, sizeof ChainTable);
     std::memset(LongChainFlags, 0, sizeof LongChainFlags);
-    const int32_t loaded = ReadSourceChunk(finder.Source, *finder.Transfer, EncoderWindow, EncoderWindowData);
+    const int32_t loaded = ReadWindowChunk(finder, EncoderWindow, EncoderWindowData);
     // A file shorter than the window: what lies behind it would be left
     // over from an earlier entry or decode.  Searches near the end read
     // those bytes (before cutting their matches to the data), so they are
@@ -94,7 +110,7 @@ int32_t StartMatchFinder(MatchFinder& finder) {
 int32_t ShiftWindow(MatchFinder& finder) {
     std::memcpy(EncoderWindow, EncoderWindow + SlideStep, SlideStep);
     const int32_t loaded =
-        ReadSourceChunk(finder.Source, *finder.Transfer, EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
+        ReadWindowChunk(finder, EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
     ShiftPositions(HeadTable, HashSize);
     ShiftPositions(ChainTable, ChainSize);
     // The hash rolled into the first two positions of the new half was

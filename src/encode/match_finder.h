@@ -39,8 +39,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/engine_state.h"
 #include "core/transfer_state.h"
+#include "encode/encoder.h"
 #include "format/coder_storage.h"
 #include "format/stream_format.h"
 #include "platform/file_io.h"
@@ -78,6 +78,8 @@ extern uint16_t PositionHashes[PositionHashCount];
 struct MatchFinder {
     FileHandle Source;        // read from its current position to its end
     TransferState* Transfer;  // Crc, BytesDone and StepBytes of the reads
+    ReadObserver Observer;    // told after every read
+    uint32_t* Failure;        // set to StatusFileError or StatusCancelled
     // Candidates a pass may compare, plus one: the ordinary search and the
     // search right after a match.
     uint32_t FirstChainLimit;
@@ -85,14 +87,16 @@ struct MatchFinder {
 };
 
 // A finder over source for the compression method's search depth (1 to 4;
-// any other value gives the limits of method 1).
-MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method);
+// any other value gives the limits of method 1).  Its failures go to
+// *failure, which the search watches: a failed read sets StatusFileError,
+// the observer's refusal StatusCancelled.
+MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method, const ReadObserver& observer,
+                            uint32_t* failure);
 
-// Codes the whole source file (read through ReadSourceChunk) into
-// RecordLiteral and RecordMatch calls of the Huffman stage.  Expects the
-// finder's transfer record reset (Crc all ones, OriginalSize the file size)
-// and StartEncoding done.  A failed read or a refused progress report ends
-// the coding at the next refill.
+// Codes the whole source file into RecordLiteral and RecordMatch calls of
+// the Huffman stage.  Expects the finder's transfer record reset (Crc all
+// ones, OriginalSize the file size) and StartEncoding done.  A failed read
+// or a refused report ends the coding at the next refill.
 void EncodeStream(MatchFinder& finder);
 
 // The state of the search loop (kept in registers while it runs).
@@ -268,9 +272,9 @@ inline void SlideWindow(MatchSearch& s, MatchFinder& finder) {
     s.Remaining += ShiftWindow(finder);
     s.Position -= SlideStep;
     s.LongUntil = 0;
-    // A failed read or a refused progress report: let the loop record the
-    // pending item and end.
-    if (Status() != 0) s.Remaining = 1;
+    // A failed read, write or report: let the loop record the pending item
+    // and end.
+    if (*finder.Failure != 0) s.Remaining = 1;
 }
 
 // Advances one position (refilling the window when it reaches the end) and
