@@ -6,9 +6,7 @@
 #include <sstream>
 
 #include "decode/huffman_decoder.h"
-#include "encode/encoder.h"
-#include "encode/huffman_encoder.h"
-#include "encode/match_finder.h"
+#include "encode/encoder_state.h"
 #include "core/engine_state.h"
 #include "core/progress.h"
 #include "platform/fault_injection.h"
@@ -79,10 +77,14 @@ std::vector<Item> FindItemsOf(const std::vector<uint8_t>& data, int method, uint
     SourceFile source(dir, data);
     PrepareTransfer(static_cast<int32_t>(data.size()));
     uint32_t ended = 0;
-    arj::MatchFinder finder = arj::MakeMatchFinder(source.Handle(), Transfer, method, HostObserver, &ended);
+    arj::Encoder* encoder = arj::CreateEncoder();
+    EXPECT_NE(encoder, nullptr);
+    if (encoder == nullptr) return {};
+    arj::MatchFinder finder = arj::MakeMatchFinder(encoder->Tables, source.Handle(), Transfer, method, HostObserver, &ended);
     std::vector<Item> items;
     RecordingSink sink{&items};
     arj::FindItems(finder, sink);
+    arj::DestroyEncoder(encoder);
     if (failure != nullptr) *failure = ended;
     return items;
 }
@@ -122,6 +124,56 @@ Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t origin
     arj::CloseFile(output);
     result.Packed = arjtest::ReadWholeFile(dir.NativeFile("packed.bin"));
     return result;
+}
+
+namespace {
+
+struct LogState {
+    Logged* Out;
+    int RefuseReport;
+    int FailWrite;
+    int Reports = 0;
+    int Writes = 0;
+};
+
+int32_t LoggedWrite(void* context, const uint8_t* data, int32_t size) {
+    LogState& log = *static_cast<LogState*>(context);
+    const bool fail = ++log.Writes == log.FailWrite;
+    log.Out->Events.push_back("W " + std::to_string(size) + (fail ? " failed" : ""));
+    if (fail) return -1;
+    log.Out->Packed.insert(log.Out->Packed.end(), data, data + size);
+    return size;
+}
+
+bool LoggedRead(void* context, const arj::TransferState& t) {
+    LogState& log = *static_cast<LogState*>(context);
+    const bool refuse = ++log.Reports == log.RefuseReport;
+    log.Out->Events.push_back("R " + std::to_string(t.BytesDone) + " " + std::to_string(t.StepBytes) +
+                              (refuse ? " refused" : ""));
+    return !refuse;
+}
+
+}  // namespace
+
+Logged EncodeLogged(arj::Encoder& encoder, const std::string& source, int method, int32_t originalSize,
+                    int refuseReport, int failWrite) {
+    Logged out{};
+    LogState log{&out, refuseReport, failWrite};
+    const arj::FileHandle input = arj::OpenFile(source.c_str(), "rb");
+    if (input == arj::InvalidHandle) {
+        out.Status = ~0u;
+        return out;
+    }
+    arj::TransferState t{};
+    t.OriginalSize = originalSize;
+    out.Status = arj::EncodeSource(encoder, input, method, t, arj::ByteSink{LoggedWrite, &log},
+                                   arj::ReadObserver{LoggedRead, &log});
+    arj::CloseFile(input);
+    out.Unpackable = t.Unpackable;
+    out.PackedLeft = t.PackedLeft;
+    out.BytesDone = t.BytesDone;
+    out.Crc = ~t.Crc;
+    return out;
 }
 
 Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize) {

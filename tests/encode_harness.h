@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encode/encoder.h"
 #include "support/test_files.h"
 
 namespace encodetest {
@@ -54,6 +55,25 @@ struct Encoded {
 // engine's calls from the encoder's allocation on.  Status is what
 // EncodeSource returned (StatusNoMemory when no encoder could be made).
 Encoded EncodeBytes(const std::vector<uint8_t>& data, int method, int32_t originalSize = -1);
+
+// One compression through EncodeSource on a source file (an engine path)
+// with a sink that keeps the bytes and a log, in order, of every write
+// ("W size", "W size failed" for one made to fail) and every read told to
+// the observer ("R BytesDone StepBytes", "R ... refused").  The nth report
+// (refuseReport, 1-based) is refused, the nth write (failWrite) fails;
+// 0 for neither.  Touches nothing shared but the file layer, so any number
+// may run at once, each with its own encoder.
+struct Logged {
+    std::vector<uint8_t> Packed;
+    std::vector<std::string> Events;
+    uint32_t Status;
+    int32_t Unpackable;
+    int32_t PackedLeft;
+    int32_t BytesDone;
+    uint32_t Crc;
+};
+Logged EncodeLogged(arj::Encoder& encoder, const std::string& source, int method, int32_t originalSize,
+                    int refuseReport = 0, int failWrite = 0);
 
 struct Decoded {
     std::vector<uint8_t> Bytes;

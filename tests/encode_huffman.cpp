@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
+#include "encode/encoder_state.h"
 #include "encode_harness.h"
 #include "platform/file_io.h"
 
@@ -21,11 +20,12 @@ class HuffmanStageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         encodetest::ResetCoderState();
-        arj::BindEncoderBuffers(outputBuffer_.data(), itemBuffer_.data());
+        encoder_ = arj::CreateEncoder();
+        ASSERT_NE(encoder_, nullptr);
         Begin();
     }
     void TearDown() override {
-        arj::BindEncoderBuffers(nullptr, nullptr);
+        arj::DestroyEncoder(encoder_);
         CloseOutput();
         encodetest::ResetCoderState();
     }
@@ -34,12 +34,13 @@ protected:
         CloseOutput();
         output_ = arj::OpenFile(dir_.EngineFile("packed.bin").c_str(), "wb");
         ASSERT_NE(output_, arj::InvalidHandle);
-        arj::ResetBitWriter(arj::SinkToFile(output_), transfer_);
+        arj::ResetBitWriter(Stage().Writer, arj::SinkToFile(output_), transfer_);
         transfer_.OriginalSize = 1 << 30;
-        arj::StartEncoding();
+        arj::StartEncoding(Stage());
     }
+    arj::HuffmanStage& Stage() { return encoder_->Stage; }
     std::vector<uint8_t> Finish() {
-        arj::FinishEncoding();
+        arj::FinishEncoding(Stage());
         CloseOutput();
         return arjtest::ReadWholeFile(dir_.NativeFile("packed.bin"));
     }
@@ -50,8 +51,7 @@ protected:
     arjtest::TempDir dir_;
     arj::FileHandle output_ = arj::InvalidHandle;
     arj::TransferState transfer_{};
-    std::vector<uint8_t> outputBuffer_ = std::vector<uint8_t>(arj::OutputBufferSize);
-    std::vector<uint8_t> itemBuffer_ = std::vector<uint8_t>(arj::ItemBufferAllocation);
+    arj::Encoder* encoder_ = nullptr;
 };
 
 // "0101 11" style bit strings (spaces ignored) to bytes, the last one
@@ -81,7 +81,7 @@ std::string BitsOf(const std::vector<uint8_t>& bytes, size_t from, size_t count)
 }
 
 TEST_F(HuffmanStageTest, OneSymbolBlockSendsTheSymbolAndNoItemBits) {
-    for (int i = 0; i < 10; ++i) arj::RecordLiteral('a');
+    for (int i = 0; i < 10; ++i) arj::RecordLiteral(Stage(), 'a');
     const std::vector<uint8_t> packed = Finish();
     // Count, empty pre-code, single char symbol, single position symbol 0;
     // the items take no bits, and the last byte is filled with zeros.
@@ -104,7 +104,7 @@ TEST_F(HuffmanStageTest, PositionLengthsOfSevenAndEightUseTheOneRunEscape) {
     for (uint32_t b = 0; b < 9; ++b) {
         const uint16_t code = static_cast<uint16_t>(b == 0 ? 0 : 1u << (b - 1));
         for (uint32_t k = 0; k < counts[b]; ++k) {
-            arj::RecordMatch(3, code);
+            arj::RecordMatch(Stage(), 3, code);
             items.push_back(encodetest::Match(3, code));
         }
     }
@@ -142,8 +142,8 @@ TEST_F(HuffmanStageTest, ZeroRunsOfCharLengths) {
     };
     for (const Case& c : cases) {
         Begin();
-        arj::RecordLiteral(0);
-        arj::RecordLiteral(static_cast<uint8_t>(c.Gap + 1));
+        arj::RecordLiteral(Stage(), 0);
+        arj::RecordLiteral(Stage(), static_cast<uint8_t>(c.Gap + 1));
         const std::vector<uint8_t> packed = Finish();
 
         const encodetest::ParsedStream parsed = encodetest::ParseStream(packed, 2);
@@ -167,7 +167,7 @@ TEST_F(HuffmanStageTest, CodeLengthsStayWithinSixteenBits) {
     for (size_t round = 0; items.size() < 28656; ++round) {
         for (size_t s = 0; s < counts.size(); ++s) {
             if (round < counts[s]) {
-                arj::RecordLiteral(static_cast<uint8_t>(s * 7));
+                arj::RecordLiteral(Stage(), static_cast<uint8_t>(s * 7));
                 items.push_back(encodetest::Lit(static_cast<uint8_t>(s * 7)));
             }
         }
@@ -201,7 +201,7 @@ TEST_F(HuffmanStageTest, EqualCountsAreBrokenTheSameWay) {
     };
     for (const Case& c : cases) {
         Begin();
-        for (uint8_t b : c.Literals) arj::RecordLiteral(b);
+        for (uint8_t b : c.Literals) arj::RecordLiteral(Stage(), b);
         const std::vector<uint8_t> packed = Finish();
         const encodetest::ParsedStream parsed = encodetest::ParseStream(packed, c.Literals.size());
         ASSERT_EQ(parsed.Error, "");
@@ -221,9 +221,9 @@ TEST_F(HuffmanStageTest, BlocksHoldWholeGroupsUpToTheBufferSize) {
     for (int i = 0; i < 20000; ++i) items.push_back(encodetest::Match(static_cast<uint16_t>(3 + i % 200), static_cast<uint16_t>(i % 9000)));
     for (const Item& item : items) {
         if (item.Length == 0) {
-            arj::RecordLiteral(item.Literal);
+            arj::RecordLiteral(Stage(), item.Literal);
         } else {
-            arj::RecordMatch(item.Length, item.DistanceCode);
+            arj::RecordMatch(Stage(), item.Length, item.DistanceCode);
         }
     }
     const std::vector<uint8_t> packed = Finish();

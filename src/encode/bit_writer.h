@@ -43,32 +43,29 @@ struct BitWriterState {
     uint32_t Failure;          // the compression's latest failure, 0 while none
 };
 
-extern BitWriterState BitWriter;
-
 // Starts an entry: empties the writer (no pending bits, empty buffer, no
 // failure), binds it to output and transfer, and clears transfer,
 // Unpackable and StepBytes included.
-void ResetBitWriter(const ByteSink& output, TransferState& transfer);
+void ResetBitWriter(BitWriterState& writer, const ByteSink& output, TransferState& transfer);
 
 // Empties the writer and unbinds it; the buffer stays as it is.
-void EmptyBitWriter();
+void EmptyBitWriter(BitWriterState& writer);
 
 // Writes the buffer to the bound output and empties it.  Does nothing (and
 // drops the buffer's contents) once Failure is set.  A failed write sets it
 // to StatusFileError, a short one to StatusWriteShort.
-void FlushOutput();
+void FlushOutput(BitWriterState& writer);
 
 // Appends one byte to the buffer, writing the buffer first when it is full.
-void PutByte(uint8_t b);
+void PutByte(BitWriterState& writer, uint8_t b);
 
 // Moves the whole bytes of the accumulator into the buffer; at most 7 bits
 // stay pending.
-void DrainBits();
+void DrainBits(BitWriterState& writer);
 
 // Appends the low n bits of value (n from 0 to 32, value below 2^n), most
 // significant first.
-inline void PutBits(uint32_t n, uint32_t value) {
-    BitWriterState& w = BitWriter;
+inline void PutBits(BitWriterState& w, uint32_t n, uint32_t value) {
     w.Bits = (w.Bits << n) | value;
     w.BitCount += n;
     if (w.BitCount >= 32) {
@@ -82,10 +79,10 @@ inline void PutBits(uint32_t n, uint32_t value) {
             out[3] = static_cast<uint8_t>(word);
             w.Fill += 4;
         } else {
-            PutByte(static_cast<uint8_t>(word >> 24));
-            PutByte(static_cast<uint8_t>(word >> 16));
-            PutByte(static_cast<uint8_t>(word >> 8));
-            PutByte(static_cast<uint8_t>(word));
+            PutByte(w, static_cast<uint8_t>(word >> 24));
+            PutByte(w, static_cast<uint8_t>(word >> 16));
+            PutByte(w, static_cast<uint8_t>(word >> 8));
+            PutByte(w, static_cast<uint8_t>(word));
         }
     }
 }
@@ -100,12 +97,15 @@ inline void PutBits(uint32_t n, uint32_t value) {
 class BitRun {
 public:
     // Opens with the whole bytes of the writer moved out already.
-    BitRun() : bits_(BitWriter.Bits), count_(BitWriter.BitCount), fill_(BitWriter.Fill), buffer_(BitWriter.Buffer) { Flush(); }
+    explicit BitRun(BitWriterState& writer)
+        : writer_(writer), bits_(writer.Bits), count_(writer.BitCount), fill_(writer.Fill), buffer_(writer.Buffer) {
+        Flush();
+    }
 
     void Commit() {
-        BitWriter.Bits = bits_;
-        BitWriter.BitCount = count_;
-        BitWriter.Fill = fill_;
+        writer_.Bits = bits_;
+        writer_.BitCount = count_;
+        writer_.Fill = fill_;
     }
 
     // Adds the low n bits of value (value below 2^n); at most 56 bits may
@@ -132,11 +132,12 @@ public:
 private:
     __attribute__((noinline)) void Spill() {
         Commit();
-        DrainBits();
-        fill_ = BitWriter.Fill;
-        count_ = BitWriter.BitCount;
+        DrainBits(writer_);
+        fill_ = writer_.Fill;
+        count_ = writer_.BitCount;
     }
 
+    BitWriterState& writer_;
     uint64_t bits_;
     uint32_t count_;
     int32_t fill_;

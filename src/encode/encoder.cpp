@@ -1,35 +1,29 @@
-// One compression through the match finder and the Huffman stage.
+// One compression through the match finder and the Huffman stage, on the
+// tables of one encoder.
 #include "encode/encoder.h"
 
-#include "encode/bit_writer.h"
-#include "encode/huffman_encoder.h"
-#include "encode/match_finder.h"
+#include <cstddef>
+
+#include "encode/encoder_state.h"
 #include "platform/allocator.h"
 
 namespace arj {
 
-struct Encoder {
-    uint8_t* Output;  // the bit writer's buffer
-    uint8_t* Items;   // the item buffer
-};
-
 Encoder* CreateEncoder() {
-    Encoder* encoder = static_cast<Encoder*>(EngineAlloc(sizeof(Encoder)));
-    if (encoder == nullptr) return nullptr;
-    encoder->Output = static_cast<uint8_t*>(EngineAllocZeroed(OutputBufferSize));
-    encoder->Items = encoder->Output != nullptr ? static_cast<uint8_t*>(EngineAllocZeroed(ItemBufferAllocation)) : nullptr;
-    if (encoder->Items == nullptr) {
-        DestroyEncoder(encoder);
-        return nullptr;
-    }
+    // Zeroed, which the window's slack and the item buffer's spare bytes
+    // rely on; placed at the alignment the tables ask for.
+    constexpr size_t Alignment = alignof(Encoder);
+    void* block = EngineAllocZeroed(sizeof(Encoder) + Alignment - 1);
+    if (block == nullptr) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + Alignment - 1) & ~static_cast<uintptr_t>(Alignment - 1);
+    Encoder* encoder = reinterpret_cast<Encoder*>(at);
+    encoder->Block = block;
+    BindStageBuffers(encoder->Stage, encoder->Output, encoder->Items);
     return encoder;
 }
 
 void DestroyEncoder(Encoder* encoder) {
-    if (encoder == nullptr) return;
-    EngineFree(encoder->Output);
-    EngineFree(encoder->Items);
-    EngineFree(encoder);
+    if (encoder != nullptr) EngineFree(encoder->Block);
 }
 
 namespace {
@@ -44,18 +38,16 @@ ByteSink SinkToFile(FileHandle output) { return ByteSink{WriteToFile, reinterpre
 
 uint32_t EncodeSource(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
                       const ByteSink& output, const ReadObserver& observer) {
-    BindEncoderBuffers(encoder.Output, encoder.Items);
+    HuffmanStage& stage = encoder.Stage;
     const int32_t originalSize = transfer.OriginalSize;
-    ResetBitWriter(output, transfer);
+    ResetBitWriter(stage.Writer, output, transfer);
     transfer.Crc = 0xFFFFFFFFu;
     transfer.OriginalSize = originalSize;
-    MatchFinder finder = MakeMatchFinder(source, transfer, method, observer, &BitWriter.Failure);
-    StartEncoding();
-    EncodeStream(finder);
-    FinishEncoding();
-    const uint32_t failure = BitWriter.Failure;
-    BindEncoderBuffers(nullptr, nullptr);
-    return failure;
+    MatchFinder finder = MakeMatchFinder(encoder.Tables, source, transfer, method, observer, &stage.Writer.Failure);
+    StartEncoding(stage);
+    EncodeStream(finder, stage);
+    FinishEncoding(stage);
+    return stage.Writer.Failure;
 }
 
 }  // namespace arj

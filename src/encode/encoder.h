@@ -58,15 +58,16 @@ struct ReadObserver {
 //   when a byte arrives, and once at the end with the rest (a sink that is
 //   given 0 bytes is not called).  Bytes are written while Unpackable is
 //   raised, too.
-// - A failed read, a failed or short write, or the observer's refusal stops
-//   nothing at once: from then on nothing more is written (the bytes are
-//   dropped; PackedLeft and Unpackable stay as they are), the search goes on
-//   through the data already in the window, and when that data reaches the
-//   window's end the source is read once more there (that read told to the
-//   observer when it succeeds), after which the coding ends.  So after a
-//   failed first read nothing more is read or written; a refusal of the
-//   first report lets the search use the first window, and a source of
-//   65,536 bytes or more is then read and told once more.
+// - From the first failure on nothing more is written (the bytes are
+//   dropped; PackedLeft and Unpackable stay as they are).  A failure at a
+//   refill (a failed read, or the observer's refusal of a read's report,
+//   after the first read) ends the coding there: nothing more is read,
+//   told or written.  A failure elsewhere (a failed or short write, which
+//   happens while the search runs, or the refusal of the first read's
+//   report) lets the search go on through the data already in the window;
+//   when that data reaches the window's end, the source is read once more
+//   there (that read told to the observer when it succeeds), and the coding
+//   ends.  After a failed first read nothing more is read or written.
 // - With Unpackable raised before the end, the last block and the end of
 //   the stream are not written: the caller stores the file instead.
 uint32_t EncodeSource(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,

@@ -9,162 +9,162 @@
 
 namespace arj {
 
-ItemBufferState ItemBuffer;
-uint16_t CharFreq[2 * CharSymbolCount - 1];
-uint16_t PositionFreq[2 * PositionSymbolCount - 1];
-
 namespace {
 
-uint16_t PreCodeFreq[2 * PreCodeSymbolCount - 1];
-uint8_t EncCharLengths[CharSymbolCount];
-uint16_t EncCharCodes[CharSymbolCount];
-// First the pre-code, then, once the char lengths are sent, the position code.
-uint8_t EncSmallLengths[PreCodeSymbolCount];
-uint16_t EncSmallCodes[PreCodeSymbolCount];
-
 // The char lengths that are sent: up to the last non-zero one.
-uint32_t SentCharLengths() {
+uint32_t SentCharLengths(const HuffmanStage& stage) {
     uint32_t n = CharSymbolCount;
-    while (n > 0 && EncCharLengths[n - 1] == 0) --n;
+    while (n > 0 && stage.CharLengths[n - 1] == 0) --n;
     return n;
 }
 
-// The length of the zero run starting at i (EncCharLengths[i] is 0), not
-// past n.
-uint32_t ZeroRunAt(uint32_t i, uint32_t n) {
+// The length of the zero run starting at i (CharLengths[i] is 0), not past
+// n.
+uint32_t ZeroRunAt(const HuffmanStage& stage, uint32_t i, uint32_t n) {
     uint32_t run = 1;
-    while (i + run < n && EncCharLengths[i + run] == 0) ++run;
+    while (i + run < n && stage.CharLengths[i + run] == 0) ++run;
     return run;
 }
 
-void CountPreCodeFreq() {
-    for (uint32_t s = 0; s < PreCodeSymbolCount; ++s) PreCodeFreq[s] = 0;
-    const uint32_t n = SentCharLengths();
+void CountPreCodeFreq(HuffmanStage& stage) {
+    uint16_t* const freq = stage.PreCodeFreq;
+    for (uint32_t s = 0; s < PreCodeSymbolCount; ++s) freq[s] = 0;
+    const uint32_t n = SentCharLengths(stage);
     for (uint32_t i = 0; i < n;) {
-        const uint32_t k = EncCharLengths[i];
+        const uint32_t k = stage.CharLengths[i];
         if (k != 0) {
-            ++PreCodeFreq[k + PreCodeLengthBias];
+            ++freq[k + PreCodeLengthBias];
             ++i;
             continue;
         }
-        const uint32_t run = ZeroRunAt(i, n);
+        const uint32_t run = ZeroRunAt(stage, i, n);
         i += run;
         if (run <= 2) {
-            PreCodeFreq[0] = static_cast<uint16_t>(PreCodeFreq[0] + run);
+            freq[0] = static_cast<uint16_t>(freq[0] + run);
         } else if (run <= 18) {
-            ++PreCodeFreq[1];
+            ++freq[1];
         } else if (run == 19) {
-            ++PreCodeFreq[0];
-            ++PreCodeFreq[1];
+            ++freq[0];
+            ++freq[1];
         } else {
-            ++PreCodeFreq[2];
+            ++freq[2];
         }
     }
 }
 
-inline void SendSmallSymbol(uint32_t s) { PutBits(EncSmallLengths[s], EncSmallCodes[s]); }
+inline void SendSmallSymbol(HuffmanStage& stage, uint32_t s) {
+    PutBits(stage.Writer, stage.SmallLengths[s], stage.SmallCodes[s]);
+}
 
 // The pre-code or position code lengths: a count, then each length in 3
 // bits, or for 7 and more as that many minus 4 one bits and a zero.  The
 // pre-code (zeroRunIndex 3) sends, after its third length, 2 bits that
 // count the zero lengths skipped after it (up to 3, not past index 6).
-void WriteSmallCodeLengths(uint32_t n, uint32_t countBits, uint32_t zeroRunIndex) {
-    while (n > 0 && EncSmallLengths[n - 1] == 0) --n;
-    PutBits(countBits, n);
+void WriteSmallCodeLengths(HuffmanStage& stage, uint32_t n, uint32_t countBits, uint32_t zeroRunIndex) {
+    const uint8_t* const lengths = stage.SmallLengths;
+    BitWriterState& w = stage.Writer;
+    while (n > 0 && lengths[n - 1] == 0) --n;
+    PutBits(w, countBits, n);
     for (uint32_t i = 0; i < n;) {
-        const uint32_t k = EncSmallLengths[i++];
+        const uint32_t k = lengths[i++];
         if (k < SmallLengthEscape) {
-            PutBits(SmallLengthPlainBits, k);
+            PutBits(w, SmallLengthPlainBits, k);
         } else {
-            PutBits(k - 3, (1u << (k - 3)) - 2);
+            PutBits(w, k - 3, (1u << (k - 3)) - 2);
         }
         if (i == zeroRunIndex) {
-            while (i < 6 && EncSmallLengths[i] == 0) ++i;
-            PutBits(2, (i - 3) & 3);
+            while (i < 6 && lengths[i] == 0) ++i;
+            PutBits(w, 2, (i - 3) & 3);
         }
     }
 }
 
-void WriteCharCodeLengths() {
-    const uint32_t n = SentCharLengths();
-    PutBits(CharCountBits, n);
+void WriteCharCodeLengths(HuffmanStage& stage) {
+    BitWriterState& w = stage.Writer;
+    const uint32_t n = SentCharLengths(stage);
+    PutBits(w, CharCountBits, n);
     for (uint32_t i = 0; i < n;) {
-        const uint32_t k = EncCharLengths[i];
+        const uint32_t k = stage.CharLengths[i];
         if (k != 0) {
-            SendSmallSymbol(k + PreCodeLengthBias);
+            SendSmallSymbol(stage, k + PreCodeLengthBias);
             ++i;
             continue;
         }
-        const uint32_t run = ZeroRunAt(i, n);
+        const uint32_t run = ZeroRunAt(stage, i, n);
         i += run;
         if (run <= 2) {
-            for (uint32_t z = 0; z < run; ++z) SendSmallSymbol(0);
+            for (uint32_t z = 0; z < run; ++z) SendSmallSymbol(stage, 0);
         } else if (run <= 18) {
-            SendSmallSymbol(1);
-            PutBits(ZeroRunShortBits, run - ZeroRunShortBase);
+            SendSmallSymbol(stage, 1);
+            PutBits(w, ZeroRunShortBits, run - ZeroRunShortBase);
         } else if (run == 19) {
             // 19 fits neither run code: one single zero, then a run of 18.
-            SendSmallSymbol(0);
-            SendSmallSymbol(1);
-            PutBits(ZeroRunShortBits, 15);
+            SendSmallSymbol(stage, 0);
+            SendSmallSymbol(stage, 1);
+            PutBits(w, ZeroRunShortBits, 15);
         } else {
-            SendSmallSymbol(2);
-            PutBits(ZeroRunLongBits, run - ZeroRunLongBase);
+            SendSmallSymbol(stage, 2);
+            PutBits(w, ZeroRunLongBits, run - ZeroRunLongBase);
         }
     }
 }
 
 // A code of one symbol (or none) is sent as a zero count and the symbol.
-void SendSingleSymbolCode(uint32_t countBits, uint32_t symbol) {
-    PutBits(countBits, 0);
-    PutBits(countBits, symbol);
+void SendSingleSymbolCode(BitWriterState& w, uint32_t countBits, uint32_t symbol) {
+    PutBits(w, countBits, 0);
+    PutBits(w, countBits, symbol);
 }
 
-void ClearCounts() {
-    std::memset(CharFreq, 0, CharSymbolCount * sizeof CharFreq[0]);
-    std::memset(PositionFreq, 0, PositionSymbolCount * sizeof PositionFreq[0]);
+void ClearCounts(HuffmanStage& stage) {
+    std::memset(stage.CharFreq, 0, CharSymbolCount * sizeof stage.CharFreq[0]);
+    std::memset(stage.PositionFreq, 0, PositionSymbolCount * sizeof stage.PositionFreq[0]);
 }
 
 }  // namespace
 
-void BindEncoderBuffers(uint8_t* output, uint8_t* items) {
-    BitWriter.Buffer = output;
-    EmptyBitWriter();
-    ItemBuffer.Data = items;
-    ItemBuffer.Size = items != nullptr ? ItemBufferSize : 0;
+void BindStageBuffers(HuffmanStage& stage, uint8_t* output, uint8_t* items) {
+    stage.Writer.Buffer = output;
+    EmptyBitWriter(stage.Writer);
+    stage.Items.Data = items;
+    stage.Items.Size = ItemBufferSize;
 }
 
-void StartEncoding() {
-    ItemBuffer.Data[0] = 0;
-    ItemBuffer.FlagMask = 0;
-    ItemBuffer.WritePos = 0;
-    ItemBuffer.FlagPos = 0;
-    ClearCounts();
+void StartEncoding(HuffmanStage& stage) {
+    ItemBufferState& b = stage.Items;
+    b.Data[0] = 0;
+    b.FlagMask = 0;
+    b.WritePos = 0;
+    b.FlagPos = 0;
+    ClearCounts(stage);
 }
 
-void SendBlock() {
-    const uint32_t root = BuildHuffmanTree(CharSymbolCount, CharFreq, EncCharLengths, EncCharCodes);
+void SendBlock(HuffmanStage& stage) {
+    BitWriterState& w = stage.Writer;
+    CodeBuilder& builder = stage.Builder;
+    const uint32_t root = BuildHuffmanTree(builder, CharSymbolCount, stage.CharFreq, stage.CharLengths, stage.CharCodes);
     // The root's count is the sum of all counts: the number of items.
-    const uint32_t size = CharFreq[root];
-    PutBits(BlockCountBits, size);
+    const uint32_t size = stage.CharFreq[root];
+    PutBits(w, BlockCountBits, size);
     if (root >= static_cast<uint32_t>(CharSymbolCount)) {
-        CountPreCodeFreq();
-        const uint32_t r = BuildHuffmanTree(PreCodeSymbolCount, PreCodeFreq, EncSmallLengths, EncSmallCodes);
+        CountPreCodeFreq(stage);
+        const uint32_t r =
+            BuildHuffmanTree(builder, PreCodeSymbolCount, stage.PreCodeFreq, stage.SmallLengths, stage.SmallCodes);
         if (r >= static_cast<uint32_t>(PreCodeSymbolCount)) {
-            WriteSmallCodeLengths(PreCodeSymbolCount, SmallCountBits, PreCodeZeroRunIndex);
+            WriteSmallCodeLengths(stage, PreCodeSymbolCount, SmallCountBits, PreCodeZeroRunIndex);
         } else {
-            SendSingleSymbolCode(SmallCountBits, r);
+            SendSingleSymbolCode(w, SmallCountBits, r);
         }
-        WriteCharCodeLengths();
+        WriteCharCodeLengths(stage);
     } else {
-        SendSingleSymbolCode(SmallCountBits, 0);
-        SendSingleSymbolCode(CharCountBits, root);
+        SendSingleSymbolCode(w, SmallCountBits, 0);
+        SendSingleSymbolCode(w, CharCountBits, root);
     }
-    const uint32_t r = BuildHuffmanTree(PositionSymbolCount, PositionFreq, EncSmallLengths, EncSmallCodes);
+    const uint32_t r =
+        BuildHuffmanTree(builder, PositionSymbolCount, stage.PositionFreq, stage.SmallLengths, stage.SmallCodes);
     if (r >= static_cast<uint32_t>(PositionSymbolCount)) {
-        WriteSmallCodeLengths(PositionSymbolCount, SmallCountBits, 0);
+        WriteSmallCodeLengths(stage, PositionSymbolCount, SmallCountBits, 0);
     } else {
-        SendSingleSymbolCode(SmallCountBits, r);
+        SendSingleSymbolCode(w, SmallCountBits, r);
     }
 
     // The items replayed without a branch on their kind: a literal's
@@ -177,12 +177,14 @@ void SendBlock() {
     uint32_t positionCodes[PositionSymbolCount];
     for (uint32_t b = 0; b < static_cast<uint32_t>(PositionSymbolCount); ++b) {
         const uint32_t extra = b > 1 ? b - 1 : 0;
-        positionBits[b] = static_cast<uint8_t>(EncSmallLengths[b] + extra);
-        positionCodes[b] = static_cast<uint32_t>(EncSmallCodes[b]) << extra;
+        positionBits[b] = static_cast<uint8_t>(stage.SmallLengths[b] + extra);
+        positionCodes[b] = static_cast<uint32_t>(stage.SmallCodes[b]) << extra;
     }
-    const uint8_t* in = ItemBuffer.Data;
+    const uint8_t* const charLengths = stage.CharLengths;
+    const uint16_t* const charCodes = stage.CharCodes;
+    const uint8_t* in = stage.Items.Data;
     uint32_t flags = 0;
-    BitRun run;
+    BitRun run(w);
     for (uint32_t i = 0; i < size; ++i) {
         if ((i & 7) == 0) {
             flags = *in++;
@@ -192,7 +194,7 @@ void SendBlock() {
         const uint32_t match = (flags >> 7) & 1;
         const uint32_t all = 0u - match;
         const uint32_t symbol = static_cast<uint32_t>(in[0]) + (match << 8);
-        run.Put(EncCharLengths[symbol], EncCharCodes[symbol]);
+        run.Put(charLengths[symbol], charCodes[symbol]);
         // After a literal these bytes belong to the next items (or to the
         // buffer's spare bytes); the masks drop what they give.
         const uint32_t d = (static_cast<uint32_t>(in[1]) << 8) | in[2];
@@ -204,18 +206,19 @@ void SendBlock() {
     }
     run.Commit();
     // Whole bytes leave within the block that made them.
-    DrainBits();
-    ClearCounts();
+    DrainBits(w);
+    ClearCounts(stage);
 }
 
-void FinishEncoding() {
-    if (BitWriter.Transfer->Unpackable == 1) return;
-    SendBlock();
-    PutBits(7, 0);
-    DrainBits();
-    FlushOutput();
-    BitWriter.Bits = 0;
-    BitWriter.BitCount = 0;
+void FinishEncoding(HuffmanStage& stage) {
+    BitWriterState& w = stage.Writer;
+    if (w.Transfer->Unpackable == 1) return;
+    SendBlock(stage);
+    PutBits(w, 7, 0);
+    DrainBits(w);
+    FlushOutput(w);
+    w.Bits = 0;
+    w.BitCount = 0;
 }
 
 }  // namespace arj

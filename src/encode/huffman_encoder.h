@@ -12,9 +12,12 @@
 // last holds a multiple of eight items.
 //
 // The recording calls are inline: the match finder calls one per item.
+// All state is the stage's own (HuffmanStage), one per encoder.
 #pragma once
 #include <cstdint>
 
+#include "encode/bit_writer.h"
+#include "encode/code_builder.h"
 #include "format/stream_format.h"
 
 namespace arj {
@@ -24,39 +27,52 @@ constexpr int32_t ItemBufferSize = 40960;
 constexpr int32_t ItemGroupReserve = 24;
 
 struct ItemBufferState {
-    uint8_t* Data;      // held per operation
-    int32_t Size;       // ItemBufferSize while held, else 0
+    uint8_t* Data;      // ItemBufferAllocation bytes, zeroed when made
+    int32_t Size;       // ItemBufferSize
     uint32_t WritePos;
     uint32_t FlagPos;   // the current group's flag byte
     uint32_t FlagMask;  // 0x80 down to 1; 0 when the next item starts a group
 };
 
-extern ItemBufferState ItemBuffer;
-// Symbol counts of the current block, with room behind them for the inner
-// tree nodes' sums while a code is built.
-extern uint16_t CharFreq[2 * CharSymbolCount - 1];
-extern uint16_t PositionFreq[2 * PositionSymbolCount - 1];
-
 // The block replay reads the two bytes after the last item as if it were a
 // match: the item buffer is allocated with them (zeroed, like the rest).
 constexpr int32_t ItemBufferAllocation = ItemBufferSize + 2;
 
-// Lends the stage the buffers of one encoder, output (OutputBufferSize
-// bytes) to the bit writer and items (ItemBufferAllocation bytes, zeroed)
-// to the item buffer, and empties the bit writer.  Null for both unbinds.
-void BindEncoderBuffers(uint8_t* output, uint8_t* items);
+// The stage's state in one encoder: the item buffer, the counts, the codes
+// and the bit writer every block goes through.
+struct HuffmanStage {
+    ItemBufferState Items;
+    // Symbol counts of the current block, with room behind them for the
+    // inner tree nodes' sums while a code is built.
+    uint16_t CharFreq[2 * CharSymbolCount - 1];
+    uint16_t PositionFreq[2 * PositionSymbolCount - 1];
+    uint16_t PreCodeFreq[2 * PreCodeSymbolCount - 1];
+    uint8_t CharLengths[CharSymbolCount];
+    uint16_t CharCodes[CharSymbolCount];
+    // First the pre-code, then, once the char lengths are sent, the
+    // position code.
+    uint8_t SmallLengths[PreCodeSymbolCount];
+    uint16_t SmallCodes[PreCodeSymbolCount];
+    CodeBuilder Builder;
+    BitWriterState Writer;
+};
 
-// Per entry, after ResetBitWriter (which binds the output file and the
-// transfer record every block is written to and counted in): empties the
-// item buffer and the counts.
-void StartEncoding();
+// Lends the stage its buffers, output (OutputBufferSize bytes) to the bit
+// writer and items (ItemBufferAllocation bytes, zeroed) to the item buffer,
+// and empties the bit writer.
+void BindStageBuffers(HuffmanStage& stage, uint8_t* output, uint8_t* items);
+
+// Per entry, after ResetBitWriter on the stage's writer (which binds the
+// sink and the transfer record every block is written to and counted in):
+// empties the item buffer and the counts.
+void StartEncoding(HuffmanStage& stage);
 // Per entry, after the last item: sends the last block and writes the rest
 // of the output, the final byte completed with zero bits.  Does nothing
 // when the bound transfer record has Unpackable set (the entry is about to
 // be stored).
-void FinishEncoding();
+void FinishEncoding(HuffmanStage& stage);
 // Writes the buffered items as one block and clears the counts.
-void SendBlock();
+void SendBlock(HuffmanStage& stage);
 
 // The bit length of a distance code: 0 for 0, else the number of its
 // highest set bit plus one.  It is the position symbol.
@@ -66,13 +82,13 @@ inline uint32_t DistanceBitLength(uint32_t d) {
 
 // Starts the item's slot: a new group (and first a block, when the buffer
 // is full) whenever the last group has eight items.
-inline void StartItem() {
-    ItemBufferState& b = ItemBuffer;
+inline void StartItem(HuffmanStage& stage) {
+    ItemBufferState& b = stage.Items;
     b.FlagMask >>= 1;
     if (b.FlagMask == 0) {
         b.FlagMask = 0x80;
         if (b.WritePos >= static_cast<uint32_t>(b.Size - ItemGroupReserve)) {
-            SendBlock();
+            SendBlock(stage);
             b.WritePos = 0;
         }
         b.FlagPos = b.WritePos;
@@ -80,24 +96,25 @@ inline void StartItem() {
     }
 }
 
-inline void RecordLiteral(uint8_t byte) {
-    StartItem();
-    ItemBuffer.Data[ItemBuffer.WritePos++] = byte;
-    ++CharFreq[byte];
+inline void RecordLiteral(HuffmanStage& stage, uint8_t byte) {
+    StartItem(stage);
+    ItemBufferState& b = stage.Items;
+    b.Data[b.WritePos++] = byte;
+    ++stage.CharFreq[byte];
 }
 
 // length 3 to 256, distanceCode the distance minus one (0 to 26,622).
-inline void RecordMatch(uint32_t length, uint32_t distanceCode) {
-    StartItem();
-    ItemBufferState& b = ItemBuffer;
+inline void RecordMatch(HuffmanStage& stage, uint32_t length, uint32_t distanceCode) {
+    StartItem(stage);
+    ItemBufferState& b = stage.Items;
     uint8_t* out = b.Data + b.WritePos;
     out[0] = static_cast<uint8_t>(length - MinMatchLength);
     out[1] = static_cast<uint8_t>(distanceCode >> 8);
     out[2] = static_cast<uint8_t>(distanceCode);
     b.WritePos += 3;
     b.Data[b.FlagPos] = static_cast<uint8_t>(b.Data[b.FlagPos] | b.FlagMask);
-    ++CharFreq[length + MatchSymbolBias];
-    ++PositionFreq[DistanceBitLength(distanceCode)];
+    ++stage.CharFreq[length + MatchSymbolBias];
+    ++stage.PositionFreq[DistanceBitLength(distanceCode)];
 }
 
 }  // namespace arj

@@ -2,20 +2,14 @@
 // the search loop.
 #include "encode/match_finder.h"
 
-#include "core/engine_state.h"
+#include "arjengine.h"
 #include "core/progress.h"
-#include "encode/huffman_encoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace arj {
-
-uint16_t HeadTable[HashSize];
-uint16_t ChainTable[ChainSize];
-uint8_t LongChainFlags[HashSize];
-uint16_t PositionHashes[PositionHashCount];
 
 namespace {
 
@@ -37,9 +31,10 @@ void ShiftPositions(uint16_t* table, uint32_t count) {
 // The hashes of the positions from `from` to `to` (clamped to the table),
 // read from the window as it stands: 16 at a time with SSE2 where the
 // target has it, the rest one by one.
-void HashPositions(uint32_t from, uint32_t to) {
+void HashPositions(MatchTables& t, uint32_t from, uint32_t to) {
     if (to > PositionHashCount) to = PositionHashCount;
-    const uint8_t* const window = EncoderWindow;
+    const uint8_t* const window = t.Window;
+    uint16_t* const hashes = t.PositionHashes;
     uint32_t q = from;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -56,17 +51,18 @@ void HashPositions(uint32_t from, uint32_t to) {
             _mm_xor_si128(_mm_slli_epi16(_mm_and_si128(_mm_unpackhi_epi8(b0, zero), low5), 10),
                           _mm_slli_epi16(_mm_unpackhi_epi8(b1, zero), 5)),
             _mm_unpackhi_epi8(b2, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(PositionHashes + q), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(PositionHashes + q + 8), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hashes + q), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hashes + q + 8), hi);
     }
 #endif
-    for (; q < to; ++q) PositionHashes[q] = static_cast<uint16_t>(HashOf(window + q));
+    for (; q < to; ++q) hashes[q] = static_cast<uint16_t>(HashOf(window + q));
 }
 
 // The Huffman stage as the search loop's sink.
 struct HuffmanSink {
-    void Literal(uint8_t byte) { RecordLiteral(byte); }
-    void Match(uint32_t length, uint32_t distanceCode) { RecordMatch(length, distanceCode); }
+    HuffmanStage& Stage;
+    void Literal(uint8_t byte) { RecordLiteral(Stage, byte); }
+    void Match(uint32_t length, uint32_t distanceCode) { RecordMatch(Stage, length, distanceCode); }
 };
 
 // Reads a chunk of the source into the window, counts it and tells the
@@ -85,47 +81,48 @@ int32_t ReadWindowChunk(MatchFinder& finder, uint8_t* buffer, int32_t size) {
 
 }  // namespace
 
-MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method, const ReadObserver& observer,
-                            uint32_t* failure) {
+MatchFinder MakeMatchFinder(MatchTables& tables, FileHandle source, TransferState& transfer, int32_t method,
+                            const ReadObserver& observer, uint32_t* failure) {
     const ChainLimits& limits = DepthLimits[method >= 1 && method <= 4 ? method - 1 : 0];
-    return {source, &transfer, observer, failure, limits.First, limits.AfterMatch};
+    return {&tables, source, &transfer, observer, failure, limits.First, limits.AfterMatch};
 }
 
 int32_t StartMatchFinder(MatchFinder& finder) {
-    std::memset(HeadTable, 0, sizeof HeadTable);
-    std::memset(ChainTable, 0, sizeof ChainTable);
-    std::memset(LongChainFlags, 0, sizeof LongChainFlags);
-    const int32_t loaded = ReadWindowChunk(finder, EncoderWindow, EncoderWindowData);
+    MatchTables& t = *finder.Tables;
+    std::memset(t.HeadTable, 0, sizeof t.HeadTable);
+    std::memset(t.ChainTable, 0, sizeof t.ChainTable);
+    std::memset(t.LongChainFlags, 0, sizeof t.LongChainFlags);
+    const int32_t loaded = ReadWindowChunk(finder, t.Window, EncoderWindowData);
     // A file shorter than the window: what lies behind it would be left
     // over from an earlier entry or decode.  Searches near the end read
     // those bytes (before cutting their matches to the data), so they are
     // made zero to keep the items a function of the file alone.
-    if (loaded < EncoderWindowData) std::memset(EncoderWindow + loaded, 0, static_cast<size_t>(EncoderWindowData - loaded));
+    if (loaded < EncoderWindowData) std::memset(t.Window + loaded, 0, static_cast<size_t>(EncoderWindowData - loaded));
     // Only the positions a search reaches: the loaded ones and what the
     // offset probe reads past them.
-    HashPositions(0, static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
+    HashPositions(t, 0, static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
     return loaded;
 }
 
 int32_t ShiftWindow(MatchFinder& finder) {
-    std::memcpy(EncoderWindow, EncoderWindow + SlideStep, SlideStep);
-    const int32_t loaded =
-        ReadWindowChunk(finder, EncoderWindow + SlideStep, static_cast<int32_t>(SlideStep));
-    ShiftPositions(HeadTable, HashSize);
-    ShiftPositions(ChainTable, ChainSize);
+    MatchTables& t = *finder.Tables;
+    std::memcpy(t.Window, t.Window + SlideStep, SlideStep);
+    const int32_t loaded = ReadWindowChunk(finder, t.Window + SlideStep, static_cast<int32_t>(SlideStep));
+    ShiftPositions(t.HeadTable, HashSize);
+    ShiftPositions(t.ChainTable, ChainSize);
     // The hash rolled into the first two positions of the new half was
     // taken before the refill: it holds the slack bytes that followed the
     // old window's end instead of the bytes now loaded there.
-    const uint8_t* const slack = EncoderWindow + EncoderWindowData;
-    const uint8_t* const half = EncoderWindow + SlideStep;
-    HashPositions(SlideStep + 2, SlideStep + static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
-    PositionHashes[SlideStep] = static_cast<uint16_t>(((slack[0] & 31u) << 10) ^ (static_cast<uint32_t>(slack[1]) << 5) ^ half[2]);
-    PositionHashes[SlideStep + 1] = static_cast<uint16_t>(((slack[1] & 31u) << 10) ^ (static_cast<uint32_t>(half[2]) << 5) ^ half[3]);
+    const uint8_t* const slack = t.Window + EncoderWindowData;
+    const uint8_t* const half = t.Window + SlideStep;
+    HashPositions(t, SlideStep + 2, SlideStep + static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
+    t.PositionHashes[SlideStep] = static_cast<uint16_t>(((slack[0] & 31u) << 10) ^ (static_cast<uint32_t>(slack[1]) << 5) ^ half[2]);
+    t.PositionHashes[SlideStep + 1] = static_cast<uint16_t>(((slack[1] & 31u) << 10) ^ (static_cast<uint32_t>(half[2]) << 5) ^ half[3]);
     return loaded;
 }
 
-void EncodeStream(MatchFinder& finder) {
-    HuffmanSink sink;
+void EncodeStream(MatchFinder& finder, HuffmanStage& stage) {
+    HuffmanSink sink{stage};
     FindItems(finder, sink);
 }
 

@@ -32,15 +32,18 @@
 // Huffman stage (EncodeStream), tests can record the items instead, and the
 // real path pays nothing for the choice.
 //
-// A MatchFinder names what one entry's search works on: the source file,
-// the transfer record its reads are counted in, and the chain limits of the
-// search depth.  The window and the tables behind it are static storage.
+// A MatchFinder names what one entry's search works on: the tables (the
+// window and the hash chains, one set per encoder), the source file, the
+// transfer record its reads are counted in, and the chain limits of the
+// search depth.  The search takes the tables' address once, into a local,
+// so that its loads are at fixed offsets from one register.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
 #include "core/transfer_state.h"
 #include "encode/encoder.h"
+#include "encode/huffman_encoder.h"
 #include "format/coder_storage.h"
 #include "format/stream_format.h"
 #include "platform/file_io.h"
@@ -67,15 +70,22 @@ static_assert(EncoderWindowData == 2 * SlideStep, "the window slides by half");
 static_assert(EncoderWindowSlack >= OffsetProbeReach + 2 && EncoderWindowSlack >= MaxMatchLength + 8,
               "the slack takes every read past the last position");
 
-// Window positions fit 16 bits; 0 marks an empty head or a chain's end.
-extern uint16_t HeadTable[HashSize];
-extern uint16_t ChainTable[ChainSize];
-// 1 when the last walk of a hash value's chain used up its budget.
-extern uint8_t LongChainFlags[HashSize];
-// The hash of each window position, filled at each window load.
-extern uint16_t PositionHashes[PositionHashCount];
+// The tables of one match finder.
+struct MatchTables {
+    // The sliding window (coder_storage.h); the slack behind the data is
+    // never written, so it stays as zero as the encoder was made.
+    alignas(64) uint8_t Window[EncoderWindowSize];
+    // Window positions fit 16 bits; 0 marks an empty head or a chain's end.
+    alignas(64) uint16_t HeadTable[HashSize];
+    alignas(64) uint16_t ChainTable[ChainSize];
+    // 1 when the last walk of a hash value's chain used up its budget.
+    alignas(64) uint8_t LongChainFlags[HashSize];
+    // The hash of each window position, filled at each window load.
+    alignas(64) uint16_t PositionHashes[PositionHashCount];
+};
 
 struct MatchFinder {
+    MatchTables* Tables;      // zeroed when made
     FileHandle Source;        // read from its current position to its end
     TransferState* Transfer;  // Crc, BytesDone and StepBytes of the reads
     ReadObserver Observer;    // told after every read
@@ -90,14 +100,15 @@ struct MatchFinder {
 // any other value gives the limits of method 1).  Its failures go to
 // *failure, which the search watches: a failed read sets StatusFileError,
 // the observer's refusal StatusCancelled.
-MatchFinder MakeMatchFinder(FileHandle source, TransferState& transfer, int32_t method, const ReadObserver& observer,
-                            uint32_t* failure);
+MatchFinder MakeMatchFinder(MatchTables& tables, FileHandle source, TransferState& transfer, int32_t method,
+                            const ReadObserver& observer, uint32_t* failure);
 
 // Codes the whole source file into RecordLiteral and RecordMatch calls of
 // the Huffman stage.  Expects the finder's transfer record reset (Crc all
-// ones, OriginalSize the file size) and StartEncoding done.  A failed read
-// or a refused report ends the coding at the next refill.
-void EncodeStream(MatchFinder& finder);
+// ones, OriginalSize the file size) and StartEncoding done.  Once the
+// finder's failure is set, the coding ends at the next refill (after its
+// read), or at once when the refill's own read or report failed.
+void EncodeStream(MatchFinder& finder, HuffmanStage& stage);
 
 // The state of the search loop (kept in registers while it runs).
 struct MatchSearch {
@@ -118,9 +129,9 @@ inline uint32_t HashOf(const uint8_t* p) {
     return ((static_cast<uint32_t>(p[0]) & 31) << 10) ^ (static_cast<uint32_t>(p[1]) << 5) ^ p[2];
 }
 
-inline void InsertPosition(uint32_t position, uint32_t hash) {
-    ChainTable[position & (ChainSize - 1)] = HeadTable[hash];
-    HeadTable[hash] = static_cast<uint16_t>(position);
+inline void InsertPosition(MatchTables& t, uint32_t position, uint32_t hash) {
+    t.ChainTable[position & (ChainSize - 1)] = t.HeadTable[hash];
+    t.HeadTable[hash] = static_cast<uint16_t>(position);
 }
 
 inline uint32_t LoadWord32(const uint8_t* p) {
@@ -176,8 +187,9 @@ inline BeatTest BeatTestAt(const uint8_t* here, int32_t best) {
 // ends the walk.  Marks the chain long when the budget runs out, short when
 // the chain ends.
 // Always inlined into FindMatch, so that the search state stays in registers.
-__attribute__((always_inline)) inline void SearchChain(MatchSearch& s, uint32_t h, uint32_t off, uint32_t cap) {
-    const uint8_t* const window = EncoderWindow;
+__attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTables& t, uint32_t h, uint32_t off,
+                                                       uint32_t cap) {
+    const uint8_t* const window = t.Window;
     const uint32_t p = s.Position;
     const uint32_t probe = p + off;
     // The chain's end: the floor, or (what comes first while p is in the
@@ -190,22 +202,22 @@ __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, uint32_t 
     int32_t best = s.BestLength;
     uint32_t bestPosition = s.BestPosition;
     BeatTest test = BeatTestAt(window + p, best);
-    uint32_t c = HeadTable[h];
+    uint32_t c = t.HeadTable[h];
     for (;;) {
         // Both ends of the walk in one branch: it is taken once per walk.
         --budget;
         if ((c <= end) | (budget == 0)) {
             if (c > end) {
-                LongChainFlags[h] = 1;  // the budget ran out first
-            } else if (c <= floor) {    // the chain ran out
-                s.Shortened |= LongChainFlags[h];
-                LongChainFlags[h] = 0;
+                t.LongChainFlags[h] = 1;  // the budget ran out first
+            } else if (c <= floor) {      // the chain ran out
+                s.Shortened |= t.LongChainFlags[h];
+                t.LongChainFlags[h] = 0;
             }
             break;
         }
         // The next link is fetched before the candidate is tested, so that
         // its load overlaps the compare.
-        const uint32_t next = ChainTable[c & (ChainSize - 1)];
+        const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
         const uint32_t start = c - off;
         if (((LoadWord32(window + start + test.Offset) & test.Mask) ^ test.Bytes) == 0) {
             uint32_t len = CountEqualBytes(window + start, window + p, cap);
@@ -228,10 +240,10 @@ __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, uint32_t 
 // mostly the same positions, and marks change rarely: while no mark has
 // been cleared since the last probe, the positions it found long are long
 // still, and the scan resumes where it stopped.
-inline uint32_t FirstShortChainOffset(MatchSearch& s) {
+inline uint32_t FirstShortChainOffset(MatchSearch& s, const MatchTables& t) {
     const uint32_t p = s.Position;
-    const uint16_t* const hashes = PositionHashes;
-    const uint8_t* const flags = LongChainFlags;
+    const uint16_t* const hashes = t.PositionHashes;
+    const uint8_t* const flags = t.LongChainFlags;
     const uint32_t last = p + OffsetProbeLimit - 1;
     uint32_t q = p + 1;
     if (s.Shortened == 0 && s.LongUntil > q) q = s.LongUntil;
@@ -243,24 +255,24 @@ inline uint32_t FirstShortChainOffset(MatchSearch& s) {
 
 // Finds the longest match at s.Position longer than s.BestLength (at least
 // 2), then inserts the position.
-inline void FindMatch(MatchSearch& s) {
+inline void FindMatch(MatchSearch& s, MatchTables& t) {
     const uint32_t p = s.Position;
     const uint32_t hp = s.Hash;
     if (s.BestLength < 2) s.BestLength = 2;
     s.BestPosition = p;
     uint32_t h = hp;
     uint32_t off = 0;
-    if (LongChainFlags[h] != 0) {
-        off = FirstShortChainOffset(s);
-        if (off != 0) h = PositionHashes[p + off];
+    if (t.LongChainFlags[h] != 0) {
+        off = FirstShortChainOffset(s, t);
+        if (off != 0) h = t.PositionHashes[p + off];
     }
-    SearchChain(s, h, off, MaxMatchLength);
+    SearchChain(s, t, h, off, MaxMatchLength);
     if (off != 0 && s.BestLength <= static_cast<int32_t>(off + 2)) {
         // What the later chain found is short enough for the position's own
         // chain to have it too: search that, for matches up to off + 2 bytes.
-        SearchChain(s, hp, 0, off + 2);
+        SearchChain(s, t, hp, 0, off + 2);
     }
-    InsertPosition(p, hp);
+    InsertPosition(t, p, hp);
 }
 
 // Moves the upper half of the window down, refills the upper half from the
@@ -279,34 +291,34 @@ inline void SlideWindow(MatchSearch& s, MatchFinder& finder) {
 
 // Advances one position (refilling the window when it reaches the end) and
 // takes its hash.
-inline void StepPosition(MatchSearch& s, MatchFinder& finder) {
+inline void StepPosition(MatchSearch& s, MatchFinder& finder, const MatchTables& t) {
     --s.Remaining;
     ++s.Position;
     if (s.Position == EncoderWindowData) SlideWindow(s, finder);
-    s.Hash = PositionHashes[s.Position];
+    s.Hash = t.PositionHashes[s.Position];
 }
 
 // Steps over count positions, inserting each: the positions inside a match.
 // Runs up to the window's last position in a plain loop, refilling only
 // where the window ends.
-inline void InsertPositions(MatchSearch& s, MatchFinder& finder, int32_t count) {
+inline void InsertPositions(MatchSearch& s, MatchFinder& finder, MatchTables& t, int32_t count) {
     while (count > 0) {
         const int32_t room = static_cast<int32_t>(EncoderWindowData - 1 - s.Position);
         if (room == 0) {
-            StepPosition(s, finder);
-            InsertPosition(s.Position, s.Hash);
+            StepPosition(s, finder, t);
+            InsertPosition(t, s.Position, s.Hash);
             --count;
             continue;
         }
         const uint32_t from = s.Position + 1;
         const uint32_t to = from + static_cast<uint32_t>(count < room ? count : room);
-        for (uint32_t q = from; q < to; ++q) InsertPosition(q, PositionHashes[q]);
+        for (uint32_t q = from; q < to; ++q) InsertPosition(t, q, t.PositionHashes[q]);
         const int32_t n = static_cast<int32_t>(to - from);
         s.Position += static_cast<uint32_t>(n);
         s.Remaining -= n;
         count -= n;
     }
-    s.Hash = PositionHashes[s.Position];
+    s.Hash = t.PositionHashes[s.Position];
 }
 
 // Cuts the match found to the loaded data and drops a far 3-byte one.
@@ -323,8 +335,9 @@ int32_t StartMatchFinder(MatchFinder& finder);
 // distanceCode).
 template <typename Sink>
 void FindItems(MatchFinder& finder, Sink& sink) {
+    MatchTables& t = *finder.Tables;
     const int32_t loaded = StartMatchFinder(finder);
-    const uint8_t* const window = EncoderWindow;
+    const uint8_t* const window = t.Window;
     const uint32_t firstChainLimit = finder.FirstChainLimit;
     const uint32_t afterMatchChainLimit = finder.AfterMatchChainLimit;
     MatchSearch s;
@@ -335,8 +348,8 @@ void FindItems(MatchFinder& finder, Sink& sink) {
     s.Limit = firstChainLimit;
     s.LongUntil = 0;
     s.Shortened = 0;
-    s.Hash = PositionHashes[0];
-    InsertPosition(0, s.Hash);
+    s.Hash = t.PositionHashes[0];
+    InsertPosition(t, 0, s.Hash);
 
     while (s.Remaining > 0) {
         // The last search's result is the pending item, at Position.
@@ -344,8 +357,8 @@ void FindItems(MatchFinder& finder, Sink& sink) {
         const uint32_t pendingDistance = s.Position - s.BestPosition;
         s.BestLength = pendingLength - 1;
         s.Limit = firstChainLimit;
-        StepPosition(s, finder);
-        FindMatch(s);
+        StepPosition(s, finder, t);
+        FindMatch(s, t);
         SettleMatch(s);
         if (s.BestLength > pendingLength || pendingLength < MinMatchLength) {
             sink.Literal(window[s.Position - 1]);
@@ -353,11 +366,11 @@ void FindItems(MatchFinder& finder, Sink& sink) {
         }
         sink.Match(static_cast<uint32_t>(pendingLength), pendingDistance - 1);
         // The positions inside the match are inserted, not searched.
-        InsertPositions(s, finder, pendingLength - 2);
-        StepPosition(s, finder);
+        InsertPositions(s, finder, t, pendingLength - 2);
+        StepPosition(s, finder, t);
         s.Limit = afterMatchChainLimit;
         s.BestLength = 2;
-        FindMatch(s);
+        FindMatch(s, t);
         SettleMatch(s);
     }
 }
