@@ -431,6 +431,64 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
     }
 }
 
+// A folder the run has already looked at, or made, is looked at again once
+// the host's code has run: a host that puts a link in its place from a
+// callback (the name of the next entry, or progress) gets the run ended
+// there, and nothing reaches what the link names.
+struct FolderSwap {
+    std::string folder, moved, target;
+    bool armed = false, done = false;
+    void Swap() {
+        if (!armed || done) return;
+        done = true;
+#ifdef _WIN32
+        MoveFileA(folder.c_str(), moved.c_str());
+#else
+        rename(folder.c_str(), moved.c_str());
+#endif
+        MakeSymbolicLink(target, folder);
+    }
+};
+
+void ARJCALLBACK SwapOnName(void* user, const char* source, const char*) {
+    auto* swap = static_cast<FolderSwap*>(user);
+    swap->armed = swap->armed || std::strstr(source, "b.txt") != nullptr;
+    swap->Swap();
+}
+
+int32_t ARJCALLBACK SwapOnProgress(void* user, int32_t, int32_t) {
+    auto* swap = static_cast<FolderSwap*>(user);
+    swap->armed = true;
+    swap->Swap();
+    return 1;
+}
+
+TEST_F(Extraction, AFolderIsLookedAtAgainAfterTheHostsCode) {
+    for (const bool onProgress : {false, true}) {
+        SCOPED_TRACE(onProgress ? "progress" : "names");
+        arjtest::TempDir outside, moved;
+        FolderSwap swap;
+        swap.folder = out.NativeFile("d");
+        swap.moved = moved.NativeFile("d");
+        swap.target = outside.Native();
+        // There before the run, so the first entry's look sees the folder.
+        ASSERT_EQ(arj::CreateSingleDirectory(out.EngineFile("d").c_str()), 1);
+        AttachBuilt(arjtest::MakeArchive({Stored("d/a.txt", "a"), Stored("d/b.txt", "b"), Stored("d/c.txt", "c")}));
+        if (onProgress)
+            SetSetProgressProc(&swap, SwapOnProgress);
+        else
+            SetSetFileNameProc(&swap, SwapOnName);
+        ExtractAll();
+        EXPECT_TRUE(swap.done);
+        EXPECT_EQ(GetArchiveStatus(), StatusLinkInPath);
+        EXPECT_EQ(outside.List(), std::vector<std::string>{});
+        EXPECT_TRUE(arjtest::FileExists(moved.NativeFile("d/a.txt")));
+        RemoveLink(swap.folder);
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
 // A file replaced by extraction is a new file: another name of the old one
 // (a hard link) keeps the old content.
 TEST_F(Extraction, AReplacedFileIsCreatedAfresh) {

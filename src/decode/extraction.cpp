@@ -53,9 +53,9 @@ void SignalRunStart(const ArcFileList* list) {
 }
 
 // Extracts (or tests) one directory entry.  False when the run must end.
-bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath) {
+bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
     if (Engine.NoOutput) return true;
-    if (!EnsureDirectory(outputPath)) {
+    if (!check.NameIsFolder && !EnsureDirectory(outputPath)) {
         SetStatus(StatusFileError);
         return false;
     }
@@ -64,9 +64,9 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath) {
 }
 
 // Extracts (or tests) one file entry.  False when the run must end.
-bool ExtractFile(const ArcFileItem* entry, const char* outputPath) {
+bool ExtractFile(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
     char tempPath[PathBufferSize] = "";
-    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath, tempPath)) {
+    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath, tempPath, check)) {
         SetStatus(StatusFileError);
         return false;
     }
@@ -192,6 +192,7 @@ void ExtractEntries(const ArcFileList* list) {
         return;
     }
     SignalRunStart(list);
+    ForgetCheckedFolders();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
     for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next) {
         if (entry->Valid == 0) continue;
@@ -207,22 +208,35 @@ void ExtractEntries(const ArcFileList* list) {
             CopyString(source + 1, entry->Name, sizeof source - 1);
             nameSlot.Proc(nameSlot.User, source, outputPath);
         }
+        // What the folders looked at before were, the host's code may have
+        // changed since.
+        if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr) ForgetCheckedFolders();
+        OutputPathCheck check = NothingKnown;
         if (!Engine.NoOutput) {
             // Refused before the host is asked about what lies behind a link.
-            if (HasLinkBelow(outputPath, std::strlen(Engine.OutputPath))) {
+            if (FindLinkBelow(outputPath, std::strlen(Engine.OutputPath), &check)) {
                 SetStatus(StatusLinkInPath);
                 break;
             }
-            const int32_t decision = DecideOverwrite(entry, outputPath);
-            if (decision == OverwriteSkip) continue;
-            if (decision == OverwriteStop) {
-                SetStatus(StatusCancelled);
-                break;
+            // Nothing has a free name, so there is nothing to ask about.
+            if (!check.NameFree) {
+                const int32_t decision = DecideOverwrite(entry, outputPath);
+                if (Engine.Callbacks.ReplaceProc.Proc != nullptr) {
+                    ForgetCheckedFolders();
+                    check = NothingKnown;
+                }
+                if (decision == OverwriteSkip) continue;
+                if (decision == OverwriteStop) {
+                    SetStatus(StatusCancelled);
+                    break;
+                }
             }
         }
-        const bool ok = IsDirectoryEntry(entry) ? ExtractDirectory(entry, outputPath) : ExtractFile(entry, outputPath);
+        const bool ok = IsDirectoryEntry(entry) ? ExtractDirectory(entry, outputPath, check)
+                                                : ExtractFile(entry, outputPath, check);
         if (!ok) break;
     }
+    ForgetCheckedFolders();
     CloseArchive();
 }
 

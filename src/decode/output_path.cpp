@@ -136,6 +136,73 @@ bool HasLinkBelow(const char* path, size_t directoryLength) {
 
 namespace {
 
+// The deepest folder of the last path FindLinkBelow looked along whose
+// components below the output directory it saw to be folders (not links):
+// the first CheckedLength characters of CheckedPath, ending before a
+// backslash; 0 when none.  OutputFolderSeen: the output directory exists.
+char CheckedPath[PathBufferSize];
+size_t CheckedLength = 0;
+size_t CheckedBase = 0;  // the directoryLength it was found with
+bool OutputFolderSeen = false;
+
+}  // namespace
+
+void ForgetCheckedFolders() {
+    CheckedLength = 0;
+    OutputFolderSeen = false;
+}
+
+bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* check) {
+    *check = NothingKnown;
+    const size_t length = std::strlen(path);
+    // Where the components to look at start: behind the checked folder when
+    // the path lies inside it.
+    size_t folderEnd = directoryLength;  // end of the components seen as folders so far
+    if (CheckedLength > 0 && CheckedBase == directoryLength && length > CheckedLength &&
+        path[CheckedLength] == '\\' && std::memcmp(path, CheckedPath, CheckedLength) == 0)
+        folderEnd = CheckedLength;
+    bool folderExists = folderEnd > directoryLength || OutputFolderSeen;
+    bool allFolders = true;
+    NameKind last = NameKind::Other;
+    char prefix[PathBufferSize];
+    for (size_t end = folderEnd > directoryLength ? folderEnd + 1 : directoryLength;
+         end <= length && end < sizeof prefix; ++end) {
+        if (path[end] != '\\' && path[end] != 0) continue;
+        if (end == 0 || path[end - 1] == '\\') continue;  // no component ends here
+        std::memcpy(prefix, path, end);
+        prefix[end] = 0;
+        last = KindOfName(prefix);
+        if (last == NameKind::Link) return true;
+        // Below a missing name nothing exists, so no link either.
+        if (last == NameKind::Missing) break;
+        folderExists = true;  // something lies in it
+        if (last != NameKind::Folder) allFolders = false;
+        if (allFolders) folderEnd = end;
+    }
+    if (folderEnd > directoryLength) {
+        CopyString(CheckedPath, path, sizeof CheckedPath);
+        CheckedLength = folderEnd;
+        CheckedBase = directoryLength;
+    }
+    if (folderExists) OutputFolderSeen = true;
+    // The folder of the path: up to its last backslash (a directory entry's
+    // own trailing one aside).
+    size_t nameEnd = length;
+    if (nameEnd > 0 && path[nameEnd - 1] == '\\') --nameEnd;
+    size_t folder = nameEnd;
+    while (folder > 0 && path[folder - 1] != '\\') --folder;
+    folder = folder > 0 ? folder - 1 : 0;
+    // A name right in the output directory: that directory, as the host
+    // gave it with its final backslash, must exist.
+    check->FolderKnown = folder > directoryLength ? folderEnd >= folder
+                                                  : folder + 1 == directoryLength && OutputFolderSeen;
+    check->NameFree = last == NameKind::Missing;
+    check->NameIsFolder = last == NameKind::Folder && allFolders && folderEnd == nameEnd;
+    return false;
+}
+
+namespace {
+
 // Names for files made beside the one they replace: the directory of path
 // and a name of eight digits with ".$XT", taken exclusively.
 uint32_t NextBesideName = 0;
@@ -161,6 +228,10 @@ FileHandle CreateBeside(const char* directory, char* tempPath) {
 }  // namespace
 
 int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath) {
+    return CreateOutputFile(handleOut, path, tempPath, NothingKnown);
+}
+
+int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath, const OutputPathCheck& check) {
     *handleOut = InvalidHandle;
     tempPath[0] = 0;
     PathParts parts;
@@ -168,7 +239,15 @@ int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath) {
     char directory[PathBufferSize];
     size_t driveLength = CopyString(directory, parts.Drive, sizeof(directory));
     CopyString(directory + driveLength, parts.Dir, sizeof(directory) - driveLength);
-    if (!EnsureDirectory(directory)) return 0;
+    if (!check.FolderKnown) {
+        if (!EnsureDirectory(directory)) return 0;
+        // The folders it made are trusted only once a look has seen them.
+        OutputFolderSeen = true;
+    }
+    if (check.FolderKnown && check.NameFree) {
+        *handleOut = CreateNewFile(path);
+        return *handleOut != InvalidHandle ? 1 : 0;
+    }
     // What has the name already is replaced by a rename once the new file is
     // complete, never opened or deleted through its name: a file that shares
     // its content with another name keeps it there, and a link is replaced

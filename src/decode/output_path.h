@@ -38,6 +38,33 @@ char* BuildOutputPath(const char* storedName, const char* outputDir, const char*
 // a file the link names.
 bool HasLinkBelow(const char* path, size_t directoryLength);
 
+// What a look along an output path found, for creating that same path
+// right after it with no other code run in between.
+struct OutputPathCheck {
+    bool FolderKnown;  // every folder of the path exists, and none below the output directory is a link
+    bool NameFree;     // nothing has the path's own name
+    bool NameIsFolder; // the path itself is a folder, as are all its folders below the output directory
+};
+constexpr OutputPathCheck NothingKnown = {false, false, false};
+
+// HasLinkBelow for the next entry of one extraction run: true when a
+// component after the first directoryLength characters is a link; check
+// tells what else the look found (NothingKnown when it found a link).
+//
+// Folders that an earlier call of the run saw (without following links) to
+// be folders and not links are not looked at again while the path stays
+// inside them: one record of the deepest such folder of the last path, so
+// the entries of one folder cost a look at their own name only.  The engine
+// never removes, renames or replaces a folder while it extracts (it deletes
+// and renames files only, and refuses a directory wherever a file would
+// go), so within a run only code outside it could put a link where a folder
+// was.  Hence ForgetCheckedFolders at the start of every run and whenever
+// the host's code has run (a callback), after which every folder is looked
+// at again; a folder the engine creates is trusted only once a later look
+// has seen it.
+bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* check);
+void ForgetCheckedFolders();
+
 // Creates the directory of path with its missing parents, then the file
 // as a new file (CreateNewFile: write access, shared for reading), so it is
 // never opened through a link.  When something has path's name already (a
@@ -50,6 +77,10 @@ bool HasLinkBelow(const char* path, size_t directoryLength);
 // directory or the file cannot be created (the caller sets
 // StatusFileError).
 int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath);
+// The same after FindLinkBelow looked along path: a known folder is not made
+// again and a free name is created at once (as a new file, so a name taken
+// in the meantime fails the creation rather than being written through).
+int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath, const OutputPathCheck& check);
 // Puts a file that CreateOutputFile made beside path in place, once it is
 // closed (ReplaceFileAtomically).  1 on success, or at once when tempPath is
 // ""; 0 when the rename fails (a read-only, open or directory target), the

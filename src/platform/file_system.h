@@ -22,6 +22,12 @@ uint32_t GetAttributes(const char* path);
 // link or a junction), whether or not its target exists; never follows it.
 // 0 otherwise, and when nothing has that name.
 int IsLinkPath(const char* path);
+// What a name is, without following a link there: nothing (the name or
+// one of its folders does not exist), a link (on Windows any reparse point,
+// as IsLinkPath), a folder, or anything else, which includes a name the
+// system could not look at for another reason.
+enum class NameKind { Missing, Link, Folder, Other };
+NameKind KindOfName(const char* path);
 // 0 on success, else the system's error code.
 uint32_t SetAttributes(const char* path, uint32_t attributes);
 // 1 when path exists and is a directory / is not a directory.

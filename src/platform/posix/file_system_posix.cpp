@@ -104,14 +104,24 @@ int IsLinkPath(const char* path) {
     return ToNativePath(path, PathLimit, native) && lstat(native, &info) == 0 && S_ISLNK(info.st_mode) ? 1 : 0;
 }
 
+NameKind KindOfName(const char* path) {
+    char native[NativePathSize];
+    struct stat info;
+    if (!ToNativePath(path, PathLimit, native)) return NameKind::Other;
+    if (lstat(native, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? NameKind::Missing : NameKind::Other;
+    if (S_ISLNK(info.st_mode)) return NameKind::Link;
+    return S_ISDIR(info.st_mode) ? NameKind::Folder : NameKind::Other;
+}
+
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
     char native[NativePathSize];
     if (!ToNativePath(path, PathLimit, native)) return ENOENT;
     struct stat info;
     if (stat(native, &info) != 0) return static_cast<uint32_t>(errno);
-    mode_t mode = info.st_mode & 07777;
-    mode = (attributes & AttrReadOnly) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    if (chmod(native, mode) != 0) return static_cast<uint32_t>(errno);
+    const mode_t old = info.st_mode & 07777;
+    const mode_t mode = (attributes & AttrReadOnly) ? (old & ~static_cast<mode_t>(0222)) : (old | S_IWUSR);
+    // A new file mostly has the mode asked for already.
+    if (mode != old && chmod(native, mode) != 0) return static_cast<uint32_t>(errno);
     return 0;
 }
 
