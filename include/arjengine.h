@@ -405,7 +405,11 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
 /* Adds the paths of list (one node per file or directory; nothing is
  * expanded) to the archive: a new one after CreateArcFile, else an update
  * through a temporary file.  Does nothing while the status is non-zero.
- * Returns the status. */
+ * Returns the status.  Files of up to 4 MB are compressed ahead on worker
+ * threads (as many as the processors, at most 8; the environment variable
+ * ARJ_ADD_THREADS, read at each call, sets 1 to 64, 1 meaning none); the
+ * archive and every callback, on the calling thread and in list order, are
+ * those of adding one file after another. */
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */

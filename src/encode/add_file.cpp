@@ -17,18 +17,9 @@ namespace arj {
 namespace {
 
 constexpr int32_t StoreBufferSize = 65536;
-constexpr int32_t StoreReadSize = 32512;
+constexpr int32_t StoreReadSize = StoreSourceReadSize;
 constexpr int32_t SkipAnswerSkip = 1;
 constexpr int32_t SkipAnswerStop = 2;
-
-// A zeroed header record with the fields the adding side decides.
-void PrepareHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint32_t stamp, uint32_t attributes) {
-    std::memset(header, 0, HeaderBufferSize);
-    header[hdr::Method] = method;
-    header[hdr::FileType] = fileType;
-    PutU32(header + hdr::Stamp, stamp);
-    PutU16(header + hdr::AccessMode, attributes & 0xFFFFu);
-}
 
 void StartEmptyTransfer() {
     TransferState& t = Engine.Transfer;
@@ -61,6 +52,16 @@ uint32_t DirectoryStamp(const FindDataRecord& found) {
 
 }  // namespace
 
+void PrepareEntryHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint32_t stamp, uint32_t attributes) {
+    std::memset(header, 0, HeaderBufferSize);
+    header[hdr::Method] = method;
+    header[hdr::FileType] = fileType;
+    PutU32(header + hdr::Stamp, stamp);
+    PutU16(header + hdr::AccessMode, attributes & 0xFFFFu);
+}
+
+Encoder* HeldEncoder() { return OperationEncoder; }
+
 int AllocateEncoderBuffers() {
     FreeEncoderBuffers();
     OperationEncoder = CreateEncoder();
@@ -74,21 +75,23 @@ void FreeEncoderBuffers() {
     OperationEncoder = nullptr;
 }
 
+int SkipMissingPath(const char* sourcePath) {
+    const auto& slot = Engine.Callbacks.SkipFileProc;
+    if (slot.Proc == nullptr) {
+        SetStatus(StatusFileError);
+        return 0;
+    }
+    const int32_t answer = slot.Proc(slot.User, sourcePath);
+    if (answer == SkipAnswerStop) {
+        SetStatus(StatusCancelled);
+        return 0;
+    }
+    return 1;  // skipped, whatever else the host answered
+}
+
 int AddPath(const char* sourcePath, const char* archiveName) {
     const uint32_t attributes = GetAttributes(sourcePath);
-    if (attributes == InvalidAttributes) {
-        const auto& slot = Engine.Callbacks.SkipFileProc;
-        if (slot.Proc == nullptr) {
-            SetStatus(StatusFileError);
-            return 0;
-        }
-        const int32_t answer = slot.Proc(slot.User, sourcePath);
-        if (answer == SkipAnswerStop) {
-            SetStatus(StatusCancelled);
-            return 0;
-        }
-        return 1;  // skipped, whatever else the host answered
-    }
+    if (attributes == InvalidAttributes) return SkipMissingPath(sourcePath);
     if (attributes & AttrDirectory) return AddDirectoryEntry(sourcePath, archiveName, attributes) ? 1 : 0;
     return AddFileEntry(sourcePath, archiveName, attributes);
 }
@@ -103,7 +106,7 @@ int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t 
         return 0;
     }
     uint8_t header[HeaderBufferSize];
-    PrepareHeader(header, 0, FileTypeDirectory, DirectoryStamp(found), attributes);
+    PrepareEntryHeader(header, 0, FileTypeDirectory, DirectoryStamp(found), attributes);
     StartEmptyTransfer();
     char name[PathBufferSize];
     StripTrailingBackslash(archiveName, name);
@@ -154,7 +157,7 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     uint32_t stamp = 0;
     if (GetFileDosStamp(Engine.SourceHandle, &stamp) != 0) return FailFile(StatusFileError);
     uint8_t header[HeaderBufferSize];
-    PrepareHeader(header, 1, FileTypeBinary, stamp, attributes);
+    PrepareEntryHeader(header, 1, FileTypeBinary, stamp, attributes);
     StartEmptyTransfer();
 
     // Sizes and positions are 32-bit: a source of 2 GiB or more is refused.

@@ -18,15 +18,31 @@
 
 namespace arj {
 
+struct Encoder;
+
+// Read size of a stored copy.
+constexpr int32_t StoreSourceReadSize = 32512;
+
 // Holds the encoder the adding of one operation compresses with: 1, or 0
 // with StatusNoMemory.
 int AllocateEncoderBuffers();
 // Releases it (accepts an encoder never held).
 void FreeEncoderBuffers();
+// The encoder held, null when none is.
+Encoder* HeldEncoder();
+
+// header: HeaderBufferSize bytes, zeroed, then given the fields the adding
+// side decides: method, file type, stamp and the low 16 bits of attributes
+// as the access mode.
+void PrepareEntryHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint32_t stamp, uint32_t attributes);
 
 // Non-zero to go on with the next path (added or skipped), 0 to end the
 // operation (the status says why).
 int AddPath(const char* sourcePath, const char* archiveName);
+// AddPath's answer for a path that cannot be found: asks SkipFileProc.  1
+// when skipped; 0 with StatusFileError without the callback, or
+// StatusCancelled when the host said stop.
+int SkipMissingPath(const char* sourcePath);
 // 1 when the entry is complete, 0 on failure.
 int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
 // 1 when the header is written (or the host skipped a vanished directory).

@@ -15,7 +15,10 @@
 #include "format/stored_name.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "rewrite/add_pipeline.h"
+#include "rewrite/add_threads.h"
 #include "rewrite/archive_copy.h"
+#include "rewrite/file_job.h"
 #include "rewrite/name_list.h"
 #include "rewrite/replace_archive.h"
 #include "rewrite/rewrite_session.h"
@@ -69,18 +72,74 @@ void CallFileNameProc(const char* sourcePath, const char* archiveName) {
     slot.Proc(slot.User, sourcePath, label);
 }
 
-// Adds every node of list that kept does not hold (none when kept is null).
-// False when the operation must end.
+enum class NodePlan { Unnamed, Kept, Add };
+
+// What becomes of a node: relative and source (PathBufferSize bytes each)
+// receive its names.  Unnamed for a path the engine cannot hold, Kept for
+// one the host chose to keep the archived entry of.
+NodePlan PlanNode(const MaskNode* node, const NameList* kept, char* relative, char* source) {
+    if (!RejoinedName(node, relative) || !SourcePathOf(relative, source)) return NodePlan::Unnamed;
+    char listed[PathBufferSize];
+    if (kept != nullptr && ListedNameOf(relative, listed) && NameInList(listed, kept)) return NodePlan::Kept;
+    return NodePlan::Add;
+}
+
+// The nodes walked ahead of their turn for the pipeline: the source path of
+// each node to be added, up to the first one that cannot be named (where
+// the operation ends).
+struct NodeFeed {
+    const MaskNode* Next;
+    const NameList* Kept;
+};
+
+bool FeedNextSource(void* context, char* sourcePath) {
+    NodeFeed& feed = *static_cast<NodeFeed*>(context);
+    while (feed.Next != nullptr) {
+        const MaskNode* node = feed.Next;
+        feed.Next = node->Next;
+        char relative[PathBufferSize];
+        const NodePlan plan = PlanNode(node, feed.Kept, relative, sourcePath);
+        if (plan == NodePlan::Unnamed) feed.Next = nullptr;
+        if (plan != NodePlan::Kept) return plan == NodePlan::Add;
+    }
+    return false;
+}
+
+// AddPath at the node's turn, with the file's job from the pipeline: the
+// path is looked at now, and a file the pipeline could not prepare is added
+// the direct way.
+int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative) {
+    const uint32_t attributes = GetAttributes(source);
+    if (attributes == InvalidAttributes || (attributes & AttrDirectory) != 0) {
+        pipeline.Pass();
+        if (attributes == InvalidAttributes) return SkipMissingPath(source);
+        return AddDirectoryEntry(source, relative, attributes) ? 1 : 0;
+    }
+    FileJob* job = pipeline.Take(source);
+    const int added = job->Outcome == JobOutcome::AtTurn ? AddFileEntry(source, relative, attributes)
+                                                         : WriteFileJob(*job, relative, attributes);
+    pipeline.Release(job);
+    return added;
+}
+
+// Adds every node of list that kept does not hold (none when kept is null),
+// the files compressed ahead on the add threads.  False when the operation
+// must end; the work ahead is dropped then.
 bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
+    NodeFeed feed{list->Head, kept};
+    AddPipeline pipeline;
+    if (!pipeline.Start(AddThreadCount(), Engine.Compression.CompressionMethod, JobFeed{FeedNextSource, &feed}))
+        return false;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) {
-        char relative[PathBufferSize], source[PathBufferSize], listed[PathBufferSize];
-        if (!RejoinedName(node, relative) || !SourcePathOf(relative, source)) {
+        char relative[PathBufferSize], source[PathBufferSize];
+        const NodePlan plan = PlanNode(node, kept, relative, source);
+        if (plan == NodePlan::Unnamed) {
             SetStatus(StatusFileError);  // a path the engine cannot hold
             return false;
         }
-        if (kept != nullptr && ListedNameOf(relative, listed) && NameInList(listed, kept)) continue;
+        if (plan == NodePlan::Kept) continue;
         CallFileNameProc(source, relative);
-        if (!AddPath(source, relative)) return false;
+        if (!AddNodePath(pipeline, source, relative)) return false;
         // Sizes and positions are 32-bit: an archive that would reach 2 GiB
         // is refused here.
         if (TellFile(Engine.OutputHandle) < 0) {

@@ -1,0 +1,355 @@
+// Adding on several threads against adding on one: the same archive bytes,
+// the same callbacks with the same arguments in the same order, the same
+// status and the same leftovers after a cancel; and a file compressed ahead
+// into memory, written at its turn, against the same file compressed
+// straight into the archive, when a write fails or the host cancels at any
+// point.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arjengine.h"
+#include "core/engine_state.h"
+#include "encode/add_file.h"
+#include "platform/fault_injection.h"
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "rewrite/add_pipeline.h"
+#include "rewrite/file_job.h"
+#include "support/arj_builder.h"
+#include "support/test_files.h"
+
+using arjtest::Bytes;
+
+namespace {
+
+void SetAddThreads(int threads) {
+    const std::string value = std::to_string(threads);
+#ifdef _WIN32
+    _putenv_s("ARJ_ADD_THREADS", threads > 0 ? value.c_str() : "");
+#else
+    if (threads > 0)
+        setenv("ARJ_ADD_THREADS", value.c_str(), 1);
+    else
+        unsetenv("ARJ_ADD_THREADS");
+#endif
+}
+
+// Words in a random order: text that compresses, unlike RandomBytes.
+Bytes Text(size_t n, uint32_t seed) {
+    static const char* const words[] = {"archive ", "entry ", "header ", "window ", "match ", "literal ",
+                                        "stream\n", "block ", "code ", "table\n", "of ", "the "};
+    std::mt19937 random(seed);
+    Bytes b;
+    while (b.size() < n) {
+        const char* w = words[random() % 12];
+        b.insert(b.end(), w, w + std::strlen(w));
+    }
+    b.resize(n);
+    return b;
+}
+
+Bytes RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(random());
+    return b;
+}
+
+// Every callback with its arguments, in order; the progress report numbered
+// CancelAt (from 0) is answered 0.
+struct Recorder {
+    std::vector<std::string> Log;
+    int CancelAt = -1;
+    int Reports = 0;
+    int32_t ReplaceAnswer = 0;
+};
+
+void ARJCALLBACK OnFileName(void* user, const char* source, const char* destination) {
+    static_cast<Recorder*>(user)->Log.push_back(std::string("name ") + source + " " + destination);
+}
+int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
+    auto* r = static_cast<Recorder*>(user);
+    r->Log.push_back("progress " + std::to_string(percent) + " " + std::to_string(bytes));
+    return r->Reports++ == r->CancelAt ? 0 : 1;
+}
+int32_t ARJCALLBACK OnSkip(void* user, const char* path) {
+    static_cast<Recorder*>(user)->Log.push_back(std::string("skip ") + path);
+    return 1;
+}
+int32_t ARJCALLBACK OnReplace(void* user, const FindDataRecord* existing, const FindDataRecord* incoming) {
+    auto* r = static_cast<Recorder*>(user);
+    r->Log.push_back(std::string("replace ") + existing->FileName + " " + incoming->FileName);
+    return r->ReplaceAnswer;
+}
+
+void Register(Recorder* r) {
+    SetSetFileNameProc(r, OnFileName);
+    SetSetProgressProc(r, OnProgress);
+    SetSkipFileProc(r, OnSkip);
+    SetOkToReplaceProc(r, OnReplace);
+}
+
+// The bytes behind the main header, whose stamps tell the time of writing.
+Bytes Entries(const Bytes& archive) {
+    if (archive.size() < 4) return archive;
+    const size_t mainEnd = 4 + (archive[2] | archive[3] << 8) + 4 + 2;
+    return Bytes(archive.begin() + static_cast<std::ptrdiff_t>(std::min(mainEnd, archive.size())), archive.end());
+}
+
+CompExtraFeatures Options(int32_t method, const std::string& sourceBase) {
+    CompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.CompressionMethod = method;
+    record.PathMode = 1;
+    arj::CopyString(record.SourceBaseDir, sourceBase.c_str(), sizeof record.SourceBaseDir);
+    return record;
+}
+
+// The listed paths: small files, a large one past what workers take, one
+// that compresses to nothing (stored), an empty one, a directory, a file
+// of several reads, and a path that is gone (the host skips it).
+const std::vector<std::string> Listed = {
+    "docs\\a.txt", "docs\\b.txt", "docs", "big.txt", "noise.bin", "empty.txt", "gone.txt",
+    "mid.txt",     "docs\\c.txt", "tiny.txt"};
+
+class AddThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DoneArcFile();
+        arj::CreateDirectoryTree(src.EngineFile("docs").c_str());
+        Put("docs/a.txt", Text(3000, 1));
+        Put("docs/b.txt", Text(70000, 2));
+        Put("docs/c.txt", Text(40000, 3));
+        Put("big.txt", Text(static_cast<size_t>(arj::WorkerFileLimit) + 100000, 4));
+        Put("noise.bin", RandomBytes(100000, 5));
+        Put("empty.txt", {});
+        Put("mid.txt", Text(300000, 6));
+        Put("tiny.txt", Text(2, 7));
+    }
+    void TearDown() override {
+        SetAddThreads(0);
+        arj::fault::Reset();
+        DoneArcFile();
+        CompExtraFeatures clean = Options(0, "");
+        SetCompExtraFeatures(&clean);
+    }
+
+    void Put(const std::string& relative, const Bytes& bytes) {
+        ASSERT_TRUE(arjtest::WriteWholeFile(src.NativeFile(relative), bytes));
+    }
+
+    struct Run {
+        uint32_t Status;
+        Bytes Archive;
+        std::vector<std::string> Log;
+        std::vector<std::string> Left;  // what the work folder holds afterwards
+    };
+
+    // Adds the listed paths with threads add threads: to a new archive, or
+    // to the one in old when it is not empty.
+    Run Add(int threads, const std::vector<std::string>& paths, const Bytes& old = {}, int cancelAt = -1,
+            int32_t method = 1) {
+        SetAddThreads(threads);
+        std::remove(work.NativeFile("out.arj").c_str());
+        if (old.empty()) {
+            CreateArcFile(work.EngineFile("out.arj").c_str());
+        } else {
+            arjtest::WriteWholeFile(work.NativeFile("out.arj"), old);
+            InitArcFile(work.EngineFile("out.arj").c_str());
+        }
+        Recorder recorder;
+        recorder.CancelAt = cancelAt;
+        Register(&recorder);
+        CompExtraFeatures options = Options(method, src.Engine());
+        SetCompExtraFeatures(&options);
+        FileMaskList list;
+        InitFileMaskList(&list);
+        for (const std::string& p : paths) AppendFileMask(p.c_str(), &list);
+        CompressFileMaskListArc(&list);
+        const uint32_t status = GetArchiveStatus();
+        DoneFileMaskList(&list);
+        DoneArcFile();
+        Bytes bytes;
+        if (arjtest::FileExists(work.NativeFile("out.arj"))) bytes = arjtest::ReadWholeFile(work.NativeFile("out.arj"));
+        return {status, bytes, recorder.Log, work.List()};
+    }
+
+    static int Count(const std::vector<std::string>& log, const std::string& prefix) {
+        int n = 0;
+        for (const std::string& line : log) n += line.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+    arjtest::TempDir work, src;
+};
+
+TEST_F(AddThreads, SeveralThreadsWriteWhatOneWrites) {
+    for (const int32_t method : {1, 4, 0}) {
+        const Run one = Add(1, Listed, {}, -1, method);
+        ASSERT_EQ(one.Status, 0u) << method;
+        // The run covers what it claims: every path named, the gone one
+        // skipped, several reports per larger file (none when storing).
+        EXPECT_EQ(Count(one.Log, "name "), static_cast<int>(Listed.size()));
+        EXPECT_EQ(Count(one.Log, "skip "), 1);
+        EXPECT_EQ(Count(one.Log, "progress ") > 100, method != 0);
+        for (const int threads : {2, 8}) {
+            SCOPED_TRACE("method " + std::to_string(method) + ", threads " + std::to_string(threads));
+            const Run many = Add(threads, Listed, {}, -1, method);
+            EXPECT_EQ(many.Status, 0u);
+            EXPECT_EQ(Entries(many.Archive), Entries(one.Archive));
+            EXPECT_EQ(many.Log, one.Log);
+        }
+    }
+}
+
+TEST_F(AddThreads, AnUpdateWritesWhatOneWrites) {
+    SetAddThreads(1);
+    const Run first = Add(1, {"docs\\a.txt", "mid.txt", "tiny.txt"});
+    ASSERT_EQ(first.Status, 0u);
+    Put("docs/a.txt", Text(5000, 8));  // replaced by the update
+    const Run one = Add(1, Listed, first.Archive);
+    ASSERT_EQ(one.Status, 0u);
+    EXPECT_EQ(Count(one.Log, "replace "), 3);
+    for (const int threads : {2, 8}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Run many = Add(threads, Listed, first.Archive);
+        EXPECT_EQ(many.Status, 0u);
+        EXPECT_EQ(many.Archive, one.Archive);
+        EXPECT_EQ(many.Log, one.Log);
+        EXPECT_EQ(many.Left, std::vector<std::string>{"out.arj"});
+    }
+}
+
+TEST_F(AddThreads, ACancelEndsAsWithOneThread) {
+    const Run full = Add(1, Listed);
+    ASSERT_EQ(full.Status, 0u);
+    const int reports = Count(full.Log, "progress ");
+    const Run first = Add(1, {"tiny.txt"});
+    ASSERT_EQ(first.Status, 0u);
+    // The first report (the search goes on to the next read), one inside
+    // the first file, in the middle of the large file, and the last.
+    for (const int cancelAt : {0, 1, reports / 2, reports - 1}) {
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE("cancel at report " + std::to_string(cancelAt) + (update ? ", update" : ", new"));
+            const Bytes old = update ? first.Archive : Bytes{};
+            const Run one = Add(1, Listed, old, cancelAt);
+            EXPECT_EQ(one.Status, static_cast<uint32_t>(StatusCancelled));
+            if (update) {
+                EXPECT_EQ(one.Archive, first.Archive);
+                EXPECT_EQ(one.Left, std::vector<std::string>{"out.arj"});
+            } else {
+                EXPECT_TRUE(one.Left.empty());
+            }
+            for (const int threads : {2, 8}) {
+                const Run many = Add(threads, Listed, old, cancelAt);
+                EXPECT_EQ(many.Status, one.Status) << threads;
+                EXPECT_EQ(many.Log, one.Log) << threads;
+                EXPECT_EQ(many.Archive, one.Archive) << threads;
+                EXPECT_EQ(many.Left, one.Left) << threads;
+            }
+        }
+    }
+}
+
+// ---- A job written at its turn against the direct way ------------------------------
+
+class JobReplay : public AddThreads {
+protected:
+    struct Outcome {
+        int Result;
+        uint32_t Status;
+        std::vector<std::string> Log;
+        Bytes Written;
+    };
+
+    // Adds source on its own into a fresh output the direct way, or through
+    // a job compressed first, with failure armed only while writing; writes
+    // receives the count of writes made then.
+    Outcome AddOne(const std::string& source, bool throughJob, arj::FaultSite site, int64_t nth, int cancelAt,
+                   int64_t* writes = nullptr) {
+        std::remove(work.NativeFile("one.arj").c_str());
+        CreateArcFile(work.EngineFile("one.arj").c_str());
+        Recorder recorder;
+        recorder.CancelAt = cancelAt;
+        Register(&recorder);
+        CompExtraFeatures options = Options(1, src.Engine());
+        SetCompExtraFeatures(&options);
+        EXPECT_EQ(arj::AllocateEncoderBuffers(), 1);
+        const std::string path = src.EngineFile(source);
+        const uint32_t attributes = arj::GetAttributes(path.c_str());
+
+        arj::FileJob job;
+        std::memset(&job, 0, sizeof job);
+        arj::ClearFileJob(job);
+        const std::atomic<bool> stop{false};
+        if (throughJob) {
+            arj::CopyString(job.SourcePath, path.c_str(), sizeof job.SourcePath);
+            EXPECT_TRUE(arj::OpenFileJob(job, INT32_MAX));
+            arj::CompressFileJob(job, arj::HeldEncoder(), 1, stop);
+            EXPECT_NE(job.Outcome, arj::JobOutcome::AtTurn);
+        }
+        arj::Engine.OutputHandle = arj::OpenFile(work.EngineFile("one.arj").c_str(), "wb");
+        arj::SetStatus(StatusOk);
+        if (writes != nullptr) arj::fault::StartCounting();
+        arj::fault::FailAt(site, nth);
+        const int result = throughJob ? arj::WriteFileJob(job, source.c_str(), attributes)
+                                      : arj::AddFileEntry(path.c_str(), source.c_str(), attributes);
+        if (writes != nullptr) *writes = arj::fault::Calls(arj::FaultSite::Write);
+        arj::fault::Reset();
+        const uint32_t status = arj::Status();
+        arj::CloseFile(arj::Engine.OutputHandle);
+        arj::Engine.OutputHandle = arj::InvalidHandle;
+        arj::ClearFileJob(job);
+        arj::FreeEncoderBuffers();
+        DoneArcFile();
+        return {result, status, recorder.Log, arjtest::ReadWholeFile(work.NativeFile("one.arj"))};
+    }
+};
+
+TEST_F(JobReplay, AFailingWriteOrACancelStopsWhereTheDirectWayStops) {
+    for (const std::string source : {"mid.txt", "docs\\b.txt", "noise.bin", "tiny.txt"}) {
+        SCOPED_TRACE(source);
+        const Outcome direct = AddOne(source, false, arj::FaultSite::Write, 0, -1);
+        const Outcome job = AddOne(source, true, arj::FaultSite::Write, 0, -1);
+        ASSERT_EQ(direct.Result, 1);
+        EXPECT_EQ(job.Result, 1);
+        EXPECT_EQ(job.Log, direct.Log);
+        EXPECT_EQ(job.Written, direct.Written);
+        const int reports = Count(direct.Log, "progress ");
+        for (int cancelAt = 0; cancelAt < reports; ++cancelAt) {
+            const Outcome d = AddOne(source, false, arj::FaultSite::Write, 0, cancelAt);
+            const Outcome j = AddOne(source, true, arj::FaultSite::Write, 0, cancelAt);
+            EXPECT_EQ(j.Result, 0) << cancelAt;
+            EXPECT_EQ(j.Status, d.Status) << cancelAt;
+            EXPECT_EQ(j.Log, d.Log) << cancelAt;
+        }
+        // A stored file's compressed attempt is never written through a
+        // job, so only a compressed entry's writes pair up one to one (the
+        // direct way's last write rewrites the header).
+        if (source == "noise.bin") continue;
+        int64_t writes = 0;
+        AddOne(source, true, arj::FaultSite::Write, 0, -1, &writes);
+        ASSERT_GE(writes, 2);
+        for (const arj::FaultSite site : {arj::FaultSite::Write, arj::FaultSite::ShortWrite}) {
+            for (int64_t nth = 1; nth <= writes; ++nth) {
+                int64_t directWrites = 0, jobWrites = 0;
+                const Outcome d = AddOne(source, false, site, nth, -1, &directWrites);
+                const Outcome j = AddOne(source, true, site, nth, -1, &jobWrites);
+                EXPECT_EQ(j.Result, 0) << nth;
+                EXPECT_NE(j.Status, 0u) << nth;
+                EXPECT_EQ(j.Status, d.Status) << nth;
+                EXPECT_EQ(j.Log, d.Log) << nth;
+                EXPECT_EQ(jobWrites, directWrites) << "nothing is written after the failure, " << nth;
+            }
+        }
+    }
+}
+
+}  // namespace
