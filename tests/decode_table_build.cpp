@@ -112,13 +112,14 @@ TEST(TableKinds, PositionEntriesCarryBaseAndExtraBits) {
     lengths[5] = 2;
     std::vector<uint32_t> table(SmallTableSize);
     ASSERT_TRUE(BuildDecodeTable(17, lengths.data(), 8, table.data(), SmallTableSize, EntryKind::Position));
-    // Codes 00, 01, 10, 11 for symbols 0, 1, 5, 16.
-    const uint32_t expect[4][2] = {{0, 0}, {1, 0}, {16, 4}, {32768, 15}};
+    // Codes 00, 01, 10, 11 for symbols 0, 1, 5, 16: the distance the extra
+    // bits add to, their count, and the drop of code and extra bits.
+    const uint32_t expect[4][3] = {{1, 0, 2}, {2, 0, 2}, {17, 4, 6}, {32769, 15, 17}};
     for (uint32_t code = 0; code < 4; ++code) {
         const uint32_t e = table[code << 6];
         EXPECT_EQ(e >> EntryValueShift, expect[code][0]);
         EXPECT_EQ((e >> EntryExtraShift) & EntryExtraMask, expect[code][1]);
-        EXPECT_EQ(e & EntryLengthMask, 2u);
+        EXPECT_EQ(e & EntryLengthMask, expect[code][2]);
     }
 }
 
@@ -129,7 +130,7 @@ TEST(TableKinds, EmptyAndOutOfRangeCodesBuildTablesOfNoSymbol) {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(table[static_cast<size_t>(i)], EntryNoSymbol);
 
     BuildSingleSymbolTable(17, 16, 8, table.data(), EntryKind::Position);
-    EXPECT_EQ(table[200], (32768u << EntryValueShift) | (15u << EntryExtraShift));  // takes no bits
+    EXPECT_EQ(table[200], (32769u << EntryValueShift) | (15u << EntryExtraShift) | 15u);  // no code bits
     BuildSingleSymbolTable(17, 17, 8, table.data(), EntryKind::Position);
     EXPECT_EQ(table[0], EntryNoSymbol);
     EXPECT_EQ(table[255], EntryNoSymbol);

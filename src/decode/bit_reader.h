@@ -90,11 +90,20 @@ inline uint64_t LoadBigEndian64(const uint8_t* p) {
 #endif
 }
 
+// The most bytes one refill takes from InputBuffer.
+constexpr int32_t MaxRefillBytes = 7;
+
+// The whole-word refill alone, for a loop that has checked that at least 8
+// bytes of the entry wait in InputBuffer before each refill it makes.
+inline void RefillBitsWhole(BitCursor& c) {
+    c.Bits |= LoadBigEndian64(c.Next) >> c.BitCount;
+    c.Next += (63 - c.BitCount) >> 3;
+    c.BitCount |= 56;
+}
+
 inline void RefillBits(BitCursor& c) {
     if (c.Limit - c.Next >= 8) {
-        c.Bits |= LoadBigEndian64(c.Next) >> c.BitCount;
-        c.Next += (63 - c.BitCount) >> 3;
-        c.BitCount |= 56;
+        RefillBitsWhole(c);
     } else {
         c = RefillBitsSlow(c);
     }

@@ -16,9 +16,10 @@ namespace {
 constexpr uint32_t CodeSpace = 1u << MaxCodeLength;
 
 uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
-    if (kind == EntryKind::Position && symbol != 0) {
+    if (kind == EntryKind::Position) {
+        if (symbol == 0) return 1u << EntryValueShift | bitsToDrop;
         const uint32_t extra = symbol - 1;
-        return (1u << extra) << EntryValueShift | extra << EntryExtraShift | bitsToDrop;
+        return ((1u << extra) + 1) << EntryValueShift | extra << EntryExtraShift | (bitsToDrop + extra);
     }
     const uint32_t literal = kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral : 0;
     return symbol << EntryValueShift | literal | bitsToDrop;

@@ -8,15 +8,18 @@
 // tree one bit per step; the codes decoded are the same.)
 //
 // Entry layout:
-//   bits 0-4    bits to drop: the code length, or tableBits for a link, or
-//               the code length minus tableBits inside a subtable
+//   bits 0-5    bits to drop: the code length, or tableBits for a link, or
+//               the code length minus tableBits inside a subtable; for the
+//               position code the extra bits that follow are counted in, so
+//               that one drop takes the whole item.  At most 31, so bit 5 is
+//               clear and a 64-bit shift may take the low byte as it is
 //   bits 8-11   extra bits that follow the code (position code)
 //   bit 12      link: bits 16-31 are the subtable's offset in the table
 //   bit 13      no symbol: the code names nothing decodable (see below)
 //   bit 14      literal: a char/length symbol below the first match symbol,
 //               so that the decoders tell a literal by one bit test
-//   bits 16-31  the value: the symbol, or for the position code the base of
-//               its position value
+//   bits 16-31  the value: the symbol, or for the position code the
+//               distance its extra bits add to (its base plus one)
 //
 // The builders only accept codes whose lengths fill the code space exactly,
 // so every entry and subtable slot is written and nothing is written
@@ -33,7 +36,7 @@
 
 namespace arj {
 
-constexpr uint32_t EntryLengthMask = 0x1F;
+constexpr uint32_t EntryLengthMask = 0x3F;
 constexpr uint32_t EntryExtraShift = 8;
 constexpr uint32_t EntryExtraMask = 0xF;
 constexpr uint32_t EntryLink = 0x1000;
@@ -61,7 +64,8 @@ static_assert(PreCodeSymbolCount >= PositionSymbolCount, "one small table serves
 enum class EntryKind {
     Symbol,    // the symbol itself
     Char,      // the symbol itself, literals marked with EntryLiteral
-    Position,  // position code: base 2^(s-1) (0 for s = 0) and s - 1 extra bits
+    Position,  // position code: distance 2^(s-1) + 1 (1 for s = 0) plus the
+               // value of s - 1 extra bits, which the entry's drop counts
 };
 
 // Builds the table of the code with the given lengths (0 = unused, else 1

@@ -20,10 +20,13 @@
 //    and the window's end (a flush).
 //  - The fast loop runs while a step cannot reach any of those: at least
 //    FastMarginCodes codes are left in the block, more than MaxMatchLength
-//    bytes of the entry, and the window ends more than MaxMatchLength bytes
-//    beyond the output.  A step decodes up to FastLiteralRun literals or
-//    one match; after a match it refills and looks up the next code before
-//    copying, so the lookup overlaps the copy.  That next code is decoded
+//    bytes of the entry, the window ends more than MaxMatchLength bytes
+//    beyond the output, and InputBuffer holds enough bytes for every refill
+//    of a step to be a whole word (FastInputMargin).  A step decodes up to
+//    FastLiteralRun literals or one match; after a match it refills and
+//    looks up the next code before copying, so the lookup overlaps the
+//    copy.  A position code and its extra bits go in one peek and one drop
+//    (decode_tables.h).  That next code is decoded
 //    whichever loop takes it, since the margins leave at least one code of
 //    the block and one byte of the entry after any step.
 //
@@ -62,6 +65,11 @@ constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // on
 constexpr uint32_t FastLiteralRun = 3;
 constexpr uint32_t FastMarginCodes = FastLiteralRun + 1;
 static_assert(FastLiteralRun <= static_cast<uint32_t>(MaxMatchLength), "a run writes no more than a match");
+// A step refills at most FastLiteralRun times (the first step once more, at
+// the loop's entry), each time taking at most MaxRefillBytes, so with this
+// many bytes waiting in InputBuffer at its start every refill of the step is
+// a whole-word one and needs no test of the buffer's end.
+constexpr int32_t FastInputMargin = 8 + FastLiteralRun * MaxRefillBytes;
 
 // Follows a link to its subtable.  The cursor must hold the whole code.
 inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, int tableBits) {
@@ -71,6 +79,28 @@ inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, 
                       PeekBits(c, static_cast<uint32_t>(MaxCodeLength - tableBits))];
     }
     return entry;
+}
+
+// Takes a position item: its code and the extra bits behind it, which the
+// cursor must hold (PositionItemMaxBits).  Returns the match distance, or 0
+// when the code names no symbol.  The entry's drop covers code and extra
+// bits, so the item is one peek and one drop.
+inline uint32_t TakeDistance(BitCursor& c) {
+    uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
+    if (position & EntrySpecial) {
+        position = FollowLink(c, position, SmallTable, SmallTableBits);
+        if (position & EntryNoSymbol) return 0;
+    }
+    const uint32_t item = PeekBits(c, position & EntryLengthMask);
+    const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
+    DropBits(c, position & EntryLengthMask);
+    return (position >> EntryValueShift) + (item & ((1u << extra) - 1));
+}
+
+// True when a distance from TakeDistance cannot be copied: no symbol (0), or
+// further back than the window.
+inline bool BadDistance(uint32_t distance) {
+    return distance - 1 >= static_cast<uint32_t>(DecodeWindowSize);
 }
 
 // Reads the pre-code's or the position code's lengths and builds its table.
@@ -187,9 +217,14 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             if (codesLeft == 0) break;
         }
 
-        if (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength) {
-            // The fast loop; see the note at the top for its margins.
-            if (c.BitCount < MaxCodeLength) RefillBits(c);
+        if (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength &&
+            c.Limit - c.Next >= FastInputMargin) {
+            // The fast loop; see the note at the top for its margins.  The
+            // output and the entry's size shrink together, so one bound on
+            // out stands for both.
+            uint8_t* const fastStart = out;
+            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
+            if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
             uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
             bool failed = false;
             do {
@@ -207,40 +242,28 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
                     do {
                         DropBits(c, entry & EntryLengthMask);
                         out[run++] = static_cast<uint8_t>(entry >> EntryValueShift);
-                        if (c.BitCount < MaxCodeLength) RefillBits(c);
+                        if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
                         entry = CharTable[PeekBits(c, CharTableBits)];
                     } while (run < FastLiteralRun && (entry & EntryLiteral));
                     out += run;
-                    left -= static_cast<int32_t>(run);
                     codesLeft -= run;
                     continue;
                 }
                 DropBits(c, entry & EntryLengthMask);
                 const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
-                if (c.BitCount < PositionItemMaxBits) RefillBits(c);
-                uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
-                if (position & EntrySpecial) {
-                    position = FollowLink(c, position, SmallTable, SmallTableBits);
-                    if (position & EntryNoSymbol) {
-                        failed = true;
-                        break;
-                    }
-                }
-                DropBits(c, position & EntryLengthMask);
-                const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
-                const uint32_t distance = (position >> EntryValueShift) + PeekBits(c, extra) + 1;
-                DropBits(c, extra);
-                if (distance > static_cast<uint32_t>(DecodeWindowSize)) {
+                if (c.BitCount < PositionItemMaxBits) RefillBitsWhole(c);
+                const uint32_t distance = TakeDistance(c);
+                if (BadDistance(distance)) {
                     failed = true;
                     break;
                 }
-                left -= static_cast<int32_t>(length);
                 --codesLeft;
-                if (c.BitCount < MaxCodeLength) RefillBits(c);
+                if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
                 entry = CharTable[PeekBits(c, CharTableBits)];
                 CopyMatch(out, distance, length);
                 out += length;
-            } while (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength);
+            } while (out < fastEnd && codesLeft >= FastMarginCodes && c.Limit - c.Next >= FastInputMargin);
+            left -= static_cast<int32_t>(out - fastStart);
             if (failed) {
                 SetStatus(StatusBadTable);
                 break;
@@ -269,19 +292,8 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             const uint32_t length = symbol - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
             if (c.BitCount < PositionItemMaxBits) RefillBits(c);
-            uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
-            if (position & EntrySpecial) {
-                position = FollowLink(c, position, SmallTable, SmallTableBits);
-                if (position & EntryNoSymbol) {
-                    SetStatus(StatusBadTable);
-                    break;
-                }
-            }
-            DropBits(c, position & EntryLengthMask);
-            const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
-            const uint32_t distance = (position >> EntryValueShift) + PeekBits(c, extra) + 1;
-            DropBits(c, extra);
-            if (distance > static_cast<uint32_t>(DecodeWindowSize)) {
+            const uint32_t distance = TakeDistance(c);
+            if (BadDistance(distance)) {
                 SetStatus(StatusBadTable);
                 break;
             }

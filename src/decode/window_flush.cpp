@@ -19,10 +19,16 @@ alignas(64) uint8_t DecodeBuffer[DecodeBufferSize];
 uint8_t* const BufferStart = DecodeBuffer + DecodeWindowSize;
 uint8_t* const LastWindowEnd = BufferStart + DecodeBufferWindows * DecodeWindowSize;
 
+// Only the slide writes into the history (the decoders write from
+// BufferStart on), so an entry that never slid leaves it zero and the next
+// one need not clear it: most entries are shorter than the buffer.
+bool HistoryWritten = false;
+
 }  // namespace
 
 uint8_t* StartDecodeWindow() {
-    std::memset(DecodeBuffer, 0, DecodeWindowSize);
+    if (HistoryWritten) std::memset(DecodeBuffer, 0, DecodeWindowSize);
+    HistoryWritten = false;
     return BufferStart;
 }
 
@@ -52,6 +58,7 @@ DecodePlace FlushFullWindow(TransferState& t, const DecodeOutput& output, Decode
     // The last window becomes the history; the bytes past it follow.
     const uint8_t* const last = LastWindowEnd - DecodeWindowSize;
     std::memmove(DecodeBuffer, last, static_cast<size_t>(place.Out - last));
+    HistoryWritten = true;
     return {place.Out - DecodeBufferWindows * DecodeWindowSize, FirstWindowEnd(BufferStart)};
 }
 
