@@ -19,10 +19,14 @@ constexpr uint64_t SlotsPerWorker = 8;
 
 }  // namespace
 
-bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed) {
+bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths) {
     method_ = method;
     feed_ = feed;
-    workerCount_ = threads > 1 ? (threads < MaxAddThreads ? threads : MaxAddThreads) : 0;
+    // No more workers than paths: a host adding one file per call starts
+    // no thread at all.
+    if (threads > MaxAddThreads) threads = MaxAddThreads;
+    if (static_cast<uint32_t>(threads) > paths) threads = static_cast<int32_t>(paths);
+    workerCount_ = threads > 1 ? threads : 0;
     slotCount_ = workerCount_ > 0 ? SlotsPerWorker * static_cast<uint64_t>(workerCount_) : 1;
     slots_ = static_cast<FileJob*>(EngineAllocZeroed(sizeof(FileJob) * slotCount_));
     done_ = static_cast<bool*>(EngineAllocZeroed(sizeof(bool) * slotCount_));
@@ -47,6 +51,9 @@ bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed) {
 
 void AddPipeline::FeedAhead() {
     // fed_ and taken_ change on this thread alone; the lock publishes them.
+    // Slots are refilled a quarter of the ring at a time, so that a woken
+    // worker finds several jobs rather than one.
+    if (fed_ != 0 && fed_ - taken_ > slotCount_ - slotCount_ / 4) return;
     uint64_t added = 0;
     while (!feedEnded_ && fed_ + added < taken_ + slotCount_) {
         FileJob& job = SlotOf(fed_ + added);

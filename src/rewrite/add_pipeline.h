@@ -48,9 +48,10 @@ public:
     AddPipeline& operator=(const AddPipeline&) = delete;
     ~AddPipeline() { Stop(); }
 
-    // Prepares threads workers (1: none) compressing with method.  False with
-    // StatusNoMemory.
-    bool Start(int32_t threads, int32_t method, const JobFeed& feed);
+    // Prepares up to threads workers compressing with method, none for a
+    // single thread or a single path (paths: how many the feed may give at
+    // most).  False with StatusNoMemory.
+    bool Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths);
 
     // The job of the next listed file, at its turn; sourcePath is the path
     // the feed gave for it.  Without workers the file is compressed now with

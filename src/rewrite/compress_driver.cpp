@@ -126,9 +126,12 @@ int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative)
 // the files compressed ahead on the add threads.  False when the operation
 // must end; the work ahead is dropped then.
 bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
+    uint32_t paths = 0;
+    for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) ++paths;
     NodeFeed feed{list->Head, kept};
     AddPipeline pipeline;
-    if (!pipeline.Start(AddThreadCount(), Engine.Compression.CompressionMethod, JobFeed{FeedNextSource, &feed}))
+    if (!pipeline.Start(AddThreadCount(), Engine.Compression.CompressionMethod, JobFeed{FeedNextSource, &feed},
+                        paths))
         return false;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) {
         char relative[PathBufferSize], source[PathBufferSize];
