@@ -27,7 +27,7 @@ constexpr int32_t SignalExtracting = 2;
 constexpr int32_t SignalTesting = 11;
 
 void CloseArchive() {
-    CloseFile(Engine.ArchiveHandle);
+    if (Engine.ArchiveHandle != InvalidHandle) CloseFile(Engine.ArchiveHandle);
     Engine.ArchiveHandle = InvalidHandle;
 }
 
@@ -186,7 +186,8 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
 }
 
 void ExtractEntries(const ArcFileList* list) {
-    Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
+    if (Engine.ArchiveHandle == InvalidHandle)
+        Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
     if (Engine.ArchiveHandle == InvalidHandle) {
         SetStatus(StatusFileError);
         return;
@@ -243,8 +244,9 @@ void ExtractEntries(const ArcFileList* list) {
 void ExtractSelectedEntries(const FileMaskList* masks) {
     SetStatus(StatusOk);
     ArcFileList list = {0, nullptr, nullptr};
-    ScanArchive(&list, masks);
+    ScanArchiveKeepingItOpen(&list, masks);
     if (Status() == StatusOk) ExtractEntries(&list);
+    CloseArchive();
     ReleaseArcFileList(&list);
 }
 
@@ -252,10 +254,11 @@ void TestEveryEntry() {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
     ArcFileList list = {0, nullptr, nullptr};
-    const bool endMarkerFound = ScanArchive(&list, &everything);
+    const bool endMarkerFound = ScanArchiveKeepingItOpen(&list, &everything);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
     if (Status() == StatusOk) ExtractEntries(&list);
+    CloseArchive();
     // Entries that all pass do not make a whole archive: one cut behind an
     // entry (or at any header boundary) lacks its end marker, and a damaged
     // header hides every entry behind it.

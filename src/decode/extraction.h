@@ -35,7 +35,8 @@ constexpr int32_t OverwriteSkip = 1;
 constexpr int32_t OverwriteStop = 2;
 
 // Extracts (or, while Engine.NoOutput is set, tests) the valid entries of
-// list from the archive at Engine.ArchivePath, which it opens and closes.
+// list from the archive at Engine.ArchivePath, which it closes; it opens it
+// unless the scan left it open in Engine.ArchiveHandle.
 // An entry whose output path passes through a link below the output
 // directory ends the run with StatusLinkInPath; every file is created anew
 // (CreateOutputFile).

@@ -148,8 +148,7 @@ int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
                          (Chunk.AtEnd && pos <= Chunk.Start + Chunk.Length));
     if (!inside) {
         Chunk.Length = -1;
-        if (SeekFile(Engine.ArchiveHandle, pos, 0) < 0) return -1;
-        const int32_t got = ReadBytes(Chunk.Bytes, ReadAhead::Size, Engine.ArchiveHandle);
+        const int32_t got = ReadBytesAt(Engine.ArchiveHandle, pos, Chunk.Bytes, ReadAhead::Size);
         if (got < 0) return -1;
         Chunk.Handle = Engine.ArchiveHandle;
         Chunk.Start = pos;
@@ -233,7 +232,9 @@ void ReleaseArcFileList(ArcFileList* list) {
     list->Tail = nullptr;
 }
 
-bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
+namespace {
+
+bool Scan(ArcFileList* list, const FileMaskList* masks, bool keepOpen) {
     list->Count = 0;
     list->Head = nullptr;
     list->Tail = nullptr;
@@ -272,9 +273,17 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
         list->Tail = item;
         ++list->Count;
     }
-    CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = InvalidHandle;
+    if (!keepOpen || Status() != StatusOk) {
+        CloseFile(Engine.ArchiveHandle);
+        Engine.ArchiveHandle = InvalidHandle;
+    }
     return WalkEnd == ScanEnd::MarkerMet;
 }
+
+}  // namespace
+
+bool ScanArchive(ArcFileList* list, const FileMaskList* masks) { return Scan(list, masks, false); }
+
+bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) { return Scan(list, masks, true); }
 
 }  // namespace arj

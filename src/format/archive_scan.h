@@ -22,6 +22,10 @@ namespace arj {
 // of the file or at a header it could not read (a cut or damaged archive,
 // the status unchanged), or on a failure.
 bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
+// The same, but when the status is StatusOk afterwards the archive is left
+// open in Engine.ArchiveHandle (positioned anywhere) for the caller, which
+// closes it; so a run over the entries just listed does not open it again.
+bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks);
 
 // Where the walk of the last scan ended: at the end marker (MarkerMet), at the end of the
 // file (a cut archive, or a failure), or at a header that failed its checks.

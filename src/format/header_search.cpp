@@ -24,25 +24,32 @@ namespace arj {
 namespace {
 
 uint8_t SearchWindow[HeaderSearchWindow];
+// The file the window was read from, and whether it holds the whole file:
+// then the search for the first entry finds its window in it.
+FileHandle WindowHandle = InvalidHandle;
+bool WindowHoldsFile = false;
+int32_t WindowLength = 0;
 
 // Reads the window that starts at from; returns the bytes read or -1 with
 // the status set.
 int32_t ReadSearchWindow(FileHandle handle, int32_t from) {
-    if (SeekFile(handle, from, 0) < 0) {
-        SetStatus(StatusFileError);
-        return -1;
-    }
+    WindowHandle = InvalidHandle;
     const int32_t size = GetFileLength(handle);
     if (size < 0) {
         SetStatus(StatusSizeError);
         return -1;
     }
-    const int32_t wanted = size < HeaderSearchWindow ? size : HeaderSearchWindow;
-    const int32_t got = ReadBytes(SearchWindow, wanted, handle);
+    // Up to the end of the file: asking for more would cost another read.
+    const int32_t left = size > from ? size - from : 0;
+    const int32_t wanted = left < HeaderSearchWindow ? left : HeaderSearchWindow;
+    const int32_t got = ReadBytesAt(handle, from, SearchWindow, wanted);
     if (got < 0) {
         SetStatus(StatusFileError);
         return -1;
     }
+    WindowHandle = handle;
+    WindowHoldsFile = from == 0 && got == size;
+    WindowLength = got;
     return got;
 }
 
@@ -51,14 +58,13 @@ bool IsMainHeader(const uint8_t* data) {
     return GetU16(data + hdr::BasicSize) > hdr::FileType - 4 && data[hdr::FileType] == FileTypeMain;
 }
 
-// The first offset i < count - 30 that holds a header candidate (a main
-// header when mainOnly), or -1.
-int32_t FindCandidate(int32_t count, bool mainOnly) {
+// The first offset i < count - 30 of window that holds a header candidate
+// (a main header when mainOnly), or -1.
+int32_t FindCandidate(const uint8_t* window, int32_t count, bool mainOnly) {
     for (int32_t i = 0; i < count - 30; ++i) {
         // Cheap tests first: most offsets fail on the id.
-        if (SearchWindow[i] != HeaderIdLow || SearchWindow[i + 1] != HeaderIdHigh) continue;
-        if (IsHeaderCandidate(SearchWindow + i, count - i) && (!mainOnly || IsMainHeader(SearchWindow + i)))
-            return i;
+        if (window[i] != HeaderIdLow || window[i + 1] != HeaderIdHigh) continue;
+        if (IsHeaderCandidate(window + i, count - i) && (!mainOnly || IsMainHeader(window + i))) return i;
     }
     return -1;
 }
@@ -86,7 +92,7 @@ bool FindMainHeader(FileHandle handle) {
     SetStatus(StatusOk);
     const int32_t count = ReadSearchWindow(handle, 0);
     if (count < 0) return false;
-    const int32_t at = FindCandidate(count, true);
+    const int32_t at = FindCandidate(SearchWindow, count, true);
     if (at < 0) return false;
     const int32_t length = MeasureHeaderLength(handle, at, GetU16(SearchWindow + at + hdr::BasicSize),
                                                SearchWindow + at, count - at);
@@ -103,13 +109,24 @@ bool FindFirstEntry(FileHandle handle, int32_t* entryPos) {
     SetStatus(StatusOk);
     const int64_t from = static_cast<int64_t>(Engine.MainHeaderPos) + Engine.MainHeaderLength;
     if (from > INT32_MAX) return false;
-    const int32_t count = ReadSearchWindow(handle, static_cast<int32_t>(from));
-    if (count < 0) return false;
+    // The window of the main header's search, when it held the whole file,
+    // holds this one too: the bytes from there to the end of the file.
+    const uint8_t* window = SearchWindow;
+    int32_t count;
+    if (WindowHandle == handle && WindowHoldsFile) {
+        const int64_t left = static_cast<int64_t>(WindowLength) - from;
+        count = left > 0 ? static_cast<int32_t>(left) : 0;
+        window = SearchWindow + (count > 0 ? from : 0);
+        WindowHandle = InvalidHandle;  // handles are numbers a later file may get
+    } else {
+        count = ReadSearchWindow(handle, static_cast<int32_t>(from));
+        if (count < 0) return false;
+    }
     // A header (not the end marker) right behind the main header is the
     // first entry, sound or not.
-    const bool headerFollows = count >= 4 && SearchWindow[0] == HeaderIdLow && SearchWindow[1] == HeaderIdHigh &&
-                               GetU16(SearchWindow + hdr::BasicSize) != 0;
-    const int32_t at = headerFollows ? 0 : FindCandidate(count, false);
+    const bool headerFollows =
+        count >= 4 && window[0] == HeaderIdLow && window[1] == HeaderIdHigh && GetU16(window + hdr::BasicSize) != 0;
+    const int32_t at = headerFollows ? 0 : FindCandidate(window, count, false);
     if (at < 0) return false;
     *entryPos = static_cast<int32_t>(from) + at;
     return true;

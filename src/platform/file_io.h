@@ -30,6 +30,10 @@ FileHandle OpenFile(const char* path, const char* mode);
 FileHandle CreateNewFile(const char* path);
 // Returns the bytes read (0 at the end of the file), or -1.
 int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle);
+// Reads as SeekFile to pos (from the start) and then ReadBytes would, in
+// one system call where the system has one; the position afterwards is
+// unspecified.  The Seek and Read fault sites cover it, in that order.
+int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count);
 // Returns the bytes written (a short count means a full disk), or -1.
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle);
 // origin 0 start, 1 current, 2 end.  Returns the new position or -1.

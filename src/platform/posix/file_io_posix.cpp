@@ -157,6 +157,25 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return done;
 }
 
+int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
+    if (fault::ShouldFail(FaultSite::Seek)) return -1;
+    if (fault::ShouldFail(FaultSite::Read)) return -1;
+    int fd = FdOf(handle);
+    if (fd < 0 || count < 0 || pos < 0) return -1;
+    char* bytes = static_cast<char*>(buffer);
+    int32_t done = 0;
+    do {
+        ssize_t n = pread(fd, bytes + done, static_cast<size_t>(count - done), static_cast<off_t>(pos) + done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<int32_t>(n);
+    } while (done < count);
+    return done;
+}
+
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Write)) return -1;
     int fd = FdOf(handle);

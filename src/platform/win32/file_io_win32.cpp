@@ -82,6 +82,11 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return static_cast<int32_t>(done);
 }
 
+int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
+    if (SeekFile(handle, pos, 0) < 0) return -1;
+    return ReadBytes(buffer, count, handle);
+}
+
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Write)) return -1;
     if (count < 0) return -1;
