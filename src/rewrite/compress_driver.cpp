@@ -1,5 +1,6 @@
 #include "rewrite/compress_driver.h"
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -107,17 +108,28 @@ bool FeedNextSource(void* context, char* sourcePath) {
 
 // AddPath at the node's turn, with the file's job from the pipeline: the
 // path is looked at now, and a file the pipeline could not prepare is added
-// the direct way.
-int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative) {
+// the direct way.  *mostWritten receives how many bytes the entry can have
+// taken at most, or -1 when that is not known.
+int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative, int64_t* mostWritten) {
     const uint32_t attributes = GetAttributes(source);
     if (attributes == InvalidAttributes || (attributes & AttrDirectory) != 0) {
         pipeline.Pass();
-        if (attributes == InvalidAttributes) return SkipMissingPath(source);
+        if (attributes == InvalidAttributes) {
+            *mostWritten = 0;
+            return SkipMissingPath(source);
+        }
+        *mostWritten = HeaderBufferSize;
         return AddDirectoryEntry(source, relative, attributes) ? 1 : 0;
     }
     FileJob* job = pipeline.Take(source);
-    const int added = job->Outcome == JobOutcome::AtTurn ? AddFileEntry(source, relative, attributes)
-                                                         : WriteFileJob(*job, relative, attributes);
+    int added;
+    if (job->Outcome == JobOutcome::AtTurn) {
+        *mostWritten = -1;
+        added = AddFileEntry(source, relative, attributes);
+    } else {
+        *mostWritten = HeaderBufferSize + static_cast<int64_t>(job->DataSize);
+        added = WriteFileJob(*job, relative, attributes);
+    }
     pipeline.Release(job);
     return added;
 }
@@ -133,6 +145,9 @@ bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
     if (!pipeline.Start(AddThreadCount(), Engine.Compression.CompressionMethod, JobFeed{FeedNextSource, &feed},
                         paths))
         return false;
+    // How far the output can have come at most; unknown (-1) until first
+    // told.
+    int64_t reach = -1;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) {
         char relative[PathBufferSize], source[PathBufferSize];
         const NodePlan plan = PlanNode(node, kept, relative, source);
@@ -142,12 +157,18 @@ bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
         }
         if (plan == NodePlan::Kept) continue;
         CallFileNameProc(source, relative);
-        if (!AddNodePath(pipeline, source, relative)) return false;
+        int64_t written = 0;
+        if (!AddNodePath(pipeline, source, relative, &written)) return false;
         // Sizes and positions are 32-bit: an archive that would reach 2 GiB
-        // is refused here.
-        if (TellFile(Engine.OutputHandle) < 0) {
-            SetStatus(StatusFileError);
-            return false;
+        // is refused here.  The position is asked only when the entries
+        // since it was last told may have taken it that far.
+        reach = reach >= 0 && written >= 0 ? reach + written : -1;
+        if (reach < 0 || reach > INT32_MAX) {
+            reach = TellFile(Engine.OutputHandle);
+            if (reach < 0) {
+                SetStatus(StatusFileError);
+                return false;
+            }
         }
     }
     return true;
