@@ -64,13 +64,14 @@ void AttachArchive(const char* path) {
         SetStatus(StatusFileError);
         return;
     }
-    if (path == nullptr || !IsExistingFile(path)) {
-        SetStatus(StatusNotFound);
-        Engine.NewArchive = 1;
-        return;
-    }
-    const FileHandle archive = OpenFile(path, "rb");
+    // Opened first: only a failed open needs to know whether the file exists.
+    const FileHandle archive = path != nullptr ? OpenFile(path, "rb") : InvalidHandle;
     if (archive == InvalidHandle) {
+        if (path == nullptr || !IsExistingFile(path)) {
+            SetStatus(StatusNotFound);
+            Engine.NewArchive = 1;
+            return;
+        }
         SetStatus(StatusFileError);
         return;
     }
