@@ -258,6 +258,16 @@ inline uint32_t FirstShortChainOffset(MatchSearch& s, const MatchTables& t) {
 inline void FindMatch(MatchSearch& s, MatchTables& t) {
     const uint32_t p = s.Position;
     const uint32_t hp = s.Hash;
+    {
+        // The next position's chain head and its first candidate, fetched
+        // ahead while this search runs.
+        const uint32_t hn = t.PositionHashes[p + 1];
+        __builtin_prefetch(&t.LongChainFlags[hn]);
+        const uint32_t cn = t.HeadTable[hn];
+        __builtin_prefetch(t.Window + cn);
+        __builtin_prefetch(&t.ChainTable[cn & (ChainSize - 1)]);
+        __builtin_prefetch(&t.HeadTable[t.PositionHashes[p + 2]]);
+    }
     if (s.BestLength < 2) s.BestLength = 2;
     s.BestPosition = p;
     uint32_t h = hp;
