@@ -6,6 +6,8 @@
 // original.  Quote the figures relative to zlib: absolute speeds vary
 // between machines.
 //
+// BM_EngineCompressThreads runs 1 to 8 encoders at once, one per thread.
+//
 // The corpus directory (searched recursively) is taken from --corpus=DIR,
 // else from ARJ_BENCH_CORPUS, else ../shared/corpus beside the repository.
 // The engine reads each file through its file layer and writes the stream to
@@ -118,6 +120,37 @@ void BM_EngineCompress(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(CorpusBytes());
 }
 
+// Encoders side by side: each benchmark thread holds its own encoder and
+// codes the whole corpus per iteration into a sink that only counts, so the
+// figure (bytes per second over all threads, in real time) shows how the
+// encoder alone scales with the cores, as the adding threads use it.
+void BM_EngineCompressThreads(benchmark::State& state) {
+    const int method = static_cast<int>(state.range(0));
+    if (Corpus().empty()) {
+        state.SkipWithError(("no corpus files in " + CorpusDir).c_str());
+        return;
+    }
+    arj::Encoder* encoder = arj::CreateEncoder();
+    if (encoder == nullptr) {
+        state.SkipWithError("no memory for an encoder");
+        return;
+    }
+    const arj::ByteSink counter{[](void*, const uint8_t*, int32_t size) { return size; }, nullptr};
+    uint32_t failure = 0;
+    for (auto _ : state) {
+        for (const CorpusFile& file : Corpus()) {
+            const arj::FileHandle source = arj::OpenFile(file.EnginePath.c_str(), "rb");
+            arj::TransferState t{};
+            t.OriginalSize = static_cast<int32_t>(file.Bytes.size());
+            failure |= arj::EncodeSource(*encoder, source, method, t, counter, arj::ReadObserver{nullptr, nullptr});
+            arj::CloseFile(source);
+        }
+    }
+    arj::DestroyEncoder(encoder);
+    if (failure != 0) state.SkipWithError("the encoder failed");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CorpusBytes());
+}
+
 void BM_ZlibCompress(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     if (Corpus().empty()) {
@@ -166,6 +199,13 @@ void BM_LibdeflateCompress(benchmark::State& state) {
 }
 
 BENCHMARK(BM_EngineCompress)->ArgName("method")->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineCompressThreads)
+    ->ArgName("method")
+    ->Arg(1)
+    ->Arg(4)
+    ->ThreadRange(1, 8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibdeflateCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
