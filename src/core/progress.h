@@ -1,6 +1,8 @@
-// Progress reporting of a file's data transfer, and the chunk reader through
-// which the encoder takes in its source file.  Both work on the transfer
-// record they are given; the host's progress callback is the engine's.
+// Progress reporting of a file's data transfer, and the chunk readers that
+// take in a source file and count it (the encoder's reads through
+// ReadCountedChunk, which neither reports nor sets the status, so that it
+// can run on any thread).  All work on the transfer record they are given;
+// the host's progress callback is the engine's.
 #pragma once
 #include <cstdint>
 
