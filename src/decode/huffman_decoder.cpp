@@ -223,6 +223,7 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             // output and the entry's size shrink together, so one bound on
             // out stands for both.
             uint8_t* const fastStart = out;
+            const uint8_t* const inputEnd = c.Limit - FastInputMargin;
             uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
             if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
             uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
@@ -262,7 +263,7 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
                 entry = CharTable[PeekBits(c, CharTableBits)];
                 CopyMatch(out, distance, length);
                 out += length;
-            } while (out < fastEnd && codesLeft >= FastMarginCodes && c.Limit - c.Next >= FastInputMargin);
+            } while (out < fastEnd && codesLeft >= FastMarginCodes && c.Next <= inputEnd);
             left -= static_cast<int32_t>(out - fastStart);
             if (failed) {
                 SetStatus(StatusBadTable);
