@@ -258,6 +258,24 @@ TEST_F(AddThreads, ACancelEndsAsWithOneThread) {
     }
 }
 
+TEST_F(AddThreads, FilesPastTheMemoryBoundWaitTheirTurn) {
+    // A large file compressed at its turn while workers fill the memory
+    // held ahead with files just below their size limit: those past the
+    // bound wait until the calling thread has written others.
+    std::vector<std::string> paths = {"big.txt"};
+    const size_t each = static_cast<size_t>(arj::WorkerFileLimit) - 500000;
+    for (int i = 0; static_cast<int64_t>(i) * static_cast<int64_t>(each) < arj::HeldBytesLimit + 3 * arj::WorkerFileLimit; ++i) {
+        paths.push_back("held" + std::to_string(i) + ".txt");
+        Put(paths.back(), Text(each, 100 + static_cast<uint32_t>(i)));
+    }
+    const Run one = Add(1, paths);
+    ASSERT_EQ(one.Status, 0u);
+    const Run many = Add(8, paths);
+    EXPECT_EQ(many.Status, 0u);
+    EXPECT_EQ(Entries(many.Archive), Entries(one.Archive));
+    EXPECT_EQ(many.Log, one.Log);
+}
+
 // ---- A job written at its turn against the direct way ------------------------------
 
 class JobReplay : public AddThreads {
