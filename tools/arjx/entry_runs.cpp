@@ -1,8 +1,8 @@
 #include "entry_runs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 
 #include "host_callbacks.h"
 #include "paths.h"
@@ -33,11 +33,15 @@ bool EndsEveryRun(uint32_t status) {
     }
 }
 
-std::string DisplayName(const ListedEntry& entry) { return NameForDisplay(ToNativeForm(entry.engineName)); }
+std::string DisplayName(const EntryList& entries, size_t i) { return NameForDisplay(ToNativeForm(entries.Name(i))); }
+
+// A UNIX host as the listing names it: the header's host byte for folders,
+// the host code of the archive summary for files.
+bool MayBeUnixHost(int32_t hostOs) { return hostOs == 2 || hostOs == 5; }
 
 // Lists what masks select, as positions in entries; false when the engine
 // fails to list them.
-bool SelectedPositions(const EngineApi& api, const MaskList& masks, const std::map<uint64_t, size_t>& byHeader,
+bool SelectedPositions(const EngineApi& api, const MaskList& masks, const EntryList& entries,
                        std::vector<size_t>* positions) {
     ArcFileList list;
     api.InitArcFileList(&list);
@@ -47,8 +51,8 @@ bool SelectedPositions(const EngineApi& api, const MaskList& masks, const std::m
     for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
         if (item->Valid == 0) continue;
         const uint64_t headerPos = item->HeaderPos;  // a copy: the packed record leaves it unaligned
-        const auto found = byHeader.find(headerPos);
-        if (found != byHeader.end()) positions->push_back(found->second);
+        const size_t found = entries.Find(headerPos);
+        if (found != entries.size()) positions->push_back(found);
     }
     api.DoneArcFileList(&list);
     return ok;
@@ -59,8 +63,21 @@ bool SelectedPositions(const EngineApi& api, const MaskList& masks, const std::m
 const char kEndsEarly[] =
     "the archive ends early (no end marker: it was cut or a header is damaged); entries behind that point are lost";
 
-bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive,
-                 std::vector<ListedEntry>* entries, bool* endMarkerMissing) {
+size_t EntryList::Find(uint64_t headerPos) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), headerPos,
+                                     [](const ListedEntry& e, uint64_t pos) { return e.headerPos < pos; });
+    return at != entries_.end() && at->headerPos == headerPos ? static_cast<size_t>(at - entries_.begin()) : size();
+}
+
+void EntryList::Add(ListedEntry entry, const char* name, size_t length) {
+    entry.nameStart = static_cast<uint32_t>(names_.size());
+    entry.nameLength = static_cast<uint16_t>(length);
+    names_.append(name, length);
+    entries_.push_back(entry);
+}
+
+bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive, EntryList* entries,
+                 bool* endMarkerMissing) {
     ArcFileList list;
     api.InitArcFileList(&list);
     api.BuildArcFileList(&list, masks.Get());
@@ -69,12 +86,12 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
         // The engine passes over entries it marks invalid without naming them.
         if (item->Valid == 0) continue;
         ListedEntry entry;
-        entry.engineName.assign(item->Name, strnlen(item->Name, sizeof item->Name));
+        const size_t length = strnlen(item->Name, sizeof item->Name);
         entry.dosStamp = item->DosStamp;
         entry.headerPos = item->HeaderPos;
-        entry.folder = (item->Attributes & 0x10) != 0 ||
-                       (!entry.engineName.empty() && entry.engineName.back() == '\\');
-        entries->push_back(entry);
+        entry.folder = (item->Attributes & 0x10) != 0 || (length > 0 && item->Name[length - 1] == '\\');
+        entry.unixHost = MayBeUnixHost(item->HostOs);
+        entries->Add(entry, item->Name, length);
     }
     api.DoneArcFileList(&list);
     ArchiveInfo info{};
@@ -90,12 +107,10 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
     return true;
 }
 
-int RunOverEntries(const EngineApi& api, const std::string& archive, const std::vector<ListedEntry>& entries,
-                   RunState* state, const EngineRun& run, EntryRuns* runs) {
+int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries, RunState* state,
+                   const EngineRun& run, EntryRuns* runs) {
     runs->outcomes.assign(entries.size(), EntryOutcome::NotReached);
     runs->outputs.assign(entries.size(), std::string());
-    std::map<uint64_t, size_t> byHeader;
-    for (size_t i = 0; i < entries.size(); ++i) byHeader[entries[i].headerPos] = i;
 
     size_t start = 0;
     bool first = true;
@@ -110,14 +125,19 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const std::
             for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
         } else {
             for (size_t i = start; i < entries.size(); ++i) {
-                if (!rest.Append(entries[i].engineName)) return ReportStatus(state->bar, archive, StatusNoMemory);
+                if (!rest.Append(entries.Name(i))) return ReportStatus(state->bar, archive, StatusNoMemory);
             }
-            if (!SelectedPositions(api, rest, byHeader, &order))
+            if (!SelectedPositions(api, rest, entries, &order))
                 return ReportStatus(state->bar, archive, api.GetArchiveStatus());
         }
         state->named = 0;
+        state->lastOutput.clear();
         state->outputPaths.clear();
         state->keptFiles.clear();
+        // Which output paths the callbacks keep, by the order of this run.
+        state->outputWanted.assign(order.size(), false);
+        for (size_t k = 0; k < order.size(); ++k)
+            state->outputWanted[k] = entries[order[k]].folder || entries[order[k]].unixHost;
         api.SetArchiveStatus(0);
         run(first ? nullptr : rest.Get());
         first = false;
@@ -128,7 +148,7 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const std::
             const size_t at = order[k];
             runs->outcomes[at] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept
                                                                                     : EntryOutcome::Done;
-            if (k < state->outputPaths.size()) runs->outputs[at] = state->outputPaths[k];
+            if (k < state->outputPaths.size()) runs->outputs[at] = std::move(state->outputPaths[k]);
         }
         if (status == StatusOk) return kExitSuccess;
 
@@ -148,19 +168,20 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const std::
         ++runs->failed;
 
         std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
-        const std::string output = garbled ? std::string() : runs->outputs[failed];
+        // The failing entry is the one named last (a garbled one is not named).
+        const std::string output = garbled ? std::string() : state->lastOutput;
         if (status == StatusFileError && !output.empty()) {
             const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
             if (!reason.empty()) {
                 message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
                           std::to_string(status) + ")";
                 if (reason == "no space left on the device" || reason == "no space left on the disk") {
-                    PrintError(state->bar, archive + ": " + DisplayName(entries[failed]), message);
+                    PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
                     return kExitArchiveError;
                 }
             }
         }
-        PrintError(state->bar, archive + ": " + DisplayName(entries[failed]), message);
+        PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
         start = failed + 1;
     }
     return kExitSuccess;

@@ -17,25 +17,47 @@ class MaskList;
 struct RunState;
 
 // An entry as BuildArcFileList lists it, kept for the runs and for what the
-// tool restores after them.
+// tool restores after them.  Its name lives in the list's shared buffer, so
+// an archive of 100,000 entries costs a few MB here, not one record each.
 struct ListedEntry {
-    std::string engineName;  // the stored name in the engine's form; as a mask it selects the entry
-    uint32_t dosStamp = 0;
     uint64_t headerPos = 0;
+    uint32_t dosStamp = 0;
+    uint32_t nameStart = 0;   // in EntryList's names
+    uint16_t nameLength = 0;  // at most 271 (the listing's name field)
     bool folder = false;
+    bool unixHost = false;    // the header may keep UNIX permission bits (it tells for sure)
+};
+
+// The listed entries in archive order (their header positions increase).
+class EntryList {
+public:
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const ListedEntry& operator[](size_t i) const { return entries_[i]; }
+    // The stored name in the engine's form; as a mask it selects the entry.
+    std::string Name(size_t i) const { return names_.substr(entries_[i].nameStart, entries_[i].nameLength); }
+    // The entry whose header lies at headerPos, or size() when none.
+    size_t Find(uint64_t headerPos) const;
+    void Add(ListedEntry entry, const char* name, size_t length);
+
+private:
+    std::vector<ListedEntry> entries_;
+    std::string names_;
 };
 
 // The entries masks select, in archive order.  False (with the message
 // printed) when the archive cannot be read; endMarkerMissing tells whether
 // the archive ends early.
-bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive,
-                 std::vector<ListedEntry>* entries, bool* endMarkerMissing);
+bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive, EntryList* entries,
+                 bool* endMarkerMissing);
 
 enum class EntryOutcome : uint8_t { NotReached, Done, Kept, Failed };
 
 struct EntryRuns {
     std::vector<EntryOutcome> outcomes;  // per entry of the list
-    std::vector<std::string> outputs;    // per entry: the output path the engine named (extraction)
+    // Per entry: the output path the engine named, kept only where the tool
+    // restores something after the runs (folders, entries from UNIX hosts).
+    std::vector<std::string> outputs;
     int failed = 0;
 };
 
@@ -48,7 +70,7 @@ using EngineRun = std::function<void(const FileMaskList* masks)>;
 // not an entry's (the archive cannot be read, Ctrl-C or quit, out of
 // memory, the disk full) ends it: then it returns the exit code after the
 // message; else kExitSuccess, also when entries failed.
-int RunOverEntries(const EngineApi& api, const std::string& archive, const std::vector<ListedEntry>& entries,
+int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries,
                    RunState* state, const EngineRun& run, EntryRuns* runs);
 
 // The warning for an archive whose walk did not meet its end marker.

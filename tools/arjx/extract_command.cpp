@@ -39,7 +39,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
     if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
-    std::vector<ListedEntry> entries;
+    EntryList entries;
     bool endMarkerMissing = false;
     if (!ListEntries(api, masks, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
     if (entries.empty() && !line.operands.empty()) {

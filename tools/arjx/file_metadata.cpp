@@ -1,6 +1,8 @@
 #include "file_metadata.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "paths.h"
@@ -9,8 +11,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 #endif
 
 namespace arjx {
@@ -20,15 +24,55 @@ namespace {
 #ifndef _WIN32
 const int32_t kHostUnix = 2;
 
+// The archive read in large pieces: the headers asked for lie in order
+// (increasing for the files, decreasing for the folders) and mostly close
+// together, so most come from the piece in memory.
+class HeaderReader {
+public:
+    explicit HeaderReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~HeaderReader() {
+        if (fd_ >= 0) close(fd_);
+    }
+    HeaderReader(const HeaderReader&) = delete;
+    HeaderReader& operator=(const HeaderReader&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // The count bytes at pos; false when the archive ends before them.
+    bool Read(uint64_t pos, unsigned char* out, size_t count) {
+        if (pos < start_ || pos + count > start_ + length_) {
+            // Going back (the folders, deepest last first), the piece ends
+            // with what is asked for.
+            const bool back = pos < start_ && length_ > 0;
+            length_ = 0;
+            start_ = back && pos + count > sizeof piece_ ? pos + count - sizeof piece_ : back ? 0 : pos;
+            while (length_ < sizeof piece_) {
+                const ssize_t got = pread(fd_, piece_ + length_, sizeof piece_ - length_,
+                                          static_cast<off_t>(start_ + length_));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                length_ += static_cast<size_t>(got);
+            }
+            if (count > length_) return false;
+        }
+        std::memcpy(out, piece_ + (pos - start_), count);
+        return true;
+    }
+
+private:
+    int fd_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    unsigned char piece_[65536];
+};
+
 // The permission bits an entry's local header keeps: the access-mode word
 // of a header from a UNIX host holds the file's mode.  The engine lists the
 // header's position but passes the word on only as DOS attributes, so the
 // tool reads it from the archive itself, and takes the host from the header
 // too.
-bool ReadUnixMode(std::FILE* archive, uint64_t headerPos, unsigned* mode) {
+bool ReadUnixMode(HeaderReader& archive, uint64_t headerPos, unsigned* mode) {
     unsigned char header[32];
-    if (std::fseek(archive, static_cast<long>(headerPos), SEEK_SET) != 0) return false;
-    if (std::fread(header, 1, sizeof header, archive) != sizeof header) return false;
+    if (!archive.Read(headerPos, header, sizeof header)) return false;
     if (header[0] != 0x60 || header[1] != 0xEA || header[7] != kHostUnix) return false;
     *mode = header[30] | (header[31] << 8);
     return true;
@@ -70,20 +114,21 @@ void SetFolderStamp(const std::string& path, uint32_t dosStamp) {
 
 }  // namespace
 
-void RestoreEntryMetadata(const std::string& archive, const std::vector<ListedEntry>& entries,
-                          const EntryRuns& runs) {
+void RestoreEntryMetadata(const std::string& archive, const EntryList& entries, const EntryRuns& runs) {
 #ifdef _WIN32
     (void)archive;  // DOS attributes and file stamps are the engine's; folders need no archive
 #else
-    std::FILE* file = std::fopen(archive.c_str(), "rb");
+    // The listing names the host: only a UNIX host's headers keep the bits.
+    HeaderReader reader(archive);
+    HeaderReader* file = reader.IsOpen() ? &reader : nullptr;
     const mode_t umaskBits = umask(0);
     umask(umaskBits);
     // Files first; a folder's bits come after its contents, since a folder
     // without write permission would refuse them.
     for (size_t i = 0; file != nullptr && i < entries.size(); ++i) {
         unsigned mode = 0;
-        if (runs.outcomes[i] != EntryOutcome::Done || entries[i].folder) continue;
-        if (ReadUnixMode(file, entries[i].headerPos, &mode))
+        if (runs.outcomes[i] != EntryOutcome::Done || entries[i].folder || !entries[i].unixHost) continue;
+        if (ReadUnixMode(*file, entries[i].headerPos, &mode))
             SetMode(PathFromAnsi(ToNativeForm(runs.outputs[i])), mode, umaskBits);
     }
 #endif
@@ -95,13 +140,10 @@ void RestoreEntryMetadata(const std::string& archive, const std::vector<ListedEn
         SetFolderStamp(path, entries[i].dosStamp);
 #ifndef _WIN32
         unsigned mode = 0;
-        if (file != nullptr && ReadUnixMode(file, entries[i].headerPos, &mode))
+        if (file != nullptr && entries[i].unixHost && ReadUnixMode(*file, entries[i].headerPos, &mode))
             SetMode(path, mode, umaskBits);
 #endif
     }
-#ifndef _WIN32
-    if (file != nullptr) std::fclose(file);
-#endif
 }
 
 }  // namespace arjx

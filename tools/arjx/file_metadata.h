@@ -13,7 +13,7 @@ namespace arjx {
 
 // Restores what it can for every entry the runs extracted; archive is the
 // archive's native path, read for the permission bits.
-void RestoreEntryMetadata(const std::string& archive, const std::vector<ListedEntry>& entries,
+void RestoreEntryMetadata(const std::string& archive, const EntryList& entries,
                           const EntryRuns& runs);
 
 }  // namespace arjx

@@ -45,7 +45,9 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
         } else {
             state->lastDestination = NameForDisplay(path);
         }
-        state->outputPaths.push_back(path);
+        const size_t k = state->outputPaths.size();
+        state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path : std::string());
+        state->lastOutput = path;
         state->keptFiles.push_back(false);
     }
     state->bar->SetItem(state->lastName);
@@ -124,6 +126,7 @@ int32_t ARJCALLBACK OnNextDisk(void* user, const char* nextVolumePath, int32_t v
     if (!IsTerminal(stdin)) return 1;  // nobody to ask: the disk counts as in place
     state->bar->Hide();
     const std::string name = PathForDisplay(ToNativeForm(nextVolumePath != nullptr ? nextVolumePath : ""));
+    std::fflush(stdout);
     std::fprintf(stderr, "Insert the disk for volume %d (%s) and press Enter, or q and Enter to stop: ",
                  static_cast<int>(volumeNumber), name.c_str());
     std::fflush(stderr);
@@ -146,9 +149,9 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 
 void RemoveLastOutput(RunState* state) {
     if (!state->removeOutputs || state->outputPaths.empty() || state->scratchFolder.empty()) return;
-    const std::string& last = state->outputPaths.back();
+    const std::string& last = state->lastOutput;
     if (last.compare(0, state->scratchFolder.size(), state->scratchFolder) != 0) return;
-    const std::string path = PathFromAnsi(ToNativeForm(state->outputPaths.back()));
+    const std::string path = PathFromAnsi(ToNativeForm(last));
     if (KindOf(path) == PathKind::File) RemoveFile(path);
 }
 

@@ -40,9 +40,13 @@ struct RunState {
     std::string lastDestination;   // its output path (extraction) as shown, native form
     std::string lastSource;        // the path on disk (adding), native form
     // Extraction, per entry named in this run: the output path in full
-    // (native form) and whether the existing file there was kept.
+    // (native form), kept only where outputWanted says so (empty otherwise),
+    // and whether the existing file there was kept; lastOutput is the path
+    // of the entry named last.
     std::vector<std::string> outputPaths;
+    std::vector<bool> outputWanted;
     std::vector<bool> keptFiles;
+    std::string lastOutput;
     // Testing by extraction into a scratch folder: each output file is
     // removed once the next entry is named (and by RemoveLastOutput).
     bool removeOutputs = false;

@@ -69,8 +69,12 @@ void ProgressBar::Hide() {
 
 void ProgressBar::PrintLine(std::FILE* stream, const std::string& line) {
     Hide();
+    // A line on standard error follows every line before it on standard
+    // output; a line on standard output waits in its buffer unless the bar
+    // is drawn, which must not overwrite it.
+    if (stream != stdout) std::fflush(stdout);
     std::fprintf(stream, "%s\n", line.c_str());
-    std::fflush(stream);
+    if (stream != stdout || enabled_) std::fflush(stream);
 }
 
 }  // namespace arjx

@@ -58,6 +58,7 @@ void PrintError(ProgressBar* bar, const std::string& subject, const std::string&
     if (bar != nullptr) {
         bar->PrintLine(stderr, line);
     } else {
+        std::fflush(stdout);  // the lines before it come first, wherever both streams go
         std::fprintf(stderr, "%s\n", line.c_str());
     }
 }

@@ -42,6 +42,7 @@ int TerminalColumns(std::FILE* stream) {
 
 ReplaceAnswer AskReplace(const std::string& name) {
     for (;;) {
+        std::fflush(stdout);  // the line of the entry asked about
         std::fprintf(stderr, "Replace the existing file %s? [y]es, [n]o, [a]ll, [q]uit: ", name.c_str());
         std::fflush(stderr);
         char line[256];

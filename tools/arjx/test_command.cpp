@@ -51,7 +51,7 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList everything(api);
     if (!BuildMaskList(std::vector<std::string>(), &everything)) return kExitArchiveError;
-    std::vector<ListedEntry> entries;
+    EntryList entries;
     bool endMarkerMissing = false;
     if (!ListEntries(api, everything, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
 
