@@ -1,11 +1,18 @@
 // Listing speed: attach to a generated archive of many small entries and
 // build its full entry list, as a file manager does when it opens an archive.
+// Beside it, the peak memory (resident set) of arjx listing and testing the
+// archive of 100,000 entries, the program beside this one run with its
+// output sent to a file: the counter peak_MB.
 #include <benchmark/benchmark.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "arjengine.h"
@@ -82,6 +89,53 @@ void ListArchive(benchmark::State& state) {
 
 // 100,000 entries without data, and with 1,000 bytes of data each.
 BENCHMARK(ListArchive)->Args({100000, 0})->Args({100000, 1000})->Unit(benchmark::kMillisecond);
+
+// The folder of this program, where arjx is built too.
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string folder(path, static_cast<size_t>(length));
+    return folder.substr(0, folder.rfind('/'));
+}
+
+// Runs arjx COMMAND on the archive and returns its peak resident set in
+// KB, or -1 when it could not run or failed.
+long PeakOfArjx(const char* command, const std::string& archive, const std::string& output) {
+    const std::string tool = ProgramFolder() + "/arjx";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(tool.c_str(), "arjx", command, archive.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+void ArjxPeakMemory(benchmark::State& state, const char* command) {
+    const std::string path = MakeArchive(100000, 0);
+    std::string native = path;
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    const std::string output = native + ".out";
+    long peak = -1;
+    for (auto _ : state) {
+        peak = PeakOfArjx(command, native, output);
+        if (peak < 0) state.SkipWithError("arjx failed");
+    }
+    state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    std::remove(native.c_str());
+    std::remove(output.c_str());
+}
+
+BENCHMARK_CAPTURE(ArjxPeakMemory, list, "l")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ArjxPeakMemory, test, "t")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

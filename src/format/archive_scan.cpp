@@ -115,10 +115,9 @@ ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
 ScanEnd WalkEnd = ScanEnd::FileEnd;
 
 // The checks a local header passes before it is used, on the bytes read
-// from its id (got of them, the rest of HeaderBuffer zeros).  Sets WalkEnd
-// when the header ends the walk.
-bool IsSoundHeader(int32_t got, HeaderView* view) {
-    const uint8_t* h = HeaderBuffer;
+// from its id (h, HeaderBufferSize bytes: got of them read, the rest zeros).
+// Sets WalkEnd when the header ends the walk.
+bool IsSoundHeader(const uint8_t* h, int32_t got, HeaderView* view) {
     if (got < 4) return false;  // the end of the file
     const int32_t basicSize = GetU16(h + hdr::BasicSize);
     const bool id = h[0] == HeaderIdLow && h[1] == HeaderIdHigh;
@@ -162,23 +161,37 @@ int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
     return copied;
 }
 
+// The HeaderBufferSize bytes at pos (got of them in the file, the rest read
+// as zeros): right in the chunk when it holds them all, else copied into
+// HeaderBuffer.  Null when a read fails.
+const uint8_t* HeaderBytesAt(int32_t pos, int32_t* got) {
+    if (Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
+        static_cast<int64_t>(pos) + HeaderBufferSize <= static_cast<int64_t>(Chunk.Start) + Chunk.Length) {
+        *got = HeaderBufferSize;
+        return Chunk.Bytes + (pos - Chunk.Start);
+    }
+    *got = ReadArchiveAt(pos, HeaderBuffer, HeaderBufferSize);
+    if (*got < 0) return nullptr;
+    std::memset(HeaderBuffer + *got, 0, sizeof HeaderBuffer - static_cast<size_t>(*got));
+    return HeaderBuffer;
+}
+
 }  // namespace
 
 int ReadNextHeader(ArcFileItem* item, char* name) {
     const int32_t pos = Engine.ScanPos;
     if (pos < 0) return 0;
     item->HeaderPos = static_cast<uint32_t>(pos);
-    const int32_t got = ReadArchiveAt(pos, HeaderBuffer, HeaderBufferSize);
-    if (got < 0) {
+    // Whatever a short header leaves unread reads as zeros.
+    int32_t got = 0;
+    const uint8_t* h = HeaderBytesAt(pos, &got);
+    if (h == nullptr) {
         SetStatus(StatusFileError);
         return 0;
     }
-    // Whatever a short header leaves unread reads as zeros.
-    std::memset(HeaderBuffer + got, 0, sizeof HeaderBuffer - static_cast<size_t>(got));
     HeaderView view;
-    if (!IsSoundHeader(got, &view)) return 0;
+    if (!IsSoundHeader(h, got, &view)) return 0;
 
-    const uint8_t* h = HeaderBuffer;
     const uint8_t hostSystem = h[hdr::HostSystem];
     const uint8_t fileType = h[hdr::FileType];
     const uint32_t compressed = GetU32(h + hdr::CompressedSize);
@@ -199,7 +212,7 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
     if (!TakeComment(view, hostSystem == HostUnix, item)) return 0;
 
-    const int32_t length = MeasureHeaderLength(Engine.ArchiveHandle, pos, view.BasicSize, HeaderBuffer, got);
+    const int32_t length = MeasureHeaderLength(Engine.ArchiveHandle, pos, view.BasicSize, h, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
     item->HeaderLength = length;
     // The walk only moves forward and stays below 2 GiB; otherwise this entry
