@@ -10,6 +10,8 @@
 // subtables fit the capacity (see TableCapacity).
 #include "decode/decode_tables.h"
 
+#include <algorithm>
+
 namespace arj {
 namespace {
 
@@ -34,10 +36,24 @@ void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
                       int tableCapacity, EntryKind kind) {
     if (symbolCount > CharSymbolCount) return false;
-    uint32_t count[MaxCodeLength + 1] = {};
-    for (int s = 0; s < symbolCount; ++s) {
-        if (lengths[s] > MaxCodeLength) return false;
-        ++count[lengths[s]];
+    // Counted in four interleaved histograms: with one, each increment of a
+    // length that repeats (the zeros of unused symbols, mostly) waits for
+    // the store of the one before.  A length above 16 lands in a count of
+    // its own that refuses the code.
+    uint32_t counts[4][MaxCodeLength + 2] = {};
+    constexpr uint32_t TooLong = MaxCodeLength + 1;
+    int first = 0;
+    for (; first + 4 <= symbolCount; first += 4)
+        for (int k = 0; k < 4; ++k) ++counts[k][std::min<uint32_t>(lengths[first + k], TooLong)];
+    for (; first < symbolCount; ++first) ++counts[0][std::min<uint32_t>(lengths[first], TooLong)];
+    uint32_t count[MaxCodeLength + 1];
+    for (uint32_t l = 0; l <= TooLong; ++l) {
+        const uint32_t n = counts[0][l] + counts[1][l] + counts[2][l] + counts[3][l];
+        if (l == TooLong) {
+            if (n != 0) return false;
+        } else {
+            count[l] = n;
+        }
     }
     // Summed in 32 bits: at most 510 codes of 2^15 each, no wrap-around.
     uint32_t space = 0;
