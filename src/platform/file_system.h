@@ -46,6 +46,10 @@ void ResetToArchiveAttribute(const char* path);
 // Stamp of the file's last-write time as a local-time MS-DOS stamp; a time
 // outside 1980..2107 gives date 0x41 and time 0.  0 on success, -1 otherwise.
 int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
+// GetFileDosStamp and GetFileLength of an open file from one query of the
+// system (adding asks both of every file).  0, or -1 when either would
+// fail; the Seek fault site covers it, as it does the length query.
+int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut);
 // Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
 int SetFileDosStamp(FileHandle handle, uint32_t stamp);
 // The current local time as an MS-DOS stamp.

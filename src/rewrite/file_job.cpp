@@ -123,7 +123,8 @@ void ClearFileJob(FileJob& job) {
 bool OpenFileJob(FileJob& job, int32_t sizeLimit) {
     job.Source = OpenFile(job.SourcePath, "rb");
     if (job.Source == InvalidHandle) return false;
-    const int32_t size = GetFileDosStamp(job.Source, &job.Stamp) == 0 ? GetFileLength(job.Source) : -1;
+    int32_t size = -1;
+    if (GetFileStampAndLength(job.Source, &job.Stamp, &size) != 0) size = -1;
     if (size == 0) {
         job.Outcome = JobOutcome::Empty;
         job.Transfer.Crc = 0xFFFFFFFFu;

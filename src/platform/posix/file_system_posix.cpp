@@ -140,6 +140,17 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
     return 0;
 }
 
+int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut) {
+    if (fault::ShouldFail(FaultSite::Seek)) return -1;
+    struct stat info;
+    if (fstat(FdOf(handle), &info) != 0 || info.st_size > INT32_MAX) return -1;
+    uint32_t stamp;
+    if (!LocalStampOf(static_cast<int64_t>(info.st_mtim.tv_sec), &stamp, false)) return -1;
+    *stampOut = stamp;
+    *lengthOut = static_cast<int32_t>(info.st_size);
+    return 0;
+}
+
 int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     time_t when;
     if (!UnixTimeOfDosStamp(stamp, &when)) return -1;

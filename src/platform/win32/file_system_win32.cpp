@@ -88,6 +88,18 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
     return 0;
 }
 
+int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut) {
+    if (fault::ShouldFail(FaultSite::Seek)) return -1;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(HandleOf(handle), &info)) return -1;
+    if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFFu) return -1;
+    FILETIME local;
+    if (!FileTimeToLocalFileTime(&info.ftLastWriteTime, &local)) return -1;
+    *stampOut = StampOfLocalTime(local, false);
+    *lengthOut = static_cast<int32_t>(info.nFileSizeLow);
+    return 0;
+}
+
 int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     CivilTime civil;
     if (!DosStampToCivil(stamp, &civil)) return -1;
