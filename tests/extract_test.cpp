@@ -588,6 +588,38 @@ TEST_F(Extraction, EmptyEntryAndNothingSelected) {
     SetSetSignalProc(nullptr, nullptr);
 }
 
+// Runs over many entries: every one comes back with its own name, data and
+// the run's total; when the run's list cannot grow, the run ends with
+// StatusNoMemory before anything is written.
+TEST_F(Extraction, ManyEntriesComeBackAndAFullMemoryWritesNothing) {
+    std::vector<EntrySpec> entries;
+    int64_t expected = 0;
+    for (int i = 0; i < 300; ++i) {
+        const std::string data = std::string(static_cast<size_t>(i % 17), 'a') + std::to_string(i);
+        entries.push_back(Stored("d" + std::to_string(i % 7) + "/" + std::string(static_cast<size_t>(i % 40), 'n') +
+                                     std::to_string(i) + ".txt",
+                                 data));
+        expected += static_cast<int64_t>(data.size());
+    }
+    AttachBuilt(arjtest::MakeArchive(entries));
+    int64_t total = -1;
+    SetSetSignalProc(&total, [](void* user, int64_t t, int32_t) { *static_cast<int64_t*>(user) = t; });
+    arj::fault::FailAt(arj::FaultSite::Alloc, 3);
+    ExtractAll();
+    arj::fault::Reset();
+    EXPECT_EQ(GetArchiveStatus(), StatusNoMemory);
+    EXPECT_TRUE(out.List().empty());
+    SetArchiveStatus(0);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(total, expected);
+    for (const EntrySpec& entry : entries)
+        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(entry.Name)), entry.Data) << entry.Name;
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    SetSetSignalProc(nullptr, nullptr);
+}
+
 TEST_F(Extraction, StoppedProgressRemovesThePartFile) {
     const std::string big(200000, 'q');
     for (int32_t keep : {0, 1}) {

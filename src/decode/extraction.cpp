@@ -43,12 +43,11 @@ void DiscardOutput(const char* outputPath, const char* tempPath, bool keepAllowe
         DeletePath(tempPath[0] != 0 ? tempPath : outputPath);
 }
 
-void SignalRunStart(const ArcFileList* list) {
+void SignalRunStart(const RunList& list) {
     const auto& slot = Engine.Callbacks.SignalProc;
     if (slot.Proc == nullptr) return;
     int64_t total = 0;
-    for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next)
-        total += static_cast<int64_t>(entry->OriginalSize);
+    for (int32_t i = 0; i < list.Count; ++i) total += static_cast<int64_t>(list.Entries[i].OriginalSize);
     slot.Proc(slot.User, total, Engine.Testing ? SignalTesting : SignalExtracting);
 }
 
@@ -185,7 +184,7 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
     }
 }
 
-void ExtractEntries(const ArcFileList* list) {
+void ExtractEntries(const RunList& list) {
     if (Engine.ArchiveHandle == InvalidHandle)
         Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
     if (Engine.ArchiveHandle == InvalidHandle) {
@@ -195,8 +194,10 @@ void ExtractEntries(const ArcFileList* list) {
     SignalRunStart(list);
     ForgetCheckedFolders();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
-    for (const ArcFileItem* entry = list->Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Valid == 0) continue;
+    ArcFileItem item;
+    const ArcFileItem* entry = &item;
+    for (int32_t index = 0; index < list.Count; ++index) {
+        LoadRunEntry(list, index, &item);
         if (entry->Garbled) {
             SetStatus(StatusGarbled);
             break;
@@ -243,21 +244,21 @@ void ExtractEntries(const ArcFileList* list) {
 
 void ExtractSelectedEntries(const FileMaskList* masks) {
     SetStatus(StatusOk);
-    ArcFileList list = {0, nullptr, nullptr};
-    ScanArchiveKeepingItOpen(&list, masks);
-    if (Status() == StatusOk) ExtractEntries(&list);
+    RunList list = EmptyRunList;
+    ScanArchiveForRun(&list, masks);
+    if (Status() == StatusOk) ExtractEntries(list);
     CloseArchive();
-    ReleaseArcFileList(&list);
+    ReleaseRunList(&list);
 }
 
 void TestEveryEntry() {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
-    ArcFileList list = {0, nullptr, nullptr};
-    const bool endMarkerFound = ScanArchiveKeepingItOpen(&list, &everything);
+    RunList list = EmptyRunList;
+    const bool endMarkerFound = ScanArchiveForRun(&list, &everything);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
-    if (Status() == StatusOk) ExtractEntries(&list);
+    if (Status() == StatusOk) ExtractEntries(list);
     CloseArchive();
     // Entries that all pass do not make a whole archive: one cut behind an
     // entry (or at any header boundary) lacks its end marker, and a damaged
@@ -265,7 +266,7 @@ void TestEveryEntry() {
     if (Status() == StatusOk && !endMarkerFound) SetStatus(DamageStatusOfLastScan());
     Engine.Testing = 0;
     Engine.NoOutput = 0;
-    ReleaseArcFileList(&list);
+    ReleaseRunList(&list);
 }
 
 }  // namespace arj

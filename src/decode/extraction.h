@@ -12,6 +12,7 @@
 #include "arjengine.h"
 #include "core/transfer_state.h"
 #include "decode/window_flush.h"
+#include "format/archive_scan.h"
 #include "platform/file_io.h"
 
 namespace arj {
@@ -34,13 +35,13 @@ constexpr int32_t OverwriteReplace = 0;
 constexpr int32_t OverwriteSkip = 1;
 constexpr int32_t OverwriteStop = 2;
 
-// Extracts (or, while Engine.NoOutput is set, tests) the valid entries of
-// list from the archive at Engine.ArchivePath, which it closes; it opens it
+// Extracts (or, while Engine.NoOutput is set, tests) the entries of list
+// from the archive at Engine.ArchivePath, which it closes; it opens it
 // unless the scan left it open in Engine.ArchiveHandle.
 // An entry whose output path passes through a link below the output
 // directory ends the run with StatusLinkInPath; every file is created anew
 // (CreateOutputFile).
-void ExtractEntries(const ArcFileList* list);
+void ExtractEntries(const RunList& list);
 // What to do with an entry whose output path exists: without an
 // OkToReplaceProc, with OverwriteAll or for a directory entry it is replaced
 // without a question; otherwise the host answers.  Where it is replaced

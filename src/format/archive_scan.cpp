@@ -247,10 +247,62 @@ void ReleaseArcFileList(ArcFileList* list) {
 
 namespace {
 
-bool Scan(ArcFileList* list, const FileMaskList* masks, bool keepOpen) {
-    list->Count = 0;
-    list->Head = nullptr;
-    list->Tail = nullptr;
+// Grows block (count of size bytes each, capacity of them) to hold one
+// more; false when out of memory, the block left as it was.
+bool MakeRoom(void** block, uint32_t count, uint32_t* capacity, size_t size, uint32_t more) {
+    if (static_cast<uint64_t>(count) + more <= *capacity) return true;
+    uint64_t grown = *capacity < 64 ? 64 : static_cast<uint64_t>(*capacity) * 2;
+    while (grown < static_cast<uint64_t>(count) + more) grown *= 2;
+    if (grown * size > INT32_MAX) return false;
+    void* bigger = EngineAlloc(static_cast<size_t>(grown * size));
+    if (bigger == nullptr) return false;
+    if (count > 0) std::memcpy(bigger, *block, count * size);
+    EngineFree(*block);
+    *block = bigger;
+    *capacity = static_cast<uint32_t>(grown);
+    return true;
+}
+
+// Appends the entry the scan read to a run list; false when out of memory.
+bool AddRunEntry(RunList* list, const ArcFileItem& work) {
+    uint32_t capacity = static_cast<uint32_t>(list->Capacity);
+    void* entries = list->Entries;
+    if (!MakeRoom(&entries, static_cast<uint32_t>(list->Count), &capacity, sizeof(RunEntry), 1)) return false;
+    list->Entries = static_cast<RunEntry*>(entries);
+    list->Capacity = static_cast<int32_t>(capacity);
+    const uint32_t nameLength = static_cast<uint32_t>(work.NameLength);
+    void* names = list->Names;
+    if (!MakeRoom(&names, list->NamesLength, &list->NamesCapacity, 1, nameLength)) return false;
+    list->Names = static_cast<char*>(names);
+    RunEntry& entry = list->Entries[list->Count];
+    entry.HeaderPos = static_cast<uint32_t>(work.HeaderPos);
+    entry.HeaderLength = work.HeaderLength;
+    entry.CompressedSize = static_cast<uint32_t>(work.CompressedSize);
+    entry.OriginalSize = static_cast<uint32_t>(work.OriginalSize);
+    entry.DosStamp = work.DosStamp;
+    entry.Attributes = work.Attributes;
+    entry.FileCrc = work.FileCrc;
+    entry.NameStart = list->NamesLength;
+    entry.NameLength = static_cast<uint16_t>(nameLength);
+    entry.Method = static_cast<uint8_t>(work.Method);
+    entry.Garbled = static_cast<uint8_t>(work.Garbled);
+    if (nameLength > 0) std::memcpy(list->Names + list->NamesLength, work.Name, nameLength);
+    list->NamesLength += nameLength;
+    ++list->Count;
+    return true;
+}
+
+// The walk behind ScanArchive, ScanArchiveKeepingItOpen (list) and
+// ScanArchiveForRun (run).
+bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepOpen) {
+    if (list != nullptr) {
+        list->Count = 0;
+        list->Head = nullptr;
+        list->Tail = nullptr;
+    } else {
+        run->Count = 0;
+        run->NamesLength = 0;
+    }
     Engine.ScanPos = Engine.FirstEntryPos;
     Chunk.Length = -1;  // a new scan reads the file afresh
     WalkEnd = ScanEnd::FileEnd;
@@ -268,6 +320,14 @@ bool Scan(ArcFileList* list, const FileMaskList* masks, bool keepOpen) {
         if (!MatchesMaskList(name, masks)) {
             EngineFree(work.Comment);
             continue;
+        }
+        if (run != nullptr) {
+            // A run has no use for the comment.
+            EngineFree(work.Comment);
+            if (AddRunEntry(run, work)) continue;
+            SetStatus(StatusNoMemory);
+            WalkEnd = ScanEnd::FileEnd;  // the walk stopped short
+            break;
         }
         ArcFileItem* item = static_cast<ArcFileItem*>(EngineAlloc(sizeof(ArcFileItem)));
         if (item == nullptr) {
@@ -295,8 +355,36 @@ bool Scan(ArcFileList* list, const FileMaskList* masks, bool keepOpen) {
 
 }  // namespace
 
-bool ScanArchive(ArcFileList* list, const FileMaskList* masks) { return Scan(list, masks, false); }
+bool ScanArchive(ArcFileList* list, const FileMaskList* masks) { return Scan(list, nullptr, masks, false); }
 
-bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) { return Scan(list, masks, true); }
+bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) {
+    return Scan(list, nullptr, masks, true);
+}
+
+bool ScanArchiveForRun(RunList* list, const FileMaskList* masks) { return Scan(nullptr, list, masks, true); }
+
+void ReleaseRunList(RunList* list) {
+    EngineFree(list->Entries);
+    EngineFree(list->Names);
+    *list = EmptyRunList;
+}
+
+void LoadRunEntry(const RunList& list, int32_t index, ArcFileItem* item) {
+    const RunEntry& entry = list.Entries[index];
+    std::memset(item, 0, sizeof *item);
+    if (entry.NameLength > 0) std::memcpy(item->Name, list.Names + entry.NameStart, entry.NameLength);
+    item->Name[entry.NameLength] = '\0';
+    item->NameLength = entry.NameLength;
+    item->CompressedSize = entry.CompressedSize;
+    item->OriginalSize = entry.OriginalSize;
+    item->DosStamp = entry.DosStamp;
+    item->Attributes = entry.Attributes;
+    item->FileCrc = entry.FileCrc;
+    item->Method = entry.Method;
+    item->Garbled = entry.Garbled;
+    item->Valid = 1;
+    item->HeaderPos = entry.HeaderPos;
+    item->HeaderLength = entry.HeaderLength;
+}
 
 }  // namespace arj

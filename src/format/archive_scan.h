@@ -36,6 +36,43 @@ ScanEnd LastScanEnd();
 // StatusArchiveTruncated when the file ended first; StatusOk for a whole one.
 uint32_t DamageStatusOfLastScan();
 
+// The entries a run of the engine's own (a test, an extraction) goes over:
+// what it needs of each selected entry, with the names in one buffer, so
+// that a run over many entries costs about 40 bytes and the name per entry
+// instead of a host's record of 488 bytes.
+struct RunEntry {
+    uint32_t HeaderPos;
+    int32_t HeaderLength;
+    uint32_t CompressedSize;
+    uint32_t OriginalSize;
+    uint32_t DosStamp;
+    uint32_t Attributes;
+    uint32_t FileCrc;
+    uint32_t NameStart;  // in RunList::Names
+    uint16_t NameLength;
+    uint8_t Method;
+    uint8_t Garbled;
+};
+struct RunList {
+    RunEntry* Entries;
+    int32_t Count;
+    int32_t Capacity;
+    char* Names;
+    uint32_t NamesLength;
+    uint32_t NamesCapacity;
+};
+constexpr RunList EmptyRunList = {nullptr, 0, 0, nullptr, 0, 0};
+
+// ScanArchiveKeepingItOpen into a run list (emptied first, without
+// releasing): the statuses, the walk's end and the archive left open are
+// the same.
+bool ScanArchiveForRun(RunList* list, const FileMaskList* masks);
+// Releases the run list's storage; the list becomes empty.
+void ReleaseRunList(RunList* list);
+// The record of entry index of list as the scan listed it for a host (its
+// comment and host method aside), for the code that works on ArcFileItem.
+void LoadRunEntry(const RunList& list, int32_t index, ArcFileItem* item);
+
 // Reads the header at ScanPos into item (cleared by the caller) and its
 // normalised stored name, in the ANSI code page as the item's, into name
 // (260 bytes); advances ScanPos.  Names and comments come from the OEM code
