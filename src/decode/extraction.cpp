@@ -202,8 +202,10 @@ void ExtractEntries(const RunList& list) {
             SetStatus(StatusGarbled);
             break;
         }
-        char outputPath[PathBufferSize];
-        BuildOutputPath(entry->Name, Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode, outputPath);
+        // A test names the output path only to the host's name callback.
+        char outputPath[PathBufferSize] = "";
+        if (!Engine.NoOutput || nameSlot.Proc != nullptr)
+            BuildOutputPath(entry->Name, Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode, outputPath);
         if (nameSlot.Proc != nullptr) {
             char source[PathBufferSize + 1];
             source[0] = '\\';
