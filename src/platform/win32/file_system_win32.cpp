@@ -88,15 +88,20 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
     return 0;
 }
 
+// Two plain queries: GetFileInformationByHandle would answer both at once,
+// but under Wine it takes about half a millisecond a file, ten times these.
 int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut) {
     if (fault::ShouldFail(FaultSite::Seek)) return -1;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(HandleOf(handle), &info)) return -1;
-    if (info.nFileSizeHigh != 0 || info.nFileSizeLow > 0x7FFFFFFFu) return -1;
-    FILETIME local;
-    if (!FileTimeToLocalFileTime(&info.ftLastWriteTime, &local)) return -1;
+    FILETIME written, local;
+    if (!GetFileTime(HandleOf(handle), nullptr, nullptr, &written)) return -1;
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD low = GetFileSize(HandleOf(handle), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
+    if (high != 0 || low > 0x7FFFFFFFu) return -1;
+    if (!FileTimeToLocalFileTime(&written, &local)) return -1;
     *stampOut = StampOfLocalTime(local, false);
-    *lengthOut = static_cast<int32_t>(info.nFileSizeLow);
+    *lengthOut = static_cast<int32_t>(low);
     return 0;
 }
 
