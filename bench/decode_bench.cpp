@@ -1,6 +1,7 @@
 // Decoding throughput: TestArc (decode every entry and check its CRC-32,
-// writing nothing) on archives the engine writes from the corpus files, one
-// entry per archive, and on the reference archives at methods 1 to 4; beside
+// writing nothing) on archives the engine writes from the corpus files at
+// methods 1, 3 and 4, one entry per archive, and on the reference archives
+// at methods 1 to 4; beside
 // two peers on the same data in the same run: libdeflate's inflate plus its
 // CRC-32, and zlib's inflate, each of the data deflated at level 6.
 // Throughput is MB/s of original data.  Quote ratios to the peers.
@@ -214,7 +215,7 @@ std::vector<uint8_t> MixedData(const std::vector<std::vector<uint8_t>>& sources,
 }
 
 void RegisterFile(const fs::path& file, const std::string& name, const std::vector<uint8_t>& bytes, bool fromFileRow) {
-    for (int method : {1, 3}) {
+    for (int method : {1, 3, 4}) {
         const std::string archive = ArchiveOf(file, method);
         benchmark::RegisterBenchmark(("TestArc/m" + std::to_string(method) + "/" + name).c_str(),
                                      [archive, size = static_cast<int64_t>(bytes.size())](benchmark::State& s) {
