@@ -320,4 +320,36 @@ TEST(FastStreams, EntriesOfManyWindowsFlushWindowByWindow) {
     }
 }
 
+// Each entry starts from a zero history, also after an entry long enough to
+// slide the decode buffer (which leaves its last window there): a match
+// reaching before the next entry's first byte copies zeros, never bytes of
+// the entry before.
+TEST(HistoryStreams, AnEntryAfterASlideStillStartsFromZeros) {
+    HuffmanStream longRun = Singles(0, 'x', 0);
+    for (int i = 0; i < 4; ++i) longRun.Block(0, One('x'), One(0), One(0));
+    const struct {
+        int Method;
+        Bytes Data;
+        int32_t Size;
+        Bytes Output;
+    } probes[] = {
+        {1, Singles(0, 256, 0).Bytes(), 3, Zeros(3)},
+        {4, FastStream().Literal('q').Match(3, 15872).Bytes(), 4, Cat(B("q"), Zeros(3))},
+    };
+    for (const auto& probe : probes) {
+        DecodeRun first;
+        first.Method = 1;
+        first.Data = longRun.Bytes();
+        first.OriginalSize = 5 * 65536;
+        ASSERT_EQ(DecodeBytes(first).Output, Bytes(5 * 65536, 'x'));
+        DecodeRun next;
+        next.Method = probe.Method;
+        next.Data = probe.Data;
+        next.OriginalSize = probe.Size;
+        const DecodeOutcome x = DecodeBytes(next);
+        EXPECT_EQ(x.Status, 0u) << probe.Method;
+        EXPECT_EQ(x.Output, probe.Output) << probe.Method;
+    }
+}
+
 }  // namespace
