@@ -20,6 +20,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "platform/worker_thread.h"
 #include "rewrite/add_pipeline.h"
 #include "rewrite/file_job.h"
 #include "support/arj_builder.h"
@@ -206,6 +207,21 @@ TEST_F(AddThreads, SeveralThreadsWriteWhatOneWrites) {
             EXPECT_EQ(Entries(many.Archive), Entries(one.Archive));
             EXPECT_EQ(many.Log, one.Log);
         }
+    }
+}
+
+TEST_F(AddThreads, ThreadsTheSystemRefusesAreDoneWithout) {
+    const Run one = Add(1, Listed);
+    ASSERT_EQ(one.Status, 0u);
+    // None of eight workers, or only two of them, get a thread.
+    for (const int32_t granted : {0, 2}) {
+        SCOPED_TRACE("threads granted " + std::to_string(granted));
+        arj::LimitWorkerThreadsForTest(granted);
+        const Run many = Add(8, Listed);
+        arj::LimitWorkerThreadsForTest(-1);
+        EXPECT_EQ(many.Status, 0u);
+        EXPECT_EQ(Entries(many.Archive), Entries(one.Archive));
+        EXPECT_EQ(many.Log, one.Log);
     }
 }
 

@@ -44,10 +44,17 @@ bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, ui
     }
     for (uint64_t i = 0; i < slotCount_; ++i) ClearFileJob(slots_[i]);
     if (workerCount_ == 0) return true;
-    FeedAhead();
-    for (int32_t i = 0; i < workerCount_; ++i) workers_[i] = std::thread(&AddPipeline::WorkerLoop, this);
+    // The workers the system gives: with fewer the ring is merely longer
+    // per worker; with none the calling thread compresses every file at its
+    // turn, as with one thread.
+    int32_t started = 0;
+    while (started < workerCount_ && StartWorkerThread(workers_[started], RunWorker, this)) ++started;
+    workerCount_ = started;
+    if (workerCount_ > 0) FeedAhead();
     return true;
 }
+
+void AddPipeline::RunWorker(void* pipeline) { static_cast<AddPipeline*>(pipeline)->WorkerLoop(); }
 
 void AddPipeline::FeedAhead() {
     // fed_ and taken_ change on this thread alone; the lock publishes them.
@@ -172,7 +179,7 @@ void AddPipeline::Stop() {
         }
         workReady_.notify_all();
         heldFreed_.notify_all();
-        for (int32_t i = 0; i < workerCount_; ++i) workers_[i].join();
+        for (int32_t i = 0; i < workerCount_; ++i) JoinWorkerThread(workers_[i]);
         workerCount_ = 0;
     }
     if (slots_ != nullptr)

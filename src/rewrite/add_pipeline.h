@@ -23,8 +23,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
+#include "platform/worker_thread.h"
 #include "rewrite/add_threads.h"
 #include "rewrite/file_job.h"
 
@@ -68,6 +68,7 @@ public:
     void Stop();
 
 private:
+    static void RunWorker(void* pipeline);
     void WorkerLoop();
     void FeedAhead();
     FileJob& SlotOf(uint64_t sequence) { return slots_[sequence % slotCount_]; }
@@ -89,7 +90,7 @@ private:
     uint64_t fed_ = 0, claimed_ = 0, taken_ = 0;
     int64_t heldBytes_ = 0;
     int32_t heldWaiters_ = 0;
-    std::thread workers_[MaxAddThreads];
+    WorkerThread workers_[MaxAddThreads] = {};
 };
 
 }  // namespace arj
