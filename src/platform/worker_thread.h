@@ -23,6 +23,9 @@ bool StartWorkerThread(WorkerThread& thread, void (*run)(void* context), void* c
 // thread never started.
 void JoinWorkerThread(WorkerThread& thread);
 
+// The processors the system runs this process on (at least 1).
+int32_t ProcessorCount();
+
 // Test seam: from now on only the next `count` starts succeed (a negative
 // count lifts the limit), as when the system runs out of threads.
 void LimitWorkerThreadsForTest(int32_t count);

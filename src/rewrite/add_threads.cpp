@@ -2,9 +2,9 @@
 #include "rewrite/add_threads.h"
 
 #include <cstdlib>
-#include <thread>
 
 #include "platform/fault_injection.h"
+#include "platform/worker_thread.h"
 
 namespace arj {
 
@@ -22,9 +22,8 @@ int32_t AddThreadCount() {
         const long value = std::strtol(setting, &end, 10);
         if (end != setting && *end == '\0' && value >= 1 && value <= MaxAddThreads) return static_cast<int32_t>(value);
     }
-    const unsigned processors = std::thread::hardware_concurrency();
-    if (processors == 0) return 1;
-    return processors < static_cast<unsigned>(DefaultThreadCap) ? static_cast<int32_t>(processors) : DefaultThreadCap;
+    const int32_t processors = ProcessorCount();
+    return processors < DefaultThreadCap ? processors : DefaultThreadCap;
 }
 
 }  // namespace arj

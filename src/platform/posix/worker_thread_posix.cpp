@@ -1,5 +1,6 @@
 // Worker threads on POSIX: pthreads.
 #include <pthread.h>
+#include <unistd.h>
 
 #include "platform/worker_thread.h"
 
@@ -20,6 +21,11 @@ bool StartNativeThread(WorkerThread& thread) {
     if (pthread_create(&native, nullptr, RunWorker, &thread) != 0) return false;
     thread.Native = static_cast<uintptr_t>(native);
     return true;
+}
+
+int32_t ProcessorCount() {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int32_t>(count < 1024 ? count : 1024) : 1;
 }
 
 void JoinWorkerThread(WorkerThread& thread) {

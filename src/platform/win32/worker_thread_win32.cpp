@@ -24,6 +24,12 @@ bool StartNativeThread(WorkerThread& thread) {
     return true;
 }
 
+int32_t ProcessorCount() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
+}
+
 void JoinWorkerThread(WorkerThread& thread) {
     if (!thread.Started) return;
     HANDLE handle = reinterpret_cast<HANDLE>(thread.Native);
