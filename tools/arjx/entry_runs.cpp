@@ -107,8 +107,14 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
     return true;
 }
 
+bool FailedAtAnEntry(const RunState& state, uint32_t status) {
+    // A garbled entry fails before it is named; every other fault of an
+    // entry comes after its name.
+    return status != StatusOk && !EndsEveryRun(status) && (state.named > 0 || status == StatusGarbled);
+}
+
 int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries, RunState* state,
-                   const EngineRun& run, EntryRuns* runs) {
+                   const EngineRun& run, EntryRuns* runs, const uint32_t* firstRunStatus) {
     runs->outcomes.assign(entries.size(), EntryOutcome::NotReached);
     runs->outputs.assign(entries.size(), std::string());
 
@@ -130,34 +136,40 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const Entry
             if (!SelectedPositions(api, rest, entries, &order))
                 return ReportStatus(state->bar, archive, api.GetArchiveStatus());
         }
-        state->named = 0;
-        state->lastOutput.clear();
-        state->outputPaths.clear();
-        state->keptFiles.clear();
-        // Which output paths the callbacks keep, by the order of this run.
-        state->outputWanted.assign(order.size(), false);
-        for (size_t k = 0; k < order.size(); ++k)
-            state->outputWanted[k] = entries[order[k]].folder || entries[order[k]].unixHost;
-        api.SetArchiveStatus(0);
-        run(first ? nullptr : rest.Get());
+        const bool madeBefore = first && firstRunStatus != nullptr;
+        if (!madeBefore) {
+            state->named = 0;
+            state->lastOutput.clear();
+            state->outputPaths.clear();
+            state->keptFiles.clear();
+            state->keepEveryOutput = false;
+            state->everyOutput.clear();
+            state->everyOutputEnds.clear();
+            state->namedFolders.clear();
+            // Which output paths the callbacks keep, by the order of this run.
+            state->outputWanted.assign(order.size(), false);
+            for (size_t k = 0; k < order.size(); ++k)
+                state->outputWanted[k] = entries[order[k]].folder || entries[order[k]].unixHost;
+            api.SetArchiveStatus(0);
+            run(first ? nullptr : rest.Get());
+        }
         first = false;
-        const uint32_t status = api.GetArchiveStatus();
+        const uint32_t status = madeBefore ? *firstRunStatus : api.GetArchiveStatus();
 
         const size_t named = static_cast<size_t>(state->named);
         for (size_t k = 0; k < named && k < order.size(); ++k) {
             const size_t at = order[k];
             runs->outcomes[at] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept
                                                                                     : EntryOutcome::Done;
-            if (k < state->outputPaths.size()) runs->outputs[at] = std::move(state->outputPaths[k]);
+            if (k < state->outputPaths.size()) {
+                runs->outputs[at] = std::move(state->outputPaths[k]);
+            } else if (k < state->everyOutputEnds.size() && (entries[at].folder || entries[at].unixHost)) {
+                runs->outputs[at] = EveryOutputPath(*state, k);
+            }
         }
         if (status == StatusOk) return kExitSuccess;
-
-        // A garbled entry fails before it is named; every other fault of an
-        // entry comes after its name.
+        if (!FailedAtAnEntry(*state, status)) return ReportRunStatus(state->bar, archive, *state, status);
         const bool garbled = status == StatusGarbled;
-        if (EndsEveryRun(status) || (named == 0 && !garbled)) {
-            return ReportRunStatus(state->bar, archive, *state, status);
-        }
         const size_t k = garbled ? named : named - 1;
         if (k >= order.size() || order[k] < start) {
             // The entry cannot be told apart from an earlier one: stop here.

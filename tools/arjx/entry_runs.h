@@ -69,9 +69,16 @@ using EngineRun = std::function<void(const FileMaskList* masks)>;
 // ("ARCHIVE: ENTRY: why") and counted in runs->failed.  A failure that is
 // not an entry's (the archive cannot be read, Ctrl-C or quit, out of
 // memory, the disk full) ends it: then it returns the exit code after the
-// message; else kExitSuccess, also when entries failed.
+// message; else kExitSuccess, also when entries failed.  firstRunStatus,
+// when not null, is the status of a first run the caller already made
+// (before it listed the entries), whose names are in state.
 int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries,
-                   RunState* state, const EngineRun& run, EntryRuns* runs);
+                   RunState* state, const EngineRun& run, EntryRuns* runs,
+                   const uint32_t* firstRunStatus = nullptr);
+
+// Whether a run that ended with status failed at one entry, so that the
+// entries behind it can still be tried (which needs the list of them).
+bool FailedAtAnEntry(const RunState& state, uint32_t status);
 
 // The warning for an archive whose walk did not meet its end marker.
 extern const char kEndsEarly[];

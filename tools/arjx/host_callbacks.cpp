@@ -1,6 +1,7 @@
 #include "host_callbacks.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "interrupt.h"
 #include "paths.h"
@@ -45,8 +46,16 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
         } else {
             state->lastDestination = NameForDisplay(path);
         }
-        const size_t k = state->outputPaths.size();
-        state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path : std::string());
+        if (state->keepEveryOutput) {
+            state->everyOutput += path;
+            state->everyOutputEnds.push_back(static_cast<uint32_t>(state->everyOutput.size()));
+            const size_t length = source != nullptr ? std::strlen(source) : 0;
+            state->namedFolders.push_back(length > 0 && source[length - 1] == '\\');
+        } else {
+            const size_t k = state->outputPaths.size();
+            state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path
+                                                                                                : std::string());
+        }
         state->lastOutput = path;
         state->keptFiles.push_back(false);
     }
@@ -146,6 +155,11 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 }
 
 }  // namespace
+
+std::string EveryOutputPath(const RunState& state, size_t k) {
+    const uint32_t start = k == 0 ? 0 : state.everyOutputEnds[k - 1];
+    return state.everyOutput.substr(start, state.everyOutputEnds[k] - start);
+}
 
 void RemoveLastOutput(RunState* state) {
     if (!state->removeOutputs || state->outputPaths.empty() || state->scratchFolder.empty()) return;

@@ -47,6 +47,14 @@ struct RunState {
     std::vector<bool> outputWanted;
     std::vector<bool> keptFiles;
     std::string lastOutput;
+    // An extraction made before the entries are listed keeps every output
+    // path instead, one after the other in everyOutput (each ends at its
+    // entry in everyOutputEnds), and whether each entry is a folder (its
+    // stored name ends with a backslash).
+    bool keepEveryOutput = false;
+    std::string everyOutput;
+    std::vector<uint32_t> everyOutputEnds;
+    std::vector<bool> namedFolders;
     // Testing by extraction into a scratch folder: each output file is
     // removed once the next entry is named (and by RemoveLastOutput).
     bool removeOutputs = false;
@@ -61,6 +69,9 @@ struct RunState {
     int volumesAsked = 0;          // further disks asked for
     std::string keptVolume;        // an existing volume file not replaced
 };
+
+// The output path of the entry named k-th (see RunState::keepEveryOutput).
+std::string EveryOutputPath(const RunState& state, size_t k);
 
 // Prints the line of the path added last (see RunState::pendingLine).
 void FinishRunLines(RunState* state);

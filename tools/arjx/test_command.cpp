@@ -49,11 +49,6 @@ private:
 int TestArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
-    MaskList everything(api);
-    if (!BuildMaskList(std::vector<std::string>(), &everything)) return kExitArchiveError;
-    EntryList entries;
-    bool endMarkerMissing = false;
-    if (!ListEntries(api, everything, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;
@@ -61,14 +56,34 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
     state.verb = line.quiet ? nullptr : "Testing";
     RegisterRunCallbacks(api, &state);
 
+    // The engine tests every entry straight away; the entries are listed
+    // only when one fails, to go on behind it.
+    api.SetArchiveStatus(0);
+    api.TestArc();
+    const uint32_t status = api.GetArchiveStatus();
+    if (status == StatusOk) {
+        bar.Hide();
+        if (!line.quiet)
+            std::printf("Tested %d entr%s of %s: no errors\n", state.named, state.named == 1 ? "y" : "ies",
+                        line.archive.c_str());
+        return kExitSuccess;
+    }
+
+    EntryList entries;
+    bool endMarkerMissing = false;
+    if (FailedAtAnEntry(state, status)) {
+        bar.Hide();
+        MaskList everything(api);
+        if (!BuildMaskList(std::vector<std::string>(), &everything)) return kExitArchiveError;
+        api.SetArchiveStatus(0);  // the failure of the test
+        if (!ListEntries(api, everything, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
+    }
     ScratchRuns scratch;
     EntryRuns runs;
     const int code = RunOverEntries(
         api, line.archive, entries, &state,
         [&](const FileMaskList* rest) {
-            if (rest == nullptr) {
-                api.TestArc();
-            } else if (scratch.Prepare(api)) {
+            if (rest != nullptr && scratch.Prepare(api)) {
                 state.removeOutputs = true;
                 state.scratchFolder = ToEngineForm(scratch.Folder());
                 api.ExtractFileMaskListArc(rest);
@@ -76,7 +91,7 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
                 api.SetArchiveStatus(StatusNoTempPath);
             }
         },
-        &runs);
+        &runs, &status);
     RemoveLastOutput(&state);
     bar.Hide();
     if (code != kExitSuccess) return code;
