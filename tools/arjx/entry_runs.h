@@ -39,6 +39,7 @@ public:
     // The entry whose header lies at headerPos, or size() when none.
     size_t Find(uint64_t headerPos) const;
     void Add(ListedEntry entry, const char* name, size_t length);
+    void Reserve(size_t count) { entries_.reserve(count); }
 
 private:
     std::vector<ListedEntry> entries_;

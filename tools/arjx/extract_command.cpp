@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "entry_runs.h"
 #include "file_metadata.h"
+#include "header_walk.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -39,13 +40,6 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
     if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
-    EntryList entries;
-    bool endMarkerMissing = false;
-    if (!ListEntries(api, masks, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
-    if (entries.empty() && !line.operands.empty()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
     api.SetDecompExtraFeatures(&options);
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);
@@ -60,10 +54,33 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     RegisterRunCallbacks(api, &state);
     if (!line.overwriteAll) RegisterReplaceCallback(api, &state);
 
+    // The engine extracts what the masks select straight away; what the
+    // tool needs of each entry afterwards comes from the names it was
+    // handed and the archive's headers, or, when an entry failed and the
+    // entries behind it are to be tried, from the engine's list.
+    state.keepEveryOutput = true;
+    api.SetArchiveStatus(0);
+    api.ExtractFileMaskListArc(masks.Get());
+    const uint32_t status = api.GetArchiveStatus();
+    if (status == StatusOk && state.named == 0 && !line.operands.empty()) {
+        bar.Hide();
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
+    EntryList entries;
+    if (FailedAtAnEntry(state, status) || !EntriesFromHeaders(line.archive, state, &entries)) {
+        bar.Hide();
+        entries = EntryList();
+        bool endMarkerMissing = false;
+        api.SetArchiveStatus(0);  // the failure of the extraction
+        if (!ListEntries(api, masks, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
+    }
+
     EntryRuns runs;
     const int code = RunOverEntries(
         api, line.archive, entries, &state,
-        [&](const FileMaskList* rest) { api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get()); }, &runs);
+        [&](const FileMaskList* rest) { api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get()); }, &runs,
+        &status);
     bar.Hide();
     RestoreEntryMetadata(line.archive, entries, runs);
     if (code != kExitSuccess) return code;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "header_walk.h"
 #include "paths.h"
 #include "text_encoding.h"
 
@@ -23,47 +24,6 @@ namespace {
 
 #ifndef _WIN32
 const int32_t kHostUnix = 2;
-
-// The archive read in large pieces: the headers asked for lie in order
-// (increasing for the files, decreasing for the folders) and mostly close
-// together, so most come from the piece in memory.
-class HeaderReader {
-public:
-    explicit HeaderReader(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~HeaderReader() {
-        if (fd_ >= 0) close(fd_);
-    }
-    HeaderReader(const HeaderReader&) = delete;
-    HeaderReader& operator=(const HeaderReader&) = delete;
-    bool IsOpen() const { return fd_ >= 0; }
-
-    // The count bytes at pos; false when the archive ends before them.
-    bool Read(uint64_t pos, unsigned char* out, size_t count) {
-        if (pos < start_ || pos + count > start_ + length_) {
-            // Going back (the folders, deepest last first), the piece ends
-            // with what is asked for.
-            const bool back = pos < start_ && length_ > 0;
-            length_ = 0;
-            start_ = back && pos + count > sizeof piece_ ? pos + count - sizeof piece_ : back ? 0 : pos;
-            while (length_ < sizeof piece_) {
-                const ssize_t got = pread(fd_, piece_ + length_, sizeof piece_ - length_,
-                                          static_cast<off_t>(start_ + length_));
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) break;
-                length_ += static_cast<size_t>(got);
-            }
-            if (count > length_) return false;
-        }
-        std::memcpy(out, piece_ + (pos - start_), count);
-        return true;
-    }
-
-private:
-    int fd_;
-    uint64_t start_ = 0;
-    size_t length_ = 0;
-    unsigned char piece_[65536];
-};
 
 // The permission bits an entry's local header keeps: the access-mode word
 // of a header from a UNIX host holds the file's mode.  The engine lists the

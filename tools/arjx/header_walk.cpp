@@ -1,0 +1,148 @@
+#include "header_walk.h"
+
+#include <cstring>
+
+#include "host_callbacks.h"
+
+namespace arjx {
+
+namespace {
+
+const size_t kPieceSize = 65536;
+const uint32_t kMaxBasicSize = 2600;
+const unsigned char kHostUnix = 2;
+const unsigned char kFileTypeMain = 2;
+const unsigned char kFileTypeFolder = 3;
+
+uint32_t Crc32(const unsigned char* bytes, size_t count) {
+    static uint32_t table[256];
+    if (table[1] == 0) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+    }
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
+
+struct WalkedHeader {
+    bool end = false;  // the end marker
+    unsigned char host = 0;
+    unsigned char fileType = 0;
+    uint32_t stamp = 0;
+    uint32_t accessMode = 0;
+    uint64_t dataPos = 0;  // behind the extended headers
+    uint64_t next = 0;     // where the next header lies
+};
+
+// The header at pos, checked as the engine checks it (id, size, CRC-32), and
+// its length with the extended headers behind it.  False when it is not a
+// sound header.
+bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
+    unsigned char basic[4 + kMaxBasicSize + 4];
+    if (!archive.Read(pos, basic, 4) || basic[0] != 0x60 || basic[1] != 0xEA) return false;
+    const uint32_t size = U16(basic + 2);
+    if (size == 0) {
+        header->end = true;
+        return true;
+    }
+    if (size > kMaxBasicSize || size < 30 || !archive.Read(pos + 4, basic + 4, size + 4)) return false;
+    const unsigned char* h = basic + 4;
+    if (Crc32(h, size) != U32(h + size)) return false;
+    header->end = false;
+    header->host = h[3];
+    header->fileType = h[6];
+    header->stamp = U32(h + 8);
+    header->accessMode = U16(h + 26);
+    uint64_t offset = pos + 4 + size + 4;
+    for (;;) {
+        unsigned char chain[2];
+        if (!archive.Read(offset, chain, 2)) return false;
+        offset += 2;
+        const uint32_t extended = U16(chain);
+        if (extended == 0) break;
+        offset += extended + 4;
+    }
+    header->dataPos = offset;
+    header->next = offset + U32(h + 12);
+    return true;
+}
+
+bool WalkHeaders(const std::string& archive, const std::vector<bool>& namedFolders, EntryList* entries) {
+    HeaderReader reader(archive);
+    if (!reader.IsOpen()) return false;
+    WalkedHeader header;
+    if (!ReadHeaderAt(reader, 0, &header) || header.end || header.fileType != kFileTypeMain) return false;
+    uint64_t pos = header.dataPos;  // the main header has no data
+    entries->Reserve(namedFolders.size());
+    for (size_t k = 0;; ++k) {
+        if (!ReadHeaderAt(reader, pos, &header)) return false;
+        if (header.end) return k == namedFolders.size();
+        if (k == namedFolders.size()) return false;
+        const bool folderHeader =
+            header.fileType == kFileTypeFolder || (header.host != kHostUnix && (header.accessMode & 0x10) != 0);
+        if (folderHeader && !namedFolders[k]) return false;
+        ListedEntry entry;
+        entry.headerPos = pos;
+        entry.folder = namedFolders[k];
+        entry.unixHost = header.host == kHostUnix;
+        if (entry.folder && entry.unixHost) return false;
+        entry.dosStamp = header.stamp;
+        entries->Add(entry, "", 0);
+        pos = header.next;
+    }
+}
+
+}  // namespace
+
+HeaderReader::HeaderReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), piece_(kPieceSize) {
+    // The pieces are the buffer: no second one behind them.
+    if (file_ != nullptr) std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+HeaderReader::~HeaderReader() {
+    if (file_ != nullptr) std::fclose(file_);
+}
+
+bool HeaderReader::Read(uint64_t pos, unsigned char* out, size_t count) {
+    if (pos < start_ || pos + count > start_ + length_) {
+        // Going back (the folders, deepest last first), the piece ends
+        // with what is asked for.
+        const bool back = pos < start_ && length_ > 0;
+        length_ = 0;
+        start_ = back && pos + count > kPieceSize ? pos + count - kPieceSize : back ? 0 : pos;
+#ifdef _WIN32
+        const bool placed = _fseeki64(file_, static_cast<__int64>(start_), SEEK_SET) == 0;
+#else
+        const bool placed = fseeko(file_, static_cast<off_t>(start_), SEEK_SET) == 0;
+#endif
+        if (placed) length_ = std::fread(piece_.data(), 1, kPieceSize, file_);
+        if (pos - start_ + count > length_) return false;
+    }
+    std::memcpy(out, piece_.data() + (pos - start_), count);
+    return true;
+}
+
+bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries) {
+    const std::vector<bool>& folders = state.namedFolders;
+#ifdef _WIN32
+    // Windows restores only the stamps of folders.
+    bool anyFolder = false;
+    for (const bool folder : folders) anyFolder = anyFolder || folder;
+    if (!anyFolder) {
+        entries->Reserve(folders.size());
+        for (size_t k = 0; k < folders.size(); ++k) entries->Add(ListedEntry(), "", 0);
+        return true;
+    }
+#endif
+    if (folders.empty()) return true;
+    return WalkHeaders(archive, folders, entries);
+}
+
+}  // namespace arjx

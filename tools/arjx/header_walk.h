@@ -1,0 +1,52 @@
+// The archive's own headers, read by the tool where the engine's list would
+// cost a record of 488 bytes per entry: the header an entry's listing
+// points at, and the entries an extraction named, found by walking the
+// headers from the start of the archive.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "entry_runs.h"
+
+namespace arjx {
+
+struct RunState;
+
+// The archive read in large pieces: the headers asked for lie in order
+// (increasing for the files, decreasing for the folders) and mostly close
+// together, so most come from the piece in memory.
+class HeaderReader {
+public:
+    explicit HeaderReader(const std::string& path);
+    ~HeaderReader();
+    HeaderReader(const HeaderReader&) = delete;
+    HeaderReader& operator=(const HeaderReader&) = delete;
+    bool IsOpen() const { return file_ != nullptr; }
+
+    // The count bytes at pos (at most the size of a piece); false when the
+    // archive ends before them.
+    bool Read(uint64_t pos, unsigned char* out, size_t count);
+
+private:
+    std::FILE* file_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    std::vector<unsigned char> piece_;
+};
+
+// The entries of a run that named them all before anything was listed
+// (state.keepEveryOutput), in the order named, as ListEntries would list
+// them for what RestoreEntryMetadata needs.  The headers are read only
+// where that needs them (always on Linux, for the permission bits; on
+// Windows only when a folder was named): the walk from the archive's first
+// byte must meet exactly as many entries before the end marker, folders
+// where the engine named folders.  False when it does not (an archive
+// behind a program, a damaged one, masks that left entries out, a folder
+// from a UNIX host, whose stamp the engine converts): the caller lists
+// the entries instead.
+bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries);
+
+}  // namespace arjx
