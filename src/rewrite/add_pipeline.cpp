@@ -32,12 +32,7 @@ bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, ui
     done_ = static_cast<bool*>(EngineAllocZeroed(sizeof(bool) * slotCount_));
     held_ = static_cast<int64_t*>(EngineAllocZeroed(sizeof(int64_t) * slotCount_));
     if (slots_ == nullptr || done_ == nullptr || held_ == nullptr) {
-        EngineFree(slots_);
-        EngineFree(done_);
-        EngineFree(held_);
-        slots_ = nullptr;
-        done_ = nullptr;
-        held_ = nullptr;
+        FreeSlots();
         workerCount_ = 0;
         SetStatus(StatusNoMemory);
         return false;
@@ -187,6 +182,10 @@ void AddPipeline::Stop() {
             AbandonFileJob(slots_[i]);
             ClearFileJob(slots_[i]);
         }
+    FreeSlots();
+}
+
+void AddPipeline::FreeSlots() {
     EngineFree(slots_);
     EngineFree(done_);
     EngineFree(held_);

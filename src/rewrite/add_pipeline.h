@@ -71,6 +71,7 @@ private:
     static void RunWorker(void* pipeline);
     void WorkerLoop();
     void FeedAhead();
+    void FreeSlots();
     FileJob& SlotOf(uint64_t sequence) { return slots_[sequence % slotCount_]; }
 
     FileJob* slots_ = nullptr;

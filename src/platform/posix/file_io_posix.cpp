@@ -139,14 +139,16 @@ FileHandle CreateNewFile(const char* path) {
     return fd;
 }
 
-int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
-    if (fault::ShouldFail(FaultSite::Read)) return -1;
-    int fd = FdOf(handle);
-    if (fd < 0 || count < 0) return -1;
-    char* bytes = static_cast<char*>(buffer);
+namespace {
+
+// Reads until count bytes are in or the file ends, going on after a signal;
+// readSome(bytes, size, done) is one system read at offset done of the
+// request.  The count read, or -1 on failure.
+template <typename ReadSome>
+int32_t ReadFully(char* bytes, int32_t count, ReadSome readSome) {
     int32_t done = 0;
     do {
-        ssize_t n = read(fd, bytes + done, static_cast<size_t>(count - done));
+        const ssize_t n = readSome(bytes + done, static_cast<size_t>(count - done), done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -157,23 +159,24 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return done;
 }
 
+}  // namespace
+
+int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
+    if (fault::ShouldFail(FaultSite::Read)) return -1;
+    int fd = FdOf(handle);
+    if (fd < 0 || count < 0) return -1;
+    return ReadFully(static_cast<char*>(buffer), count,
+                     [fd](char* bytes, size_t size, int32_t) { return read(fd, bytes, size); });
+}
+
 int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
     if (fault::ShouldFail(FaultSite::Seek)) return -1;
     if (fault::ShouldFail(FaultSite::Read)) return -1;
     int fd = FdOf(handle);
     if (fd < 0 || count < 0 || pos < 0) return -1;
-    char* bytes = static_cast<char*>(buffer);
-    int32_t done = 0;
-    do {
-        ssize_t n = pread(fd, bytes + done, static_cast<size_t>(count - done), static_cast<off_t>(pos) + done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<int32_t>(n);
-    } while (done < count);
-    return done;
+    return ReadFully(static_cast<char*>(buffer), count, [fd, pos](char* bytes, size_t size, int32_t done) {
+        return pread(fd, bytes, size, static_cast<off_t>(pos) + done);
+    });
 }
 
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle) {
