@@ -1,6 +1,7 @@
 // arjx x restores folder stamps and UNIX permission bits after extracting:
-// from the archive's own headers when the engine named every entry, from
-// the engine's list otherwise (masks that leave entries out, an archive
+// from the archive's own headers, matched to the entries the engine named
+// (all of them, or those the masks select), or from the engine's list when
+// the headers cannot be walked from the archive's first byte (an archive
 // behind a program).  Both ways must restore the same.
 #include <gtest/gtest.h>
 
@@ -66,6 +67,7 @@ TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
         {"every entry, by masks", 0, {"tree", "tree/*.*"}, true, true},
         {"behind a program", 1000, {}, true, true},
         {"one file", 0, {"tree/run.sh"}, false, false},
+        {"one file, behind a program", 1000, {"tree/run.sh"}, false, false},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -146,6 +146,9 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const Entry
             state->everyOutput.clear();
             state->everyOutputEnds.clear();
             state->namedFolders.clear();
+            state->keepEveryName = false;
+            state->everyName.clear();
+            state->everyNameEnds.clear();
             // Which output paths the callbacks keep, by the order of this run.
             state->outputWanted.assign(order.size(), false);
             for (size_t k = 0; k < order.size(); ++k)

@@ -59,6 +59,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     // handed and the archive's headers, or, when an entry failed and the
     // entries behind it are to be tried, from the engine's list.
     state.keepEveryOutput = true;
+    state.keepEveryName = !line.operands.empty();
     api.SetArchiveStatus(0);
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();

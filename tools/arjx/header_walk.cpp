@@ -13,6 +13,8 @@ const uint32_t kMaxBasicSize = 2600;
 const unsigned char kHostUnix = 2;
 const unsigned char kFileTypeMain = 2;
 const unsigned char kFileTypeFolder = 3;
+// Longer stored names the engine cuts.
+const size_t kMaxWholeName = 255;
 
 uint32_t Crc32(const unsigned char* bytes, size_t count) {
     static uint32_t table[256];
@@ -37,6 +39,10 @@ struct WalkedHeader {
     unsigned char fileType = 0;
     uint32_t stamp = 0;
     uint32_t accessMode = 0;
+    bool folder = false;
+    // The stored name as the engine names it, when that is plain ASCII
+    // (which no code page changes) and not cut; else empty.
+    std::string name;
     uint64_t dataPos = 0;  // behind the extended headers
     uint64_t next = 0;     // where the next header lies
 };
@@ -60,6 +66,23 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     header->fileType = h[6];
     header->stamp = U32(h + 8);
     header->accessMode = U16(h + 26);
+    // What the engine takes for a folder (the access mode of a UNIX host
+    // holds permission bits, not DOS attributes).
+    header->folder =
+        header->fileType == kFileTypeFolder || (header->host != kHostUnix && (header->accessMode & 0x10) != 0);
+    header->name.clear();
+    const unsigned char* name = h + h[0];
+    const void* zero = h[0] < size ? std::memchr(name, 0, size - h[0]) : nullptr;
+    if (zero == nullptr) return false;
+    const size_t length = static_cast<size_t>(static_cast<const unsigned char*>(zero) - name);
+    bool plain = length <= kMaxWholeName;
+    for (size_t i = 0; plain && i < length; ++i) plain = name[i] < 0x80;
+    if (plain) {
+        header->name.assign(reinterpret_cast<const char*>(name), length);
+        for (char& c : header->name)
+            if (c == '/') c = '\\';
+        if (header->folder && (length == 0 || header->name.back() != '\\')) header->name += '\\';
+    }
     uint64_t offset = pos + 4 + size + 4;
     for (;;) {
         unsigned char chain[2];
@@ -74,27 +97,36 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     return true;
 }
 
-bool WalkHeaders(const std::string& archive, const std::vector<bool>& namedFolders, EntryList* entries) {
+// Walks the headers from the archive's first byte and lists the entries
+// the run named, in order: every entry, or (when the run kept the names)
+// those whose stored name is the next one named.  An entry takes the
+// engine's folder rule from the name it was named by.
+bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* entries) {
+    const std::vector<bool>& namedFolders = state.namedFolders;
+    const bool byName = state.keepEveryName;
+    if (byName && state.everyNameEnds.size() != namedFolders.size()) return false;
     HeaderReader reader(archive);
     if (!reader.IsOpen()) return false;
     WalkedHeader header;
     if (!ReadHeaderAt(reader, 0, &header) || header.end || header.fileType != kFileTypeMain) return false;
     uint64_t pos = header.dataPos;  // the main header has no data
     entries->Reserve(namedFolders.size());
-    for (size_t k = 0;; ++k) {
+    for (size_t k = 0;;) {
         if (!ReadHeaderAt(reader, pos, &header)) return false;
         if (header.end) return k == namedFolders.size();
-        if (k == namedFolders.size()) return false;
-        const bool folderHeader =
-            header.fileType == kFileTypeFolder || (header.host != kHostUnix && (header.accessMode & 0x10) != 0);
-        if (folderHeader && !namedFolders[k]) return false;
-        ListedEntry entry;
-        entry.headerPos = pos;
-        entry.folder = namedFolders[k];
-        entry.unixHost = header.host == kHostUnix;
-        if (entry.folder && entry.unixHost) return false;
-        entry.dosStamp = header.stamp;
-        entries->Add(entry, "", 0);
+        if (k < namedFolders.size() && (!byName || (!header.name.empty() && header.name == EveryName(state, k)))) {
+            if (header.folder && !namedFolders[k]) return false;
+            ListedEntry entry;
+            entry.headerPos = pos;
+            entry.folder = namedFolders[k];
+            entry.unixHost = header.host == kHostUnix;
+            if (entry.folder && entry.unixHost) return false;
+            entry.dosStamp = header.stamp;
+            entries->Add(entry, "", 0);
+            ++k;
+        } else if (!byName) {
+            return false;  // more entries than were named
+        }
         pos = header.next;
     }
 }
@@ -142,7 +174,7 @@ bool EntriesFromHeaders(const std::string& archive, const RunState& state, Entry
     }
 #endif
     if (folders.empty()) return true;
-    return WalkHeaders(archive, folders, entries);
+    return WalkHeaders(archive, state, entries);
 }
 
 }  // namespace arjx

@@ -51,6 +51,10 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
             state->everyOutputEnds.push_back(static_cast<uint32_t>(state->everyOutput.size()));
             const size_t length = source != nullptr ? std::strlen(source) : 0;
             state->namedFolders.push_back(length > 0 && source[length - 1] == '\\');
+            if (state->keepEveryName && length > 0) {
+                state->everyName.append(source + 1, length - 1);  // without the leading backslash
+                state->everyNameEnds.push_back(static_cast<uint32_t>(state->everyName.size()));
+            }
         } else {
             const size_t k = state->outputPaths.size();
             state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path
@@ -159,6 +163,11 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 std::string EveryOutputPath(const RunState& state, size_t k) {
     const uint32_t start = k == 0 ? 0 : state.everyOutputEnds[k - 1];
     return state.everyOutput.substr(start, state.everyOutputEnds[k] - start);
+}
+
+std::string EveryName(const RunState& state, size_t k) {
+    const uint32_t start = k == 0 ? 0 : state.everyNameEnds[k - 1];
+    return state.everyName.substr(start, state.everyNameEnds[k] - start);
 }
 
 void RemoveLastOutput(RunState* state) {

@@ -55,6 +55,11 @@ struct RunState {
     std::string everyOutput;
     std::vector<uint32_t> everyOutputEnds;
     std::vector<bool> namedFolders;
+    // With keepEveryName, also the stored names in the engine's form
+    // (after masks, which may leave entries out of the run).
+    bool keepEveryName = false;
+    std::string everyName;
+    std::vector<uint32_t> everyNameEnds;
     // Testing by extraction into a scratch folder: each output file is
     // removed once the next entry is named (and by RemoveLastOutput).
     bool removeOutputs = false;
@@ -72,6 +77,8 @@ struct RunState {
 
 // The output path of the entry named k-th (see RunState::keepEveryOutput).
 std::string EveryOutputPath(const RunState& state, size_t k);
+// The stored name of the entry named k-th (see RunState::keepEveryName).
+std::string EveryName(const RunState& state, size_t k);
 
 // Prints the line of the path added last (see RunState::pendingLine).
 void FinishRunLines(RunState* state);
