@@ -1,12 +1,13 @@
 // Listing speed: attach to a generated archive of many small entries and
 // build its full entry list, as a file manager does when it opens an archive.
-// Beside it, the peak memory (resident set) of arjx listing and testing the
-// archive of 100,000 entries, the program beside this one run with its
-// output sent to a file: the counter peak_MB.
+// Beside it, the peak memory (resident set) of arjx listing, testing and
+// extracting the archive of 100,000 entries, the program beside this one
+// run with its output sent to a file: the counter peak_MB.
 #include <benchmark/benchmark.h>
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,16 +100,20 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
-// Runs arjx COMMAND on the archive and returns its peak resident set in
-// KB, or -1 when it could not run or failed.
-long PeakOfArjx(const char* command, const std::string& archive, const std::string& output) {
+// Runs arjx COMMAND on the archive (extracting into folder when given) and
+// returns its peak resident set in KB, or -1 when it could not run or failed.
+long PeakOfArjx(const char* command, const std::string& archive, const std::string& output,
+                const std::string& folder = std::string()) {
     const std::string tool = ProgramFolder() + "/arjx";
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(out, 2);
-        execl(tool.c_str(), "arjx", command, archive.c_str(), static_cast<char*>(nullptr));
+        if (folder.empty())
+            execl(tool.c_str(), "arjx", command, archive.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(tool.c_str(), "arjx", command, archive.c_str(), "-o", folder.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -124,11 +129,20 @@ void ArjxPeakMemory(benchmark::State& state, const char* command) {
     for (char& c : native)
         if (c == '\\') c = '/';
     const std::string output = native + ".out";
+    // x writes its 100,000 empty files into a fresh folder each time.
+    const std::string folder = command[0] == 'x' ? native + ".x" : std::string();
     long peak = -1;
     for (auto _ : state) {
-        peak = PeakOfArjx(command, native, output);
+        if (!folder.empty()) {
+            state.PauseTiming();
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            state.ResumeTiming();
+        }
+        peak = PeakOfArjx(command, native, output, folder);
         if (peak < 0) state.SkipWithError("arjx failed");
     }
+    if (!folder.empty()) std::filesystem::remove_all(folder);
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
     std::remove(native.c_str());
     std::remove(output.c_str());
@@ -136,6 +150,7 @@ void ArjxPeakMemory(benchmark::State& state, const char* command) {
 
 BENCHMARK_CAPTURE(ArjxPeakMemory, list, "l")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(ArjxPeakMemory, test, "t")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ArjxPeakMemory, extract, "x")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
