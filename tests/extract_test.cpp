@@ -799,3 +799,48 @@ TEST_F(Extraction, TestingThenExtractingInOneSession) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small archive comes in with the scan's first read: testing or
+// extracting it reads nothing more, whatever its entries' methods, and
+// gives the same bytes as reading each entry from the file.
+TEST_F(Extraction, ASmallArchiveIsReadOnce) {
+    const std::string text = "hello, hello";
+    arjtest::HuffmanStream huffman;
+    huffman.Block(static_cast<uint32_t>(text.size()),
+                  arjtest::CodeSpec{arjtest::CompleteLengths(510, {'h', 'e', 'l', 'o', ',', ' '}), -1},
+                  arjtest::CodeSpec{{}, 0});
+    arjtest::FastStream fast;
+    for (char c : text) {
+        huffman.Literal(static_cast<uint8_t>(c));
+        fast.Literal(static_cast<uint8_t>(c));
+    }
+    std::vector<EntrySpec> entries;
+    for (int method : {1, 4}) {
+        EntrySpec entry;
+        entry.Name = "m" + std::to_string(method) + ".txt";
+        entry.Method = static_cast<uint8_t>(method);
+        entry.Data = method == 1 ? huffman.Bytes() : fast.Bytes();
+        entry.OriginalSize = static_cast<uint32_t>(text.size());
+        entry.FileCrc = arjtest::Crc32(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        entries.push_back(entry);
+    }
+    entries.push_back(Stored("m0.txt", text));
+    AttachBuilt(arjtest::MakeArchive(entries));
+
+    arj::fault::StartCounting();
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(arj::fault::Calls(arj::FaultSite::Read), 1);
+    arj::fault::Reset();
+
+    arj::fault::StartCounting();
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(arj::fault::Calls(arj::FaultSite::Read), 1);
+    for (const char* name : {"m0.txt", "m1.txt", "m4.txt"})
+        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(name)), Bytes(text.begin(), text.end())) << name;
+}
+
+}  // namespace

@@ -10,6 +10,10 @@ namespace {
 
 uint8_t InputBuffer[InputBufferSize];
 
+// The bytes ServeNextEntryFromMemory handed on; null when none wait.
+const uint8_t* HeldBytes = nullptr;
+int32_t HeldCount = 0;
+
 // Reads the next block of the entry into InputBuffer.  PackedLeft counts the
 // entry's bytes not yet read into the buffer.  False when there is nothing
 // more to take: the entry is used up, the archive has ended, or the read
@@ -51,9 +55,22 @@ BitCursor RefillBitsSlow(BitCursor c) {
     return c;
 }
 
+void ServeNextEntryFromMemory(const uint8_t* bytes, int32_t count) {
+    HeldBytes = bytes;
+    HeldCount = count;
+}
+
 BitCursor InitBitReader(BitSource& source) {
     source.ZeroBits = 0;
     BitCursor c = {0, 0, InputBuffer, InputBuffer, &source};
+    if (HeldBytes != nullptr && HeldCount == source.Transfer->PackedLeft) {
+        // The whole entry is one block already read: the refills take it in
+        // place and, once it is used up, find nothing left to read.
+        c.Next = HeldBytes;
+        c.Limit = HeldBytes + HeldCount;
+        source.Transfer->PackedLeft = 0;
+    }
+    HeldBytes = nullptr;
     RefillBits(c);
     return c;
 }

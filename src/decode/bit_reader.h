@@ -8,7 +8,7 @@
 // entry, a refill is one unaligned big-endian load and three operations, as
 // in libdeflate; near the end of the buffer or of the entry it goes byte by
 // byte (a new 8,000-byte block is read from the archive when the buffer is
-// used up); once PackedLeft bytes have been taken, or the archive has ended
+// used up, unless the whole entry was handed over in memory); once PackedLeft bytes have been taken, or the archive has ended
 // early, it feeds zeros and counts them.  After RefillBits at least 56 bits
 // are valid (and
 // at most 63, so that a shift by the count stays defined): a method 1-3
@@ -58,8 +58,8 @@ struct BitSource {
 struct BitCursor {
     uint64_t Bits;         // left-aligned look-ahead
     uint32_t BitCount;     // valid bits at the top of Bits
-    const uint8_t* Next;   // next unread byte in InputBuffer
-    const uint8_t* Limit;  // end of this entry's bytes in InputBuffer
+    const uint8_t* Next;   // next unread byte in InputBuffer (or the held bytes)
+    const uint8_t* Limit;  // end of this entry's bytes there
     BitSource* Source;     // read by the block refill only
 };
 
@@ -67,6 +67,12 @@ struct BitCursor {
 // its compressed size.  Returns the cursor with its first bits loaded; the
 // source must outlive it.
 BitCursor InitBitReader(BitSource& source);
+// Hands the next InitBitReader the entry's compressed bytes in memory
+// (count bytes at bytes, which stay valid until the entry is decoded): when
+// count equals its PackedLeft the cursor reads them in place and the file is
+// never read, with the same bits and the same zeros past them; otherwise
+// they are ignored.  Either way the next InitBitReader forgets them.
+void ServeNextEntryFromMemory(const uint8_t* bytes, int32_t count);
 // Gives the bytes read ahead but not taken back to the source's PackedLeft,
 // so that it counts exactly the entry's bytes that the decoder never took.
 void FinishBitReader(BitCursor c);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "decode/bit_reader.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "decode/output_path.h"
@@ -27,6 +28,7 @@ constexpr int32_t SignalExtracting = 2;
 constexpr int32_t SignalTesting = 11;
 
 void CloseArchive() {
+    ForgetScannedBytes();
     if (Engine.ArchiveHandle != InvalidHandle) CloseFile(Engine.ArchiveHandle);
     Engine.ArchiveHandle = InvalidHandle;
 }
@@ -115,11 +117,14 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     return answer;
 }
 
-void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output) {
-    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(StoredChunk));
-    if (buffer == nullptr) {
-        SetStatus(StatusNoMemory);
-        return;
+void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output, const uint8_t* held) {
+    uint8_t* buffer = nullptr;
+    if (held == nullptr) {
+        buffer = static_cast<uint8_t*>(EngineAlloc(StoredChunk));
+        if (buffer == nullptr) {
+            SetStatus(StatusNoMemory);
+            return;
+        }
     }
     uint32_t remaining = static_cast<uint32_t>(transfer.OriginalSize);
     transfer.StepBytes = 0;
@@ -131,10 +136,18 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
         return;
     }
     // The copy runs to the end of the entry even after the host asked to
-    // stop; the run ends behind it.
+    // stop; the run ends behind it.  Held bytes go in the same chunks as
+    // read ones, so the reports are the same.
     while (remaining > 0) {
         const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
-        const int32_t got = ReadBytes(buffer, wanted, input);
+        const uint8_t* data = held;
+        int32_t got = wanted;
+        if (held != nullptr) {
+            held += wanted;
+        } else {
+            data = buffer;
+            got = ReadBytes(buffer, wanted, input);
+        }
         if (got == 0) {
             // The archive ends inside the entry's data (a refused report
             // keeps its own status).
@@ -145,12 +158,12 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
             SetStatus(StatusFileError);
             break;
         }
-        transfer.Crc = UpdateCrc32(transfer.Crc, buffer, static_cast<size_t>(got));
+        transfer.Crc = UpdateCrc32(transfer.Crc, data, static_cast<size_t>(got));
         transfer.BytesDone += got;
         transfer.StepBytes = got;
         ReportProgress(transfer);
         if (output.Write) {
-            const int32_t written = WriteBytes(buffer, got, output.File);
+            const int32_t written = WriteBytes(data, got, output.File);
             if (written != got) {
                 SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
                 break;
@@ -169,13 +182,26 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
     transfer.PackedLeft = static_cast<int32_t>(entry->CompressedSize);
     transfer.OriginalSize = static_cast<int32_t>(entry->OriginalSize);
     const int64_t dataPos = static_cast<int64_t>(entry->HeaderPos) + entry->HeaderLength;
-    if (entry->HeaderLength < 0 || dataPos > INT32_MAX ||
-        SeekFile(archive, static_cast<int32_t>(dataPos), 0) < 0) {
+    if (entry->HeaderLength < 0 || dataPos > INT32_MAX) {
+        SetStatus(StatusFileError);
+        return;
+    }
+    // The data of a small entry usually came in with the scan's read of its
+    // header: the copy or the decoder then takes them from there, and the
+    // archive is neither positioned nor read.  An entry cut off by the end
+    // of the file never lies whole in the chunk, so it is read (and fails)
+    // as before.
+    const uint8_t* held = entry->Method >= 0 && entry->Method <= 4
+                              ? ScannedBytesAt(archive, static_cast<int32_t>(dataPos), transfer.PackedLeft)
+                              : nullptr;
+    if (held != nullptr) {
+        if (entry->Method != 0) ServeNextEntryFromMemory(held, transfer.PackedLeft);
+    } else if (SeekFile(archive, static_cast<int32_t>(dataPos), 0) < 0) {
         SetStatus(StatusFileError);
         return;
     }
     switch (entry->Method) {
-        case 0: CopyStoredEntry(transfer, archive, output); break;
+        case 0: CopyStoredEntry(transfer, archive, output, held); break;
         case 1:
         case 2:
         case 3: DecodeHuffmanEntry(transfer, archive, output); break;

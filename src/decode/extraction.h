@@ -63,6 +63,9 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
 // StatusBadTable at once, copying nothing, when OriginalSize exceeds the
 // compressed size (PackedLeft), and when the archive ends before
 // OriginalSize bytes are copied; StatusNoMemory, StatusFileError or StatusWriteShort on failure.
-void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output);
+// With held, the entry's PackedLeft bytes already in memory, it copies from
+// there instead, reading nothing and allocating nothing.
+void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output,
+                     const uint8_t* held = nullptr);
 
 }  // namespace arj

@@ -221,6 +221,15 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     return 1;
 }
 
+const uint8_t* ScannedBytesAt(FileHandle handle, int32_t pos, int32_t count) {
+    if (Chunk.Length < 0 || Chunk.Handle != handle || handle == InvalidHandle || pos < Chunk.Start || count < 0 ||
+        static_cast<int64_t>(pos) + count > static_cast<int64_t>(Chunk.Start) + Chunk.Length)
+        return nullptr;
+    return Chunk.Bytes + (pos - Chunk.Start);
+}
+
+void ForgetScannedBytes() { Chunk.Length = -1; }
+
 ScanEnd LastScanEnd() { return WalkEnd; }
 
 uint32_t DamageStatusOfLastScan() {
@@ -347,6 +356,8 @@ bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepO
         ++list->Count;
     }
     if (!keepOpen || Status() != StatusOk) {
+        // A later file may get the same handle: the chunk was of this one.
+        Chunk.Length = -1;
         CloseFile(Engine.ArchiveHandle);
         Engine.ArchiveHandle = InvalidHandle;
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "arjengine.h"
+#include "platform/file_io.h"
 
 namespace arj {
 
@@ -26,6 +27,14 @@ bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
 // open in Engine.ArchiveHandle (positioned anywhere) for the caller, which
 // closes it; so a run over the entries just listed does not open it again.
 bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks);
+
+// The count bytes of the archive open in handle from offset pos, when the
+// last chunk the scan read of it holds them all; null otherwise.  They stay
+// valid while the scan's handle stays open and no other scan runs: a scan
+// that closes the archive forgets its chunk, and a run that closes the
+// handle the scan left open calls ForgetScannedBytes.
+const uint8_t* ScannedBytesAt(FileHandle handle, int32_t pos, int32_t count);
+void ForgetScannedBytes();
 
 // Where the walk of the last scan ended: at the end marker (MarkerMet), at the end of the
 // file (a cut archive, or a failure), or at a header that failed its checks.
