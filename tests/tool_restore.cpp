@@ -41,8 +41,12 @@ EntrySpec File(const std::string& name, uint8_t host, uint16_t mode) {
     return entry;
 }
 
+// A UNIX host keeps a folder's stamp as seconds since 1970.
+const uint32_t kUnixFolderStamp = 1000000000;
+
 // A DOS-host folder before its files (writing them changes its time), UNIX
-// files with their modes, one behind an extended header, and a DOS file.
+// files with their modes, one behind an extended header, a DOS file, and a
+// UNIX-host folder with a file in it.
 Bytes MixedArchive() {
     EntrySpec folder;
     folder.Name = "tree";
@@ -51,7 +55,14 @@ Bytes MixedArchive() {
     folder.Stamp = kFolderStamp;
     EntrySpec script = File("tree/run.sh", 2, 0x81ED);  // 0755
     script.Extended = {Bytes{'x', 'y', 'z'}};
-    return MakeArchive({folder, script, File("tree/data.txt", 2, 0x8180) /* 0600 */, File("tree/dos.txt", 0, 0x20)});
+    EntrySpec unixFolder;
+    unixFolder.Name = "tree/sub";
+    unixFolder.HostSystem = 2;
+    unixFolder.FileType = 3;
+    unixFolder.AccessMode = 0x41ED;  // 0755
+    unixFolder.Stamp = kUnixFolderStamp;
+    return MakeArchive({folder, script, File("tree/data.txt", 2, 0x8180) /* 0600 */, File("tree/dos.txt", 0, 0x20),
+                        unixFolder, File("tree/sub/in.txt", 2, 0x81A4)});
 }
 
 TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
@@ -64,7 +75,7 @@ TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
     };
     const Case cases[] = {
         {"every entry", 0, {}, true, true},
-        {"every entry, by masks", 0, {"tree", "tree/*.*"}, true, true},
+        {"every entry, by masks", 0, {"tree", "tree/*.*", "tree/sub/*.*"}, true, true},
         {"behind a program", 1000, {}, true, true},
         {"one file", 0, {"tree/run.sh"}, false, false},
         {"one file, behind a program", 1000, {"tree/run.sh"}, false, false},
@@ -85,6 +96,10 @@ TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
         ASSERT_EQ(stat(dir.NativeFile("out/tree").c_str(), &info), 0) << c.what;
         if (c.folderRestored) EXPECT_EQ(static_cast<int64_t>(info.st_mtime), LocalTimeOf(kFolderStamp)) << c.what;
         else EXPECT_NE(static_cast<int64_t>(info.st_mtime), LocalTimeOf(kFolderStamp)) << c.what;
+        if (c.folderRestored) {
+            ASSERT_EQ(stat(dir.NativeFile("out/tree/sub").c_str(), &info), 0) << c.what;
+            EXPECT_EQ(static_cast<int64_t>(info.st_mtime), kUnixFolderStamp) << c.what;
+        }
 #ifndef _WIN32
         const mode_t mask = umask(0);
         umask(mask);

@@ -1,6 +1,7 @@
 #include "header_walk.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "host_callbacks.h"
 
@@ -32,6 +33,25 @@ uint32_t Crc32(const unsigned char* bytes, size_t count) {
 
 uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
+
+#ifndef _WIN32
+// The stamp a UNIX host's header holds (seconds since 1970) as the Linux
+// engine lists it: the local time's fields, the seconds halved, times
+// before 1980 as 1 February 1980 and after 2107 as its last second.
+uint32_t DosStampOfUnixTime(uint32_t seconds) {
+    const uint32_t kBefore1980 = 0x00410000u, kLast2107 = 0xFF9FBF7Du;
+    const time_t value = static_cast<time_t>(seconds);
+    struct tm local;
+    if (localtime_r(&value, &local) == nullptr) return kLast2107;
+    const int year = local.tm_year + 1900;
+    if (year < 1980) return kBefore1980;
+    if (year > 2107) return kLast2107;
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
+    return (date << 16) | time;
+}
+#endif
 
 struct WalkedHeader {
     bool end = false;  // the end marker
@@ -120,8 +140,14 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
             entry.headerPos = pos;
             entry.folder = namedFolders[k];
             entry.unixHost = header.host == kHostUnix;
-            if (entry.folder && entry.unixHost) return false;
             entry.dosStamp = header.stamp;
+            if (entry.folder && entry.unixHost) {
+#ifdef _WIN32
+                return false;  // the Windows engine converts it through the system's time zone
+#else
+                entry.dosStamp = DosStampOfUnixTime(header.stamp);
+#endif
+            }
             entries->Add(entry, "", 0);
             ++k;
         } else if (!byName) {

@@ -44,9 +44,9 @@ private:
 // Windows only when a folder was named): the walk from the archive's first
 // byte must meet exactly as many entries before the end marker, folders
 // where the engine named folders.  False when it does not (an archive
-// behind a program, a damaged one, masks that left entries out, a folder
-// from a UNIX host, whose stamp the engine converts): the caller lists
-// the entries instead.
+// behind a program, a damaged one, a name named that is not plain ASCII in
+// its header, on Windows a folder from a UNIX host, whose stamp the engine
+// converts through the system): the caller lists the entries instead.
 bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries);
 
 }  // namespace arjx
