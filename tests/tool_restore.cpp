@@ -1,8 +1,8 @@
 // arjx x restores folder stamps and UNIX permission bits after extracting:
 // from the archive's own headers, matched to the entries the engine named
-// (all of them, or those the masks select), or from the engine's list when
-// the headers cannot be walked from the archive's first byte (an archive
-// behind a program).  Both ways must restore the same.
+// (all of them, or those the masks select, also behind a program), or from
+// the engine's list when a name named cannot be matched to its header (one
+// that is not plain ASCII).  Both ways must restore the same.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -47,7 +47,7 @@ const uint32_t kUnixFolderStamp = 1000000000;
 // A DOS-host folder before its files (writing them changes its time), UNIX
 // files with their modes, one behind an extended header, a DOS file, and a
 // UNIX-host folder with a file in it.
-Bytes MixedArchive() {
+Bytes MixedArchive(bool oemName) {
     EntrySpec folder;
     folder.Name = "tree";
     folder.FileType = 3;
@@ -61,8 +61,10 @@ Bytes MixedArchive() {
     unixFolder.FileType = 3;
     unixFolder.AccessMode = 0x41ED;  // 0755
     unixFolder.Stamp = kUnixFolderStamp;
-    return MakeArchive({folder, script, File("tree/data.txt", 2, 0x8180) /* 0600 */, File("tree/dos.txt", 0, 0x20),
-                        unixFolder, File("tree/sub/in.txt", 2, 0x81A4)});
+    std::vector<EntrySpec> entries = {folder, script, File("tree/data.txt", 2, 0x8180) /* 0600 */,
+                                      File("tree/dos.txt", 0, 0x20), unixFolder, File("tree/sub/in.txt", 2, 0x81A4)};
+    if (oemName) entries.push_back(File("tree/caf\x82.txt", 0, 0x20));  // e acute in the OEM code page
+    return MakeArchive(entries);
 }
 
 TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
@@ -72,6 +74,7 @@ TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
         std::vector<std::string> masks;
         bool folderRestored;
         bool dataSelected;
+        bool oemName = false;
     };
     const Case cases[] = {
         {"every entry", 0, {}, true, true},
@@ -79,11 +82,12 @@ TEST(ToolExtract, MetadataIsRestoredFromTheHeadersAndFromTheList) {
         {"behind a program", 1000, {}, true, true},
         {"one file", 0, {"tree/run.sh"}, false, false},
         {"one file, behind a program", 1000, {"tree/run.sh"}, false, false},
+        {"by masks, a name not in ASCII", 0, {"tree", "tree/*.*", "tree/sub/*.*"}, true, true, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
         Bytes bytes(c.stubBytes, 'M');
-        Append(bytes, MixedArchive());
+        Append(bytes, MixedArchive(c.oemName));
         ASSERT_TRUE(WriteWholeFile(dir.NativeFile("m.arj"), bytes));
         std::vector<std::string> args = {"x", "m.arj"};
         args.insert(args.end(), c.masks.begin(), c.masks.end());

@@ -59,7 +59,9 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     // handed and the archive's headers, or, when an entry failed and the
     // entries behind it are to be tried, from the engine's list.
     state.keepEveryOutput = true;
-    state.keepEveryName = !line.operands.empty();
+    // The names tell the entries among the headers where the masks may leave
+    // some out, or where the headers are searched for behind a program.
+    state.keepEveryName = !line.operands.empty() || !StartsWithMainHeader(line.archive);
     api.SetArchiveStatus(0);
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();

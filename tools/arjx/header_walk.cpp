@@ -117,6 +117,10 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     return true;
 }
 
+bool IsMainHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
+    return ReadHeaderAt(archive, pos, header) && !header->end && header->fileType == kFileTypeMain;
+}
+
 // Walks the headers from the archive's first byte and lists the entries
 // the run named, in order: every entry, or (when the run kept the names)
 // those whose stored name is the next one named.  An entry takes the
@@ -128,7 +132,16 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
     HeaderReader reader(archive);
     if (!reader.IsOpen()) return false;
     WalkedHeader header;
-    if (!ReadHeaderAt(reader, 0, &header) || header.end || header.fileType != kFileTypeMain) return false;
+    if (!IsMainHeaderAt(reader, 0, &header)) {
+        // Behind a program: the first sound main header, which only names
+        // that match show to be the engine's.
+        if (!byName) return false;
+        unsigned char id[2];
+        bool found = false;
+        for (uint64_t mainPos = 1; !found && reader.Read(mainPos, id, 2); ++mainPos)
+            found = id[0] == 0x60 && id[1] == 0xEA && IsMainHeaderAt(reader, mainPos, &header);
+        if (!found) return false;
+    }
     uint64_t pos = header.dataPos;  // the main header has no data
     entries->Reserve(namedFolders.size());
     for (size_t k = 0;;) {
@@ -185,6 +198,12 @@ bool HeaderReader::Read(uint64_t pos, unsigned char* out, size_t count) {
     }
     std::memcpy(out, piece_.data() + (pos - start_), count);
     return true;
+}
+
+bool StartsWithMainHeader(const std::string& archive) {
+    HeaderReader reader(archive);
+    WalkedHeader header;
+    return reader.IsOpen() && IsMainHeaderAt(reader, 0, &header);
 }
 
 bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries) {

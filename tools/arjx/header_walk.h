@@ -37,16 +37,21 @@ private:
     std::vector<unsigned char> piece_;
 };
 
+// Whether the archive starts with its main header (not behind a program).
+bool StartsWithMainHeader(const std::string& archive);
+
 // The entries of a run that named them all before anything was listed
 // (state.keepEveryOutput), in the order named, as ListEntries would list
 // them for what RestoreEntryMetadata needs.  The headers are read only
 // where that needs them (always on Linux, for the permission bits; on
-// Windows only when a folder was named): the walk from the archive's first
-// byte must meet exactly as many entries before the end marker, folders
-// where the engine named folders.  False when it does not (an archive
-// behind a program, a damaged one, a name named that is not plain ASCII in
-// its header, on Windows a folder from a UNIX host, whose stamp the engine
-// converts through the system): the caller lists the entries instead.
+// Windows only when a folder was named): the walk from the main header (at
+// the archive's first byte, or the first one behind a program) must meet
+// exactly the entries named before the end marker: as many, or, when the
+// run kept the names, those names in order (a header whose name is not
+// plain ASCII matches none), folders where the engine named folders.
+// False when it does not (also a damaged archive, and on Windows a folder
+// from a UNIX host, whose stamp the engine converts through the system):
+// the caller lists the entries instead.
 bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries);
 
 }  // namespace arjx
