@@ -11,6 +11,7 @@
 #include "decode/decode_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace arj {
 namespace {
@@ -40,11 +41,20 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
     // length that repeats (the zeros of unused symbols, mostly) waits for
     // the store of the one before.  A length above 16 lands in a count of
     // its own that refuses the code.
+    // Unused symbols come in runs (the bytes a file lacks, the long match
+    // lengths), so eight zero lengths at a time are counted in one test.
     uint32_t counts[4][MaxCodeLength + 2] = {};
     constexpr uint32_t TooLong = MaxCodeLength + 1;
     int first = 0;
-    for (; first + 4 <= symbolCount; first += 4)
-        for (int k = 0; k < 4; ++k) ++counts[k][std::min<uint32_t>(lengths[first + k], TooLong)];
+    for (; first + 8 <= symbolCount; first += 8) {
+        uint64_t group;
+        std::memcpy(&group, lengths + first, sizeof group);
+        if (group == 0) {
+            counts[0][0] += 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) ++counts[k & 3][std::min<uint32_t>(lengths[first + k], TooLong)];
+    }
     for (; first < symbolCount; ++first) ++counts[0][std::min<uint32_t>(lengths[first], TooLong)];
     uint32_t count[MaxCodeLength + 1];
     for (uint32_t l = 0; l <= TooLong; ++l) {
@@ -71,7 +81,16 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
     uint32_t next[MaxCodeLength + 1];
     next[1] = 0;
     for (int l = 1; l < MaxCodeLength; ++l) next[l + 1] = next[l] + count[l];
-    for (int s = 0; s < symbolCount; ++s)
+    // Eight unused symbols at a time are passed over, as in the count.
+    int s = 0;
+    for (; s + 8 <= symbolCount; s += 8) {
+        uint64_t group;
+        std::memcpy(&group, lengths + s, sizeof group);
+        if (group == 0) continue;
+        for (int k = s; k < s + 8; ++k)
+            if (lengths[k] != 0) sorted[next[lengths[k]]++] = static_cast<uint16_t>(k);
+    }
+    for (; s < symbolCount; ++s)
         if (lengths[s] != 0) sorted[next[lengths[s]]++] = static_cast<uint16_t>(s);
 
     const uint32_t subBits = MaxCodeLength - tableBits;
