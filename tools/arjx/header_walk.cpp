@@ -5,6 +5,10 @@
 
 #include "host_callbacks.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace arjx {
 
 namespace {
@@ -34,24 +38,40 @@ uint32_t Crc32(const unsigned char* bytes, size_t count) {
 uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
 
-#ifndef _WIN32
-// The stamp a UNIX host's header holds (seconds since 1970) as the Linux
-// engine lists it: the local time's fields, the seconds halved, times
-// before 1980 as 1 February 1980 and after 2107 as its last second.
+const uint32_t kStampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
+const uint32_t kLastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
+
+// The stamp a UNIX host's header holds (seconds since 1970) as the engine
+// of this system lists it: in local time, times before 1980 as 1 February
+// 1980 and from 2108 on as the last stamp of 2107.
 uint32_t DosStampOfUnixTime(uint32_t seconds) {
-    const uint32_t kBefore1980 = 0x00410000u, kLast2107 = 0xFF9FBF7Du;
+#ifdef _WIN32
+    const uint64_t kTicksPerSecond = 10000000, kSecondsFrom1601 = 11644473600;
+    const uint64_t ticks = (seconds + kSecondsFrom1601) * kTicksPerSecond;
+    FILETIME utc, local;
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    if (!FileTimeToLocalFileTime(&utc, &local)) return kLastStamp2107;
+    const uint64_t localTicks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    const uint64_t kDays1970To1980 = 3652, kDays1970To2108 = 50403;
+    if (localTicks < (kDays1970To1980 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return kStampBefore1980;
+    if (localTicks >= (kDays1970To2108 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return kLastStamp2107;
+    WORD date = 0, time = 0;
+    if (!FileTimeToDosDateTime(&local, &date, &time)) return kStampBefore1980;
+    return (static_cast<uint32_t>(date) << 16) | time;
+#else
     const time_t value = static_cast<time_t>(seconds);
     struct tm local;
-    if (localtime_r(&value, &local) == nullptr) return kLast2107;
+    if (localtime_r(&value, &local) == nullptr) return kLastStamp2107;
     const int year = local.tm_year + 1900;
-    if (year < 1980) return kBefore1980;
-    if (year > 2107) return kLast2107;
-    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    if (year < 1980) return kStampBefore1980;
+    if (year > 2107) return kLastStamp2107;
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
     const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
     return (date << 16) | time;
-}
 #endif
+}
 
 struct WalkedHeader {
     bool end = false;  // the end marker
@@ -153,14 +173,8 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
             entry.headerPos = pos;
             entry.folder = namedFolders[k];
             entry.unixHost = header.host == kHostUnix;
-            entry.dosStamp = header.stamp;
-            if (entry.folder && entry.unixHost) {
-#ifdef _WIN32
-                return false;  // the Windows engine converts it through the system's time zone
-#else
-                entry.dosStamp = DosStampOfUnixTime(header.stamp);
-#endif
-            }
+            // Only folders get their stamp from here (the engine stamps files).
+            entry.dosStamp = entry.folder && entry.unixHost ? DosStampOfUnixTime(header.stamp) : header.stamp;
             entries->Add(entry, "", 0);
             ++k;
         } else if (!byName) {

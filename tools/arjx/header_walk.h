@@ -49,9 +49,8 @@ bool StartsWithMainHeader(const std::string& archive);
 // exactly the entries named before the end marker: as many, or, when the
 // run kept the names, those names in order (a header whose name is not
 // plain ASCII matches none), folders where the engine named folders.
-// False when it does not (also a damaged archive, and on Windows a folder
-// from a UNIX host, whose stamp the engine converts through the system):
-// the caller lists the entries instead.
+// False when it does not (also a damaged archive): the caller lists the
+// entries instead.
 bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries);
 
 }  // namespace arjx
