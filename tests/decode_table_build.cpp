@@ -39,6 +39,19 @@ std::vector<uint8_t> ManySubtables() {
     return l;
 }
 
+// A few used symbols among 510, so that whole groups of eight lengths are
+// zero, others mixed, and the last symbol lies past the last whole group.
+std::vector<uint8_t> Sparse() { return arjtest::CompleteLengths(510, {3, 8, 9, 100, 255, 256, 300, 509}); }
+
+// Two codes of one bit fill the space; a length of 17 among zeros must
+// still refuse the list.
+std::vector<uint8_t> LongLengthAmongZeros() {
+    std::vector<uint8_t> l(24, 0);
+    l[0] = l[1] = 1;
+    l[10] = 17;
+    return l;
+}
+
 std::vector<uint8_t> Balanced(int count) {
     std::vector<int> all;
     for (int s = 0; s < count; ++s) all.push_back(s);
@@ -53,6 +66,7 @@ const std::vector<TableCase>& Cases() {
         {"lengths 1 to 16 in the char table", Chain(16), 12, true},
         {"510 symbols of 8 and 9 bits", Balanced(510), 12, true},
         {"252 subtables", ManySubtables(), 12, true},
+        {"runs of unused symbols", Sparse(), 12, true},
         {"one code: half the space", {1}, 8, false},
         {"a hole", {1, 2, 3}, 8, false},
         {"a hole at 16 bits", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 12, false},
@@ -61,6 +75,7 @@ const std::vector<TableCase>& Cases() {
         {"twice the space in long codes", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16, 16, 16}, 12,
          false},
         {"a length above 16", {1, 17}, 8, false},
+        {"a length above 16 among zeros", LongLengthAmongZeros(), 8, false},
     };
     return cases;
 }
