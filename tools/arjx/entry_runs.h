@@ -16,8 +16,9 @@ namespace arjx {
 class MaskList;
 struct RunState;
 
-// An entry as BuildArcFileList lists it, kept for the runs and for what the
-// tool restores after them.  Its name lives in the list's shared buffer, so
+// An entry as BuildArcFileList lists it (or as the archive's headers show
+// it, see EntriesFromHeaders), kept for the runs and for what the tool
+// restores after them.  Its name lives in the list's shared buffer, so
 // an archive of 100,000 entries costs a few MB here, not one record each.
 struct ListedEntry {
     uint64_t headerPos = 0;
