@@ -668,6 +668,7 @@ TEST_F(Extraction, TruncatedArchivesFailTheirTest) {
         {"end marker cut", whole.size() - 4, StatusArchiveTruncated, 2, 1},
         {"end marker cut short", whole.size() - 2, StatusArchiveTruncated, 2, 1},
         {"cut behind the first entry", afterA, StatusArchiveTruncated, 1, 1},
+        {"cut inside the second entry's header", afterA + 20, StatusArchiveTruncated, 1, 1},
         {"main header alone", mainEnd, StatusArchiveTruncated, 0, 1},
         {"cut inside the last entry's data", whole.size() - 6, StatusBadTable, 2, 1},
     };

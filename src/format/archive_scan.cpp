@@ -139,20 +139,55 @@ bool IsSoundHeader(const uint8_t* h, int32_t got, HeaderView* view) {
     return true;
 }
 
+// True when the chunk holds the bytes at pos of the archive being scanned.
+bool ChunkHolds(int32_t pos) {
+    return Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
+           static_cast<int64_t>(pos) <= static_cast<int64_t>(Chunk.Start) + Chunk.Length;
+}
+
+// True when the chunk holds [pos, pos + count), or everything from pos to
+// the end of the file.
+bool ChunkServes(int32_t pos, int32_t count) {
+    return ChunkHolds(pos) && (static_cast<int64_t>(pos) + count <= static_cast<int64_t>(Chunk.Start) + Chunk.Length ||
+                               Chunk.AtEnd);
+}
+
+// Reads the chunk afresh from pos in one system read, which may bring in
+// less than the file holds there: whether the file ends behind it is known
+// only when nothing came.  False when the read fails.
+bool FillChunk(int32_t pos) {
+    Chunk.Length = -1;
+    const int32_t got = ReadSomeBytesAt(Engine.ArchiveHandle, pos, Chunk.Bytes, ReadAhead::Size);
+    if (got < 0) return false;
+    Chunk.Handle = Engine.ArchiveHandle;
+    Chunk.Start = pos;
+    Chunk.Length = got;
+    Chunk.AtEnd = got == 0;
+    return true;
+}
+
+// Reads on behind a chunk that came in short, until it is full or the file
+// is known to end where it does.  False when the read fails.
+bool CompleteChunk() {
+    if (Chunk.AtEnd || Chunk.Length >= ReadAhead::Size) return true;
+    const int32_t got = ReadBytesAt(Engine.ArchiveHandle, Chunk.Start + Chunk.Length, Chunk.Bytes + Chunk.Length,
+                                    ReadAhead::Size - Chunk.Length);
+    if (got < 0) {
+        Chunk.Length = -1;
+        return false;
+    }
+    Chunk.Length += got;
+    Chunk.AtEnd = Chunk.Length < ReadAhead::Size;
+    return true;
+}
+
 // Copies up to count bytes from pos into dst; returns the count copied (less
 // only at the end of the file) or -1 when a seek or read fails.
 int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
-    const bool inside = Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
-                        (static_cast<int64_t>(pos) + count <= static_cast<int64_t>(Chunk.Start) + Chunk.Length ||
-                         (Chunk.AtEnd && pos <= Chunk.Start + Chunk.Length));
-    if (!inside) {
-        Chunk.Length = -1;
-        const int32_t got = ReadBytesAt(Engine.ArchiveHandle, pos, Chunk.Bytes, ReadAhead::Size);
-        if (got < 0) return -1;
-        Chunk.Handle = Engine.ArchiveHandle;
-        Chunk.Start = pos;
-        Chunk.Length = got;
-        Chunk.AtEnd = got < ReadAhead::Size;
+    if (!ChunkServes(pos, count)) {
+        if (ChunkHolds(pos) && !CompleteChunk()) return -1;
+        if (!ChunkServes(pos, count) && (!FillChunk(pos) || (!ChunkServes(pos, count) && !CompleteChunk())))
+            return -1;
     }
     const int32_t offset = pos - Chunk.Start;
     const int32_t available = Chunk.Length - offset;
@@ -161,14 +196,33 @@ int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
     return copied;
 }
 
+// True when the checks and the fields of the header at h, held bytes of it
+// at hand, come out the same whatever follows those bytes: an end marker, a
+// wrong id or size, or a basic header whole with its CRC and every fixed
+// field.  So a header near the end of a chunk that came in short needs no
+// read to learn where the file ends.
+bool JudgedWithin(const uint8_t* h, int64_t held) {
+    if (held < 4) return false;
+    const int32_t basicSize = GetU16(h + hdr::BasicSize);
+    if (h[0] != HeaderIdLow || h[1] != HeaderIdHigh || basicSize == 0 || basicSize > MaxBasicSize) return true;
+    return held >= 4 + basicSize + 4 && held >= hdr::Name;
+}
+
 // The HeaderBufferSize bytes at pos (got of them in the file, the rest read
-// as zeros): right in the chunk when it holds them all, else copied into
-// HeaderBuffer.  Null when a read fails.
+// as zeros): right in the chunk when it holds them all, or holds a header
+// there that needs nothing behind it (got is then what it holds), else
+// copied into HeaderBuffer.  Null when a read fails.
 const uint8_t* HeaderBytesAt(int32_t pos, int32_t* got) {
-    if (Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
-        static_cast<int64_t>(pos) + HeaderBufferSize <= static_cast<int64_t>(Chunk.Start) + Chunk.Length) {
+    if (!ChunkHolds(pos) && !FillChunk(pos)) return nullptr;
+    const int64_t held = static_cast<int64_t>(Chunk.Start) + Chunk.Length - pos;
+    const uint8_t* const at = Chunk.Bytes + (pos - Chunk.Start);
+    if (held >= HeaderBufferSize) {
         *got = HeaderBufferSize;
-        return Chunk.Bytes + (pos - Chunk.Start);
+        return at;
+    }
+    if (JudgedWithin(at, held)) {
+        *got = static_cast<int32_t>(held);
+        return at;
     }
     *got = ReadArchiveAt(pos, HeaderBuffer, HeaderBufferSize);
     if (*got < 0) return nullptr;

@@ -34,6 +34,11 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle);
 // one system call where the system has one; the position afterwards is
 // unspecified.  The Seek and Read fault sites cover it, in that order.
 int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count);
+// One system read at pos, as ReadBytesAt otherwise: it may return fewer
+// bytes than count before the end of the file, 0 only at the end.  For a
+// caller that can use what came in without knowing whether the file ends
+// there.  The Seek and Read fault sites cover it, in that order.
+int32_t ReadSomeBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count);
 // Returns the bytes written (a short count means a full disk), or -1.
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle);
 // origin 0 start, 1 current, 2 end.  Returns the new position or -1.

@@ -179,6 +179,18 @@ int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count)
     });
 }
 
+int32_t ReadSomeBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
+    if (fault::ShouldFail(FaultSite::Seek)) return -1;
+    if (fault::ShouldFail(FaultSite::Read)) return -1;
+    int fd = FdOf(handle);
+    if (fd < 0 || count < 0 || pos < 0) return -1;
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, static_cast<size_t>(count), static_cast<off_t>(pos));
+        if (n >= 0) return static_cast<int32_t>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Write)) return -1;
     int fd = FdOf(handle);

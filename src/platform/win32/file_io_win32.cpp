@@ -87,6 +87,11 @@ int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count)
     return ReadBytes(buffer, count, handle);
 }
 
+// ReadFile of a file already returns all it can.
+int32_t ReadSomeBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
+    return ReadBytesAt(handle, pos, buffer, count);
+}
+
 int32_t WriteBytes(const void* buffer, int32_t count, FileHandle handle) {
     if (fault::ShouldFail(FaultSite::Write)) return -1;
     if (count < 0) return -1;
