@@ -1,6 +1,7 @@
 // File mask lists and the wildcard match that selects entry names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include "arjengine.h"
 #include "core/engine_state.h"
 #include "platform/fault_injection.h"
+#include "select/mask_index.h"
 #include "select/mask_list.h"
 #include "select/wildcard.h"
 
@@ -375,6 +377,131 @@ TEST_F(SelectTest, WildMatchHandlesHostilePatternsAtFullLength) {
     // Through a mask as a host would give it.
     MaskList masks({hostile + ".*"});
     EXPECT_FALSE(arj::MatchesMaskList((std::string(250, 'a') + ".txt").c_str(), &masks.list));
+}
+
+// ---- The index over long lists ------------------------------------------------
+
+// Appends every mask, whether or not the list takes it.
+void AppendAll(const std::vector<std::string>& masks, FileMaskList* list) {
+    for (const std::string& mask : masks) AppendFileMask(mask.c_str(), list);
+}
+
+// Masks that select none of the names below, to lift a list over the
+// length at which it is indexed.
+std::vector<std::string> Fillers() {
+    std::vector<std::string> fillers;
+    for (size_t i = 0; i < arj::MaskIndexMinimumMasks; ++i) fillers.push_back("zz\\filler" + std::to_string(i) + ".q");
+    return fillers;
+}
+
+// Whether the index and the walk of list agree on name; a label on failure.
+::testing::AssertionResult AgreesWithTheWalk(const arj::MaskIndex& index, const FileMaskList* list,
+                                            const std::string& name) {
+    const bool walked = arj::MatchesMaskList(name.c_str(), list);
+    if (index.Selects(name.c_str()) == walked) return ::testing::AssertionSuccess();
+    std::string label = "\"" + name + "\" walked " + (walked ? "selected" : "not selected") + ", list:";
+    for (const MaskNode* node = list->Head; node != nullptr; node = node->Next)
+        label += std::string(" [") + node->MaskDir + "|" + node->MaskName + "|" + node->MaskExt + "]";
+    return ::testing::AssertionFailure() << label;
+}
+
+const std::string kLongDir = std::string(200, 'd') + "\\";
+const std::vector<std::string> kTrickyNames = {
+    "a", "A.", "a.txt", "A.TXT", "a.b.c", "A.B", ".txt", ".", "..", "a..", "docs\\", "DOCS/", "docs\\readme.txt",
+    "docs/README.TXT", "docs\\sub\\readme.txt", "readme.txt", "c:x.txt", "C:X.TXT", "c:\\x.txt", "\\x.txt",
+    "dir.ext\\file", "DIR.EXT/FILE.", "x\\y\\z", "\xe4.txt", "\xc4.TXT", "a*b", "a?", "*", "",
+    kLongDir + std::string(50, 'n') + ".txt", kLongDir + std::string(51, 'n') + ".txt", std::string(255, 'n'),
+    std::string(256, 'n'),
+};
+const std::vector<std::string> kTrickyMasks = {
+    "a", "a.", "A.txt", "a.b.c", "a.b", ".txt", ".", "docs\\", "docs/readme.txt", "readme.TXT", "c:x.txt",
+    "C:\\x.txt", "\\x.txt", "dir.ext\\file", "x/y/z", "\xe4.txt", "*.txt", "?", "a*", "a.*", "*", "docs\\*.*",
+    "*\\x.txt", "", kLongDir + std::string(50, 'n') + ".txt", std::string(255, 'n'),
+};
+
+TEST_F(SelectTest, IndexAgreesWithTheWalkOnTrickyNames) {
+    // Each mask alone among fillers, then all of them together.
+    std::vector<std::vector<std::string>> lists;
+    for (const std::string& mask : kTrickyMasks) {
+        lists.push_back(Fillers());
+        lists.back().push_back(mask);
+    }
+    lists.push_back(kTrickyMasks);
+    lists.back().insert(lists.back().end(), kTrickyMasks.begin(), kTrickyMasks.end());  // duplicates too
+    for (const std::vector<std::string>& masks : lists) {
+        MaskList list;
+        AppendAll(masks, &list.list);
+        const arj::MaskIndex index(&list.list);
+        ASSERT_TRUE(index.Built());
+        for (const std::string& name : kTrickyNames) EXPECT_TRUE(AgreesWithTheWalk(index, &list.list, name));
+    }
+    EXPECT_EQ(arj::Status(), uint32_t{StatusOk});
+}
+
+// A name the mask selects or nearly selects: wildcards filled in, case and
+// slashes changed, sometimes a character more.
+std::string NameNear(std::mt19937& rng, std::string mask) {
+    for (char& ch : mask) {
+        if (ch == '*' || ch == '?') ch = "ab."[rng() % 3];
+        if (rng() % 4 == 0) ch = static_cast<char>(std::islower(static_cast<unsigned char>(ch)) ? std::toupper(ch) : std::tolower(ch));
+        if (ch == '\\' && rng() % 2 == 0) ch = '/';
+    }
+    if (rng() % 4 == 0) mask.insert(mask.begin() + static_cast<std::ptrdiff_t>(rng() % (mask.size() + 1)), "a.\\"[rng() % 3]);
+    return mask;
+}
+
+TEST_F(SelectTest, IndexAgreesWithTheWalkOnRandomNamesAndLists) {
+    std::mt19937 rng(16);
+    const char* plain = "aB.\\/:\xe4";
+    const char* wild = "aB.\\*?";
+    int selected = 0;
+    int checked = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> masks;
+        const size_t count = rng() % 40;
+        for (size_t i = 0; i < count; ++i) {
+            std::string mask = RandomString(rng, rng() % 5 == 0 ? wild : plain, 9);
+            if (rng() % 30 == 0) mask = RandomString(rng, plain, 9) + std::string(240 + rng() % 20, 'n');
+            masks.push_back(mask);
+        }
+        MaskList list;
+        AppendAll(masks, &list.list);
+        const arj::MaskIndex index(&list.list);
+        for (int i = 0; i < 20; ++i) {
+            const std::string name = !masks.empty() && rng() % 2 == 0 ? NameNear(rng, masks[rng() % masks.size()])
+                                                                      : RandomString(rng, plain, 9);
+            ASSERT_TRUE(AgreesWithTheWalk(index, &list.list, name));
+            selected += arj::MatchesMaskList(name.c_str(), &list.list) ? 1 : 0;
+            ++checked;
+        }
+    }
+    EXPECT_GT(selected, checked / 10);  // both answers are well represented
+    EXPECT_LT(selected, checked * 9 / 10);
+}
+
+TEST_F(SelectTest, IndexWithoutMemoryWalksTheListWithoutStatus) {
+    MaskList list;
+    AppendAll(kTrickyMasks, &list.list);
+    arj::fault::FailAt(arj::FaultSite::Alloc, 1);
+    const arj::MaskIndex index(&list.list);
+    EXPECT_FALSE(index.Built());
+    for (const std::string& name : kTrickyNames) EXPECT_TRUE(AgreesWithTheWalk(index, &list.list, name));
+    EXPECT_EQ(arj::Status(), uint32_t{StatusOk});
+
+    // A host-made node whose directory is too long selects nothing, indexed or not.
+    MaskNode* node = list.list.Head;
+    char longDir[300];
+    std::memset(longDir, 'D', sizeof longDir - 1);
+    longDir[sizeof longDir - 1] = 0;
+    char* kept = node->MaskDir;
+    node->MaskDir = longDir;
+    const arj::MaskIndex built(&list.list);
+    EXPECT_TRUE(built.Built());
+    for (const std::string& name : kTrickyNames) EXPECT_TRUE(AgreesWithTheWalk(built, &list.list, name));
+    node->MaskDir = kept;
+
+    const arj::MaskIndex none(nullptr);
+    EXPECT_TRUE(none.Selects(std::string(300, 'x').c_str()));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/unicode_text.h"
-#include "select/wildcard.h"
+#include "select/mask_index.h"
 
 namespace arj {
 
@@ -374,13 +374,14 @@ bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepO
         SetStatus(StatusFileError);
         return false;
     }
+    const MaskIndex selected(masks);
     ArcFileItem work;
     char name[PathBufferSize];
     for (;;) {
         std::memset(&work, 0, sizeof work);
         std::memset(name, 0, sizeof name);
         if (!ReadNextHeader(&work, name)) break;
-        if (!MatchesMaskList(name, masks)) {
+        if (!selected.Selects(name)) {
             EngineFree(work.Comment);
             continue;
         }

@@ -17,7 +17,7 @@
 #include "rewrite/header_rebuild.h"
 #include "rewrite/archive_copy.h"
 #include "rewrite/rewrite_session.h"
-#include "select/wildcard.h"
+#include "select/mask_index.h"
 
 namespace arj {
 
@@ -43,7 +43,7 @@ struct StoredForms {
 // Checks that every selected header takes the comment and that the new
 // archive stays below 2 GiB.  1, or 0 with StatusFileError or
 // StatusCommentTooLong.
-int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, const StoredForms& comment) {
+int CheckSelectedHeaders(const ArcFileList& all, const MaskIndex& selected, const StoredForms& comment) {
     int64_t projected = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
     uint8_t header[HeaderBufferSize];
     for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
@@ -53,7 +53,7 @@ int CheckSelectedHeaders(const ArcFileList& all, const FileMaskList* masks, cons
             return 0;
         }
         projected += stretch;
-        if (!MatchesMaskList(item->Name, masks)) continue;
+        if (!selected.Selects(item->Name)) continue;
         int32_t length = 0;
         comment.For(*item, &length);
         HeaderRebuild plan;
@@ -90,7 +90,7 @@ int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t len
 
 // The entries in archive order, selected ones rebuilt.  False with the
 // status set.
-bool WriteEntries(const ArcFileList& all, const FileMaskList* masks, const StoredForms& comment) {
+bool WriteEntries(const ArcFileList& all, const MaskIndex& selected, const StoredForms& comment) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
@@ -99,7 +99,7 @@ bool WriteEntries(const ArcFileList& all, const FileMaskList* masks, const Store
     for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
         int32_t length = 0;
         const char* text = comment.For(*item, &length);
-        if (MatchesMaskList(item->Name, masks))
+        if (selected.Selects(item->Name))
             RewriteEntryHeader(*item, text, length, buffer, CopyBufferSize);
         else
             CopyEntryStretch(*item);
@@ -120,8 +120,9 @@ void SetEntryComments(const FileMaskList* masks, const char* text, int32_t lengt
     char storedUnix[UnixCommentSize];
     const int32_t unixLength = ToStoredUnixComment(text != nullptr ? text : "", length, storedUnix);
     const StoredForms forms = {stored, length, storedUnix, unixLength};
-    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, masks, forms) != 0; };
-    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, masks, forms)) rewrite.Commit();
+    const MaskIndex selected(masks);
+    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, selected, forms) != 0; };
+    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, selected, forms)) rewrite.Commit();
 }
 
 }  // namespace arj

@@ -13,8 +13,6 @@ namespace arj {
 
 namespace {
 
-constexpr size_t NameBufferSize = MaxMatchedNameLength + 1;
-
 // Length of text when it is at most limit characters, else limit + 1; never
 // reads further than that.
 size_t BoundedLength(const char* text, size_t limit) {
@@ -23,10 +21,10 @@ size_t BoundedLength(const char* text, size_t limit) {
     return length;
 }
 
-// Upper-case copy of a mask field of fieldSize bytes into a NameBufferSize
+// Upper-case copy of a mask field of fieldSize bytes into a MatchBufferSize
 // buffer; the field need not be terminated within its size.
 void UpperCaseField(const char* field, size_t fieldSize, char* destination) {
-    CopyString(destination, field, fieldSize < NameBufferSize ? fieldSize : NameBufferSize);
+    CopyString(destination, field, fieldSize < MatchBufferSize ? fieldSize : MatchBufferSize);
     UpperCaseCopy(destination, destination);
 }
 
@@ -82,32 +80,38 @@ bool WildMatch(const char* text, const char* pattern) {
     }
 }
 
-bool MatchesMask(const char* upperName, const MaskNode* node) {
-    if (BoundedLength(upperName, MaxMatchedNameLength) > MaxMatchedNameLength) return false;
+void SplitMatchedName(const char* upperName, MatchedName* name) {
+    SplitPath(upperName, &name->Parts);
+    size_t driveLength = std::strlen(name->Parts.Drive);
+    std::memcpy(name->Dir, name->Parts.Drive, driveLength);
+    std::memcpy(name->Dir + driveLength, name->Parts.Dir, std::strlen(name->Parts.Dir) + 1);
+    name->Ext = name->Parts.Ext[0] == '.' ? name->Parts.Ext + 1 : "";
+}
+
+bool UpperMaskParts(const MaskNode* node, char* dir, char* name, char* ext) {
     size_t maskDirLength = BoundedLength(node->MaskDir, MaxMatchedNameLength);
     if (maskDirLength > MaxMatchedNameLength) return false;  // longer than any directory here
+    UpperCaseField(node->MaskDir, maskDirLength + 1, dir);
+    UpperCaseField(node->MaskName, sizeof(node->MaskName), name);
+    UpperCaseField(node->MaskExt, sizeof(node->MaskExt), ext);
+    return true;
+}
 
-    PathParts parts;
-    SplitPath(upperName, &parts);
-    char textDir[sizeof(parts.Drive) + sizeof(parts.Dir)];
-    size_t driveLength = std::strlen(parts.Drive);
-    std::memcpy(textDir, parts.Drive, driveLength);
-    std::memcpy(textDir + driveLength, parts.Dir, std::strlen(parts.Dir) + 1);
-    const char* textExt = parts.Ext[0] == '.' ? parts.Ext + 1 : "";
+bool MatchesMask(const char* upperName, const MaskNode* node) {
+    if (BoundedLength(upperName, MaxMatchedNameLength) > MaxMatchedNameLength) return false;
+    char maskDir[MatchBufferSize];
+    char maskName[MatchBufferSize];
+    char maskExt[MatchBufferSize];
+    if (!UpperMaskParts(node, maskDir, maskName, maskExt)) return false;
 
-    char maskDir[NameBufferSize];
-    char maskName[NameBufferSize];
-    char maskExt[NameBufferSize];
-    UpperCaseField(node->MaskDir, maskDirLength + 1, maskDir);
-    UpperCaseField(node->MaskName, sizeof(node->MaskName), maskName);
-    UpperCaseField(node->MaskExt, sizeof(node->MaskExt), maskExt);
-
-    if (!WildMatch(textExt, maskExt) || !WildMatch(parts.Name, maskName)) return false;
+    MatchedName text;
+    SplitMatchedName(upperName, &text);
+    if (!WildMatch(text.Ext, maskExt) || !WildMatch(text.Parts.Name, maskName)) return false;
     if (maskName[0] == '*') {
         // The mask's directory and everything below it: a plain prefix test.
-        return maskDir[0] == 0 || std::strncmp(textDir, maskDir, std::strlen(maskDir)) == 0;
+        return maskDir[0] == 0 || std::strncmp(text.Dir, maskDir, std::strlen(maskDir)) == 0;
     }
-    return std::strcmp(textDir, maskDir) == 0;
+    return std::strcmp(text.Dir, maskDir) == 0;
 }
 
 bool MatchesMaskList(const char* name, const FileMaskList* list) {
@@ -115,7 +119,7 @@ bool MatchesMaskList(const char* name, const FileMaskList* list) {
     size_t length = BoundedLength(name, MaxMatchedNameLength);
     if (length > MaxMatchedNameLength) return false;
 
-    char upper[NameBufferSize];
+    char upper[MatchBufferSize];
     std::memcpy(upper, name, length);
     upper[length] = 0;
     SlashesToBackslashes(upper);

@@ -4,12 +4,32 @@
 #include <cstddef>
 
 #include "arjengine.h"
+#include "platform/paths.h"
 
 namespace arj {
 
 // The longest name the matcher selects.  Longer names are never selected by
 // a mask (an empty list still selects them, since it selects everything).
 constexpr size_t MaxMatchedNameLength = 255;
+
+// The buffers of the matcher: the longest matched name and its zero.
+constexpr size_t MatchBufferSize = MaxMatchedNameLength + 1;
+
+// The parts of an upper-case name that a mask is compared with.
+struct MatchedName {
+    PathParts Parts;  // Parts.Name is the name part
+    char Dir[sizeof(PathParts::Drive) + sizeof(PathParts::Dir)];  // the drive and directory
+    const char* Ext;  // the extension without its dot ("" for none)
+};
+
+// Splits upperName (at most MaxMatchedNameLength characters) into name.
+void SplitMatchedName(const char* upperName, MatchedName* name);
+
+// The parts of node that MatchesMask compares, in upper case, into buffers
+// of MatchBufferSize bytes: dir (the drive and directory), name and ext.
+// False, with the buffers undefined, when the mask's directory is longer than
+// MaxMatchedNameLength: such a mask selects nothing.
+bool UpperMaskParts(const MaskNode* node, char* dir, char* name, char* ext);
 
 // Whether list selects name (an entry name as stored, relative to the
 // archive; slashes count as backslashes; case is ignored).  An empty or null
