@@ -91,6 +91,37 @@ void ListArchive(benchmark::State& state) {
 // 100,000 entries without data, and with 1,000 bytes of data each.
 BENCHMARK(ListArchive)->Args({100000, 0})->Args({100000, 1000})->Unit(benchmark::kMillisecond);
 
+// Listing by a mask list that names every entry, as a file manager with all
+// its files selected passes it: one plain mask per entry.
+void ListArchiveByNames(benchmark::State& state) {
+    const int entries = static_cast<int>(state.range(0));
+    const std::string path = MakeArchive(entries, 0);
+    FileMaskList masks;
+    InitFileMaskList(&masks);
+    for (int i = 0; i < entries; ++i)
+        AppendFileMask(("dir" + std::to_string(i % 100) + "/file" + std::to_string(i) + ".txt").c_str(), &masks);
+    for (auto _ : state) {
+        InitArcFile(path.c_str());
+        ArcFileList list;
+        InitArcFileList(&list);
+        BuildArcFileList(&list, &masks);
+        if (list.Count != entries || GetArchiveStatus() != 0) state.SkipWithError("listing failed");
+        DoneArcFileList(&list);
+        DoneArcFile();
+    }
+    DoneFileMaskList(&masks);
+    state.counters["entries/s"] =
+        benchmark::Counter(static_cast<double>(entries) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::string native = path;
+    for (char& c : native)
+        if (c == '\\') c = '/';
+    std::remove(native.c_str());
+}
+
+// 20,000 entries by 20,000 names; 2,000 by 2,000 for a walk that is quick
+// enough to compare with.
+BENCHMARK(ListArchiveByNames)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // The folder of this program, where arjx is built too.
 std::string ProgramFolder() {
     char path[PATH_MAX];
