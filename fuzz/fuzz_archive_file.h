@@ -57,6 +57,27 @@ inline std::string FuzzScratchPath(const char* target, const char* suffix) {
     return paths.back();
 }
 
+// The whole of data into the file at path; false when it cannot be written.
+inline bool FuzzWriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& data) {
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+// The whole file at path into data; false when it cannot be read.
+inline bool FuzzReadFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
+    FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (file == nullptr) return false;
+    data.clear();
+    uint8_t buffer[16384];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    return ok;
+}
+
 // Writes the bytes to a file of this process and returns its path in the
 // engine's form, or "" when it cannot be written.
 inline std::string WriteFuzzArchive(const char* target, const uint8_t* data, size_t size) {

@@ -59,25 +59,6 @@ void ExpectStatus(const char* step, int method) {
         Fail(std::string(step) + " at method " + std::to_string(method) + ": status", static_cast<long>(status));
 }
 
-bool WriteFile(const fs::path& path, const Bytes& data) {
-    FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-bool ReadFile(const fs::path& path, Bytes& data) {
-    FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (file == nullptr) return false;
-    data.clear();
-    uint8_t buffer[16384];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
 std::string EnginePath(const fs::path& path) { return FuzzEnginePath(path.string()); }
 
 // The files an input stands for (see the note at the top).
@@ -190,7 +171,7 @@ void CheckTestAndExtract(const fs::path& archive, const fs::path& output, const 
 
     Bytes back;
     for (const SourceFile& file : files) {
-        Expect(ReadFile(output / file.Name, back), "extracted file missing: " + file.Name);
+        Expect(FuzzReadFile(output / file.Name, back), "extracted file missing: " + file.Name);
         Expect(back == file.Data, "extracted bytes differ: " + file.Name, static_cast<long>(back.size()));
     }
 }
@@ -201,7 +182,7 @@ uint32_t Read16(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8; }
 // stamps (offsets 12-19) and its CRC (after the basic header).
 void CheckSameArchive(const fs::path& first, const fs::path& second, int method) {
     Bytes a, b;
-    Expect(ReadFile(first, a) && ReadFile(second, b), "cannot read the archives");
+    Expect(FuzzReadFile(first, a) && FuzzReadFile(second, b), "cannot read the archives");
     Expect(a.size() == b.size(), "archive sizes differ at method " + std::to_string(method),
            static_cast<long>(a.size()) - static_cast<long>(b.size()));
     Expect(a.size() >= 8 && a[0] == 0x60 && a[1] == 0xEA, "no main header at the start");
@@ -233,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FreshDirectory(first.parent_path());
         FreshDirectory(second.parent_path());
         for (const SourceFile& file : files)
-            Expect(WriteFile(sources / file.Name, file.Data), "cannot write " + file.Name);
+            Expect(FuzzWriteFile(sources / file.Name, file.Data), "cannot write " + file.Name);
 
         AddFiles(first, sources, files, method);
         CheckListing(first, files, method);

@@ -205,25 +205,6 @@ void FreshDirectory(const fs::path& path) {
     if (ec) Fail("cannot create " + path.string());
 }
 
-bool WriteFile(const fs::path& path, const Bytes& data) {
-    FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    return std::fclose(file) == 0 && ok;
-}
-
-bool ReadFile(const fs::path& path, Bytes& data) {
-    FILE* file = std::fopen(path.string().c_str(), "rb");
-    if (file == nullptr) return false;
-    data.clear();
-    uint8_t buffer[16384];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) data.insert(data.end(), buffer, buffer + got);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
-}
-
 std::string EnginePath(const fs::path& path) { return FuzzEnginePath(path.string()); }
 
 // The compressed stream the engine writes for content at method (1-4), taken
@@ -232,7 +213,7 @@ Bytes EncodeWithEngine(const Bytes& content, int method) {
     const fs::path dir = WorkRoot() / "enc";
     FreshDirectory(dir);
     const fs::path source = dir / "data.bin", archive = dir / "enc.arj";
-    if (!WriteFile(source, content)) Fail("cannot write the encoder's input");
+    if (!FuzzWriteFile(source, content)) Fail("cannot write the encoder's input");
     SetArchiveStatus(StatusOk);
     CreateArcFile(EnginePath(archive).c_str());
     CompExtraFeatures settings;
@@ -251,7 +232,7 @@ Bytes EncodeWithEngine(const Bytes& content, int method) {
 
     // Main header, then the one local header: both framed as AppendHeader does.
     Bytes arc;
-    if (!ReadFile(archive, arc)) Fail("cannot read the encoder's archive");
+    if (!FuzzReadFile(archive, arc)) Fail("cannot read the encoder's archive");
     size_t at = 0;
     for (int header = 0; header < 2; ++header) {
         if (at + 4 > arc.size()) Fail("encoder's archive cut");
@@ -488,7 +469,7 @@ void Rewrite(const fs::path& archive, const Bytes& bytes, uint8_t rewrites, bool
     const std::string path = EnginePath(archive);
     const uint8_t mask = (rewrites >> 4) & 3;
     if (rewrites & 1) {
-        WriteFile(archive, bytes);
+        FuzzWriteFile(archive, bytes);
         SetArchiveStatus(StatusOk);
         InitArcFile(path.c_str());
         FileMaskList masks;
@@ -502,7 +483,7 @@ void Rewrite(const fs::path& archive, const Bytes& bytes, uint8_t rewrites, bool
         if (ok && clean && !TestsClean(path)) Fail("deletion left an archive that fails its test");
     }
     if (rewrites & 2) {
-        WriteFile(archive, bytes);
+        FuzzWriteFile(archive, bytes);
         SetArchiveStatus(StatusOk);
         InitArcFile(path.c_str());
         const std::string text = "set " + std::to_string(in.U16());
@@ -527,7 +508,7 @@ void Rewrite(const fs::path& archive, const Bytes& bytes, uint8_t rewrites, bool
         }
     }
     if (rewrites & 4) {
-        WriteFile(archive, bytes);
+        FuzzWriteFile(archive, bytes);
         SetArchiveStatus(StatusOk);
         InitArcFile(path.c_str());
         FileMaskList masks;
@@ -546,10 +527,10 @@ void Rewrite(const fs::path& archive, const Bytes& bytes, uint8_t rewrites, bool
         if (ok && clean && !TestsClean(path)) Fail("new entry comments left an archive that fails its test");
     }
     if (rewrites & 8) {
-        WriteFile(archive, bytes);
+        FuzzWriteFile(archive, bytes);
         const fs::path source = WorkRoot() / "enc" / "added.txt";
         FreshDirectory(source.parent_path());
-        WriteFile(source, in.Take(in.U8()));
+        FuzzWriteFile(source, in.Take(in.U8()));
         SetArchiveStatus(StatusOk);
         InitArcFile(path.c_str());
         CompExtraFeatures settings;
@@ -583,7 +564,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetCryptKey((control & 1) ? "fuzz key" : "");
     const Bytes archiveBytes = BuildArchive(in, control);
     const fs::path archive = root / "arc" / "test.arj";
-    if (!WriteFile(archive, archiveBytes)) Fail("cannot write the archive");
+    if (!FuzzWriteFile(archive, archiveBytes)) Fail("cannot write the archive");
     const std::string path = EnginePath(archive);
 
     AttachAndList(path);

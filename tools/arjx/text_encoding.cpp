@@ -46,6 +46,13 @@ bool NextUtf8(const std::string& text, size_t* i, uint32_t* code) {
     *i += static_cast<size_t>(extra) + 1;
     return true;
 }
+// The ANSI byte of a Unicode code point, '?' for one ANSI lacks.
+char AnsiOfCode(uint32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+    for (int k = 0; k < 32; ++k)
+        if (kHighControls[k] == code) return static_cast<char>(0x80 + k);
+    return '?';
+}
 #endif
 
 std::string ForDisplay(const std::string& ansi, bool keepLines) {
@@ -111,15 +118,7 @@ std::string CommentFromUser(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         uint32_t code = 0;
         if (!NextUtf8(text, &i, &code)) return text;  // not UTF-8: taken as it is
-        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-            out.push_back(static_cast<char>(code));
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kHighControls[k] == code) mapped = static_cast<char>(0x80 + k);
-        }
-        out.push_back(mapped);
+        out.push_back(AnsiOfCode(code));
     }
     return out;
 #endif
@@ -137,15 +136,7 @@ std::string PathToAnsi(const std::string& native) {
             ++i;
             continue;
         }
-        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-            out.push_back(static_cast<char>(code));
-            continue;
-        }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k) {
-            if (kHighControls[k] == code) mapped = static_cast<char>(0x80 + k);
-        }
-        out.push_back(mapped);
+        out.push_back(AnsiOfCode(code));
     }
     return out;
 #endif
