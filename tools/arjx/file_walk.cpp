@@ -48,6 +48,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 
 struct Walker {
     std::string skipSame;
+    PathFacts skipFacts;  // skipSame looked at once, before the walk
     std::vector<TreeItem>* items;
     std::vector<std::string>* problems;
     std::vector<std::string>* notes;
@@ -56,10 +57,11 @@ struct Walker {
     std::set<FolderIdentity> entered;
 
     void Walk(const std::string& path) {
-        if (!skipSame.empty() && SameFile(path, skipSame)) return;
-        const PathKind kind = KindOf(path);
-        FolderIdentity identity;
-        const bool folder = kind == PathKind::Directory && IdentifyFolder(path, &identity);
+        const PathFacts facts = LookAt(path);
+        if (!skipSame.empty() && SameFile(path, facts, skipSame, skipFacts)) return;
+        const PathKind kind = facts.kind;
+        FolderIdentity identity = facts.identity;
+        const bool folder = kind == PathKind::Directory && (facts.identified || IdentifyFolder(path, &identity));
         if (folder && !entered.insert(identity).second) {
             notes->push_back(path + ": a link to a folder that is added already; not entered again");
             return;
@@ -67,7 +69,7 @@ struct Walker {
         if (!IsRootOrCurrent(path)) {
             TreeItem item;
             item.path = path;
-            if (kind == PathKind::File) item.size = FileSize(path);
+            item.size = facts.size;
             items->push_back(item);
         }
         if (kind != PathKind::Directory) return;
@@ -92,7 +94,8 @@ struct Walker {
 
 void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
               std::vector<std::string>* problems, std::vector<std::string>* notes) {
-    Walker walker{skipSame, items, problems, notes, {}};
+    const PathFacts skipFacts = skipSame.empty() ? PathFacts() : LookAt(skipSame);
+    Walker walker{skipSame, skipFacts, items, problems, notes, {}};
     walker.Walk(root);
 }
 

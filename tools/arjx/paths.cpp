@@ -302,6 +302,36 @@ bool IdentifyFolder(const std::string& nativePath, FolderIdentity* identity) {
 #endif
 }
 
+PathFacts LookAt(const std::string& nativePath) {
+    PathFacts facts;
+#ifdef _WIN32
+    facts.kind = KindOf(nativePath);
+    if (facts.kind == PathKind::File) facts.size = FileSize(nativePath);
+#else
+    struct stat info {};
+    if (stat(nativePath.c_str(), &info) != 0) return facts;
+    facts.kind = S_ISDIR(info.st_mode) ? PathKind::Directory : S_ISREG(info.st_mode) ? PathKind::File : PathKind::Other;
+    if (facts.kind == PathKind::File) facts.size = static_cast<int64_t>(info.st_size);
+    facts.identified = true;
+    facts.identity.device = static_cast<uint64_t>(info.st_dev);
+    facts.identity.index = static_cast<uint64_t>(info.st_ino);
+#endif
+    return facts;
+}
+
+bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& b, const PathFacts& factsB) {
+#ifdef _WIN32
+    (void)factsA;
+    (void)factsB;
+    return SameFile(a, b);
+#else
+    (void)a;
+    (void)b;
+    return factsA.identified && factsB.identified && factsA.identity.device == factsB.identity.device &&
+           factsA.identity.index == factsB.identity.index;
+#endif
+}
+
 std::string WhyCannotWrite(const std::string& nativePath) {
     if (nativePath.empty()) return std::string();
     if (KindOf(nativePath) == PathKind::Directory) return "it is a folder";

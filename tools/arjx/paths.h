@@ -63,6 +63,19 @@ struct FolderIdentity {
 };
 bool IdentifyFolder(const std::string& nativePath, FolderIdentity* identity);
 
+// What one look at a path tells, following symbolic links: a walk over
+// thousands of files asks each path once instead of once per question.
+struct PathFacts {
+    PathKind kind = PathKind::Missing;
+    int64_t size = 0;             // of a regular file, else 0 (as FileSize)
+    bool identified = false;      // identity is known (not on Windows)
+    FolderIdentity identity;
+};
+PathFacts LookAt(const std::string& nativePath);
+// SameFile for two paths already looked at: the same device and index where
+// both are identified, else the paths compared as SameFile does.
+bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& b, const PathFacts& factsB);
+
 // Why a file cannot be created or written at path (it is a folder, a part
 // of its path is a file, the file system is read-only, permission denied,
 // no space left), found out by looking at the path and its nearest existing
