@@ -355,14 +355,25 @@ bool AddRunEntry(RunList* list, const ArcFileItem& work) {
     return true;
 }
 
-// The walk behind ScanArchive, ScanArchiveKeepingItOpen (list) and
-// ScanArchiveForRun (run).
-bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepOpen) {
+// Where the walk behind the scans puts the entries it selects: a host's
+// list, a run list, or a visitor.
+struct ScanSink {
+    ArcFileList* List;
+    RunList* Run;
+    EntryVisitor Visit;
+    void* Context;
+};
+
+// The walk behind ScanArchive, ScanArchiveKeepingItOpen (list),
+// ScanArchiveForRun (run) and ScanArchiveVisiting (visit).
+bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
+    ArcFileList* const list = sink.List;
+    RunList* const run = sink.Run;
     if (list != nullptr) {
         list->Count = 0;
         list->Head = nullptr;
         list->Tail = nullptr;
-    } else {
+    } else if (run != nullptr) {
         run->Count = 0;
         run->NamesLength = 0;
     }
@@ -393,6 +404,12 @@ bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepO
             WalkEnd = ScanEnd::FileEnd;  // the walk stopped short
             break;
         }
+        work.HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
+        if (sink.Visit != nullptr) {
+            sink.Visit(&work, sink.Context);
+            EngineFree(work.Comment);
+            continue;
+        }
         ArcFileItem* item = static_cast<ArcFileItem*>(EngineAlloc(sizeof(ArcFileItem)));
         if (item == nullptr) {
             EngineFree(work.Comment);
@@ -401,7 +418,6 @@ bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepO
             break;
         }
         std::memcpy(item, &work, sizeof *item);
-        item->HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
         item->Next = nullptr;
         if (list->Tail != nullptr)
             list->Tail->Next = item;
@@ -421,13 +437,21 @@ bool Scan(ArcFileList* list, RunList* run, const FileMaskList* masks, bool keepO
 
 }  // namespace
 
-bool ScanArchive(ArcFileList* list, const FileMaskList* masks) { return Scan(list, nullptr, masks, false); }
-
-bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) {
-    return Scan(list, nullptr, masks, true);
+bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
+    return Scan({list, nullptr, nullptr, nullptr}, masks, false);
 }
 
-bool ScanArchiveForRun(RunList* list, const FileMaskList* masks) { return Scan(nullptr, list, masks, true); }
+bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) {
+    return Scan({list, nullptr, nullptr, nullptr}, masks, true);
+}
+
+bool ScanArchiveForRun(RunList* list, const FileMaskList* masks) {
+    return Scan({nullptr, list, nullptr, nullptr}, masks, true);
+}
+
+bool ScanArchiveVisiting(const FileMaskList* masks, EntryVisitor visit, void* context) {
+    return Scan({nullptr, nullptr, visit, context}, masks, false);
+}
 
 void ReleaseRunList(RunList* list) {
     EngineFree(list->Entries);

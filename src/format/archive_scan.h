@@ -45,6 +45,14 @@ ScanEnd LastScanEnd();
 // StatusArchiveTruncated when the file ended first; StatusOk for a whole one.
 uint32_t DamageStatusOfLastScan();
 
+// ScanArchive without a list: each entry masks selects is handed to visit
+// (with context) as it is read, with its comment when comments are read, and
+// released behind it.  So a walk over every entry, such as the archive's
+// summary, costs no memory per entry.  The statuses and the walk's end are
+// those of ScanArchive, less the failures of allocating list items.
+using EntryVisitor = void (*)(ArcFileItem* entry, void* context);
+bool ScanArchiveVisiting(const FileMaskList* masks, EntryVisitor visit, void* context);
+
 // The entries a run of the engine's own (a test, an extraction) goes over:
 // what it needs of each selected entry, with the names in one buffer, so
 // that a run over many entries costs about 40 bytes and the name per entry

@@ -24,22 +24,34 @@ int32_t CompressionRatio(int64_t compressed, int64_t original) {
 }
 
 int32_t SummariseList(ArcFileList* list, bool endMarkerFound) {
+    StartSummary();
+    for (ArcFileItem* item = list->Head; item != nullptr; item = item->Next) AddToSummary(item, item == list->Head);
+    return FinishSummary(endMarkerFound);
+}
+
+void StartSummary() {
     ArchiveInfo& info = Engine.Info;
     std::memset(&info, 0, sizeof info);
     info.InfoKind = 2;
     info.InfoConstant = 16;
+}
+
+void AddToSummary(ArcFileItem* entry, bool first) {
+    ArchiveInfo& info = Engine.Info;
+    if (first) info.InfoMinVersion = entry->MinVersion;
+    if (entry->Valid != 1 || IsDirectoryEntry(entry)) return;
+    entry->HostOs = ConvertHostOs(entry->HostOs);
+    info.LastHostOs = entry->HostOs;
+    info.TotalCompressed += static_cast<int64_t>(entry->CompressedSize);
+    info.TotalOriginal += static_cast<int64_t>(entry->OriginalSize);
+    if (entry->Garbled == 1) info.AnyGarbled = 1;
+    if (entry->CommentLength > 0) info.CommentFlags |= 0x02;
+    ++info.FileCount;
+}
+
+int32_t FinishSummary(bool endMarkerFound) {
+    ArchiveInfo& info = Engine.Info;
     info.EndMarkerMissing = endMarkerFound ? 0 : 1;
-    if (list->Head != nullptr) info.InfoMinVersion = list->Head->MinVersion;
-    for (ArcFileItem* item = list->Head; item != nullptr; item = item->Next) {
-        if (item->Valid != 1 || IsDirectoryEntry(item)) continue;
-        item->HostOs = ConvertHostOs(item->HostOs);
-        info.LastHostOs = item->HostOs;
-        info.TotalCompressed += static_cast<int64_t>(item->CompressedSize);
-        info.TotalOriginal += static_cast<int64_t>(item->OriginalSize);
-        if (item->Garbled == 1) info.AnyGarbled = 1;
-        if (item->CommentLength > 0) info.CommentFlags |= 0x02;
-        ++info.FileCount;
-    }
     if (Engine.MainCommentLength > 0) info.CommentFlags |= 0x01;
     info.Ratio = CompressionRatio(info.TotalCompressed, info.TotalOriginal);
     return info.Ratio;

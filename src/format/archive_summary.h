@@ -18,4 +18,11 @@ int32_t CompressionRatio(int64_t compressed, int64_t original);
 // ended at the end marker; Info's EndMarkerMissing says the opposite.
 int32_t SummariseList(ArcFileList* list, bool endMarkerFound);
 
+// The same summary taken one entry at a time, in the order the scan lists
+// them, so that no list need be kept: StartSummary, AddToSummary for each
+// entry (first for the first one), FinishSummary, which returns the ratio.
+void StartSummary();
+void AddToSummary(ArcFileItem* entry, bool first);
+int32_t FinishSummary(bool endMarkerFound);
+
 }  // namespace arj

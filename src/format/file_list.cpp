@@ -22,17 +22,32 @@ int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks) {
     return ratio;
 }
 
+namespace {
+
+// Adds each entry of the scan to the summary; context says whether the
+// next entry is the first.
+void SummariseEntry(ArcFileItem* entry, void* context) {
+    bool* first = static_cast<bool*>(context);
+    AddToSummary(entry, *first);
+    *first = false;
+}
+
+}  // namespace
+
 void ReadArchiveInfo(ArchiveInfo* info) {
     if (Engine.InfoValid == 1) {
         std::memcpy(info, &Engine.Info, sizeof *info);
         return;
     }
     Engine.ReadComments = 1;
-    // An empty mask list selects every entry, as "*.*" does.
+    // The summary of a list of every entry with their comments, taken as the
+    // scan reads them: no list is built.  An empty mask list selects every
+    // entry.
     FileMaskList everything = {nullptr, nullptr};
-    ArcFileList list = {0, nullptr, nullptr};
-    BuildEntryList(&list, &everything);
-    ReleaseArcFileList(&list);
+    bool first = true;
+    StartSummary();
+    FinishSummary(ScanArchiveVisiting(&everything, SummariseEntry, &first));
+    Engine.InfoValid = 1;
     if (Status() != StatusOk) return;
     Engine.InfoValid = 0;
     std::memcpy(info, &Engine.Info, sizeof *info);

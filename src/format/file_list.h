@@ -18,9 +18,10 @@ void ClearEntryList(ArcFileList* list);
 int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks);
 
 // Copies the summary of the last list built into info; when none is valid,
-// builds a list of every entry with their comments, summarises it and
-// releases it again; on a failure info is left alone and the summary stays
-// invalid.
+// summarises every entry with their comments as a scan reads them, keeping
+// no list (the same summary as of a list of them), and leaves the summary
+// invalid again.  On a failure info is left alone, and the summary of the
+// entries read before it is taken as valid by the next call.
 void ReadArchiveInfo(ArchiveInfo* info);
 
 // Fills comment with an engine-allocated copy of the archive comment, or
