@@ -20,6 +20,8 @@ const unsigned char kFileTypeMain = 2;
 const unsigned char kFileTypeFolder = 3;
 // Longer stored names the engine cuts.
 const size_t kMaxWholeName = 255;
+// Longer comments the engine does not load.
+const size_t kMaxCommentLength = 2048;
 
 uint32_t Crc32(const unsigned char* bytes, size_t count) {
     static uint32_t table[256];
@@ -77,12 +79,20 @@ struct WalkedHeader {
     bool end = false;  // the end marker
     unsigned char host = 0;
     unsigned char fileType = 0;
+    unsigned char method = 0;
+    unsigned char flags = 0;
     uint32_t stamp = 0;
     uint32_t accessMode = 0;
+    uint32_t compressedSize = 0;
+    uint32_t originalSize = 0;
     bool folder = false;
     // The stored name as the engine names it, when that is plain ASCII
-    // (which no code page changes) and not cut; else empty.
+    // (which no code page changes) and not cut (plainName); else empty.
     std::string name;
+    bool plainName = false;
+    // The comment's bytes as stored, when the engine loads it (1 to 2048
+    // of them); else empty.
+    std::string comment;
     uint64_t dataPos = 0;  // behind the extended headers
     uint64_t next = 0;     // where the next header lies
 };
@@ -103,8 +113,12 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     if (Crc32(h, size) != U32(h + size)) return false;
     header->end = false;
     header->host = h[3];
+    header->method = h[5];
     header->fileType = h[6];
+    header->flags = h[4];
     header->stamp = U32(h + 8);
+    header->compressedSize = U32(h + 12);
+    header->originalSize = U32(h + 16);
     header->accessMode = U16(h + 26);
     // What the engine takes for a folder (the access mode of a UNIX host
     // holds permission bits, not DOS attributes).
@@ -117,12 +131,23 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     const size_t length = static_cast<size_t>(static_cast<const unsigned char*>(zero) - name);
     bool plain = length <= kMaxWholeName;
     for (size_t i = 0; plain && i < length; ++i) plain = name[i] < 0x80;
+    header->plainName = plain;
     if (plain) {
         header->name.assign(reinterpret_cast<const char*>(name), length);
         for (char& c : header->name)
             if (c == '/') c = '\\';
         if (header->folder && (length == 0 || header->name.back() != '\\')) header->name += '\\';
     }
+    // The comment runs from behind the name's zero to its own zero, or to
+    // the end of the basic header when it lacks one.
+    const unsigned char* comment = name + length + 1;
+    const unsigned char* basicEnd = h + size;
+    const void* commentZero = std::memchr(comment, 0, static_cast<size_t>(basicEnd - comment));
+    const size_t commentLength = static_cast<size_t>(
+        (commentZero != nullptr ? static_cast<const unsigned char*>(commentZero) : basicEnd) - comment);
+    header->comment.clear();
+    if (commentLength >= 1 && commentLength <= kMaxCommentLength)
+        header->comment.assign(reinterpret_cast<const char*>(comment), commentLength);
     uint64_t offset = pos + 4 + size + 4;
     for (;;) {
         unsigned char chain[2];
@@ -184,7 +209,61 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
     }
 }
 
+bool IsPrintable(char c) { return c >= 0x20 && c < 0x7F; }
+
+// The entry of header at pos as the engine lists it; false when the walk
+// cannot tell (see WalkEntriesAsListed).
+bool TakeListedEntry(const WalkedHeader& header, uint64_t pos, ArcFileItem* item) {
+    // "*.*" selects names of up to 255 characters, as listed.
+    if (!header.plainName || header.name.size() > kMaxWholeName) return false;
+    for (const char c : header.name)
+        if (!IsPrintable(c)) return false;
+    for (const char c : header.comment)
+        if (!IsPrintable(c) && c != '\t' && c != '\r' && c != '\n') return false;
+    std::memset(item, 0, sizeof *item);
+    std::memcpy(item->Name, header.name.data(), header.name.size());
+    item->NameLength = static_cast<int32_t>(header.name.size());
+    item->CompressedSize = header.compressedSize;
+    item->OriginalSize = header.originalSize;
+    const bool unixHost = header.host == kHostUnix;
+    item->DosStamp = unixHost ? DosStampOfUnixTime(header.stamp) : header.stamp;
+    // A UNIX host's permission bits: owner write makes an archive file,
+    // its absence a read-only one.
+    item->Attributes = !unixHost                              ? header.accessMode
+                       : header.fileType == kFileTypeFolder   ? 0x10u
+                       : (header.accessMode & 0x80) != 0      ? 0x20u
+                                                              : 0x01u;
+    item->HostOs = header.host;
+    item->Method = header.method;
+    item->Flags = header.flags;
+    item->Garbled = (header.flags & 0x01) != 0 ? 1 : 0;
+    item->Valid = 1;
+    item->HeaderPos = pos;
+    if (!header.comment.empty()) {
+        item->CommentLength = static_cast<int32_t>(header.comment.size());
+        item->Comment = const_cast<char*>(header.comment.c_str());
+    }
+    return true;
+}
+
 }  // namespace
+
+bool WalkEntriesAsListed(const std::string& archive, const std::function<void(const ArcFileItem&)>& visit) {
+    HeaderReader reader(archive);
+    if (!reader.IsOpen()) return false;
+    WalkedHeader header;
+    if (!IsMainHeaderAt(reader, 0, &header)) return false;
+    uint64_t pos = header.dataPos;  // the main header has no data
+    ArcFileItem item;
+    for (bool first = true;; first = false) {
+        if (!ReadHeaderAt(reader, pos, &header)) return false;
+        if (header.end) return !first;
+        // The engine's walk stays below 2 GiB.
+        if (header.next > INT32_MAX || !TakeListedEntry(header, pos, &item)) return false;
+        visit(item);
+        pos = header.next;
+    }
+}
 
 HeaderReader::HeaderReader(const std::string& path) : file_(std::fopen(path.c_str(), "rb")), piece_(kPieceSize) {
     // The pieces are the buffer: no second one behind them.

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "arjengine.h"
 #include "entry_runs.h"
 
 namespace arjx {
@@ -39,6 +41,19 @@ private:
 
 // Whether the archive starts with its main header (not behind a program).
 bool StartsWithMainHeader(const std::string& archive);
+
+// The entries of an archive that starts with its main header, walked from
+// there to the end marker and handed to visit in order, each as the
+// engine's list of every entry ("*.*", comments read) gives it: the name,
+// sizes, stamp (a UNIX host's as the engine converts it), attributes
+// (likewise), method, flags, garbled mark and comment (Comment, valid during
+// the call).  False as soon as the walk cannot speak for the engine, when
+// visit may have seen some entries: a header that is not sound or is cut, a
+// name or loaded comment that is not plain printable ASCII (tabs and line
+// ends allowed in comments), a name the engine would cut or "*.*" would
+// not select, the end marker right behind the main header (the engine
+// then looks on), or an entry past 2 GiB.
+bool WalkEntriesAsListed(const std::string& archive, const std::function<void(const ArcFileItem&)>& visit);
 
 // The entries of a run that named them all before anything was listed
 // (state.keepEveryOutput), in the order named, as ListEntries would list

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "entry_runs.h"
+#include "header_walk.h"
 #include "paths.h"
 #include "session.h"
 #include "text_encoding.h"
@@ -68,6 +71,109 @@ void PrintComment(const std::string& heading, const char* text, int32_t length) 
     std::printf("%s\n%s", heading.c_str(), comment.c_str());
 }
 
+void PrintHeading(const std::string& archive) {
+    std::printf("Archive %s\n", archive.c_str());
+    std::printf("  Original     Packed Ratio Date       Time     Attr  Meth CG Name\n");
+    std::printf("---------- ---------- ----- ------------------- ----- ---- -- ----\n");
+}
+
+// What the listing counts of the entries it shows.
+struct Tally {
+    int files = 0;
+    int folders = 0;
+    bool marks = false;  // a C or G mark was shown
+    // Of the files only, as the engine's summary counts them.
+    int64_t original = 0;
+    int64_t compressed = 0;
+    bool fileComment = false;
+    bool fileGarbled = false;
+
+    void Count(const ArcFileItem& item) {
+        marks = marks || item.CommentLength > 0 || item.Garbled;
+        if (IsFolder(item)) {
+            ++folders;
+            return;
+        }
+        ++files;
+        original += static_cast<int64_t>(item.OriginalSize);
+        compressed += static_cast<int64_t>(item.CompressedSize);
+        fileComment = fileComment || item.CommentLength > 0;
+        fileGarbled = fileGarbled || item.Garbled == 1;
+    }
+    bool operator==(const Tally& other) const {
+        return files == other.files && folders == other.folders && marks == other.marks &&
+               original == other.original && compressed == other.compressed && fileComment == other.fileComment &&
+               fileGarbled == other.fileGarbled;
+    }
+};
+
+void PrintTotals(const ArchiveInfo& info, const Tally& tally) {
+    std::printf("---------- ---------- -----\n");
+    const std::string ratio = info.TotalOriginal > 0 ? std::to_string(info.Ratio) + "%" : "-";
+    std::printf("%10" PRId64 " %10" PRId64 " %5s %d file%s", info.TotalOriginal, info.TotalCompressed, ratio.c_str(),
+                tally.files, tally.files == 1 ? "" : "s");
+    if (tally.folders > 0) std::printf(", %d folder%s", tally.folders, tally.folders == 1 ? "" : "s");
+    std::printf("\n");
+    if (tally.marks) std::printf("C: the entry has a comment   G: the entry is encrypted (garbled)\n");
+}
+
+void PrintMainComment(const EngineApi& api) {
+    ArcComment comment{};
+    api.GetMainCommentArc(&comment);
+    if (comment.Text != nullptr) {
+        PrintComment("\nArchive comment:", comment.Text, comment.Length);
+        // The engine hands over a copy from the C heap that the host owns.
+        std::free(comment.Text);
+    }
+}
+
+// arjx l of every entry from the archive's own headers, where the engine's
+// list would cost a record of 488 bytes per entry.  A first walk makes sure
+// that the headers tell what the engine would list (the walk reads them
+// all as the engine's list gives them, and its totals and marks are the
+// engine's summary's); only then is anything printed, in a second walk.
+// False, with nothing printed and the status as it was, when the engine's
+// list must serve; else the listing is done and code is its exit code.
+bool ListFromHeaders(const EngineApi& api, const std::string& archive, int* code) {
+    Tally walked;
+    if (!WalkEntriesAsListed(archive, [&walked](const ArcFileItem& item) { walked.Count(item); })) return false;
+    ArchiveInfo info{};
+    api.GetExtraInfoArc(&info);
+    if (api.GetArchiveStatus() != StatusOk) {
+        api.SetArchiveStatus(StatusOk);
+        return false;
+    }
+    if (info.EndMarkerMissing != 0 || info.FileCount != walked.files || info.TotalOriginal != walked.original ||
+        info.TotalCompressed != walked.compressed || ((info.CommentFlags & 0x02) != 0) != walked.fileComment ||
+        (info.AnyGarbled != 0) != walked.fileGarbled)
+        return false;
+
+    PrintHeading(archive);
+    Tally printed;
+    // The comments follow the totals: kept, with the names they belong to.
+    std::vector<std::pair<std::string, std::string>> comments;
+    const bool whole = WalkEntriesAsListed(archive, [&](const ArcFileItem& item) {
+        PrintEntry(item);
+        printed.Count(item);
+        if (item.CommentLength > 0)
+            comments.emplace_back(NameOf(item), std::string(item.Comment, static_cast<size_t>(item.CommentLength)));
+    });
+    if (!whole || !(printed == walked)) {
+        // The archive changed under the listing.
+        std::fflush(stdout);
+        *code = ReportStatus(nullptr, archive, StatusFileError);
+        return true;
+    }
+    PrintTotals(info, printed);
+    for (const auto& comment : comments)
+        PrintComment("\nComment of " + comment.first + ":", comment.second.data(),
+                     static_cast<int32_t>(comment.second.size()));
+    PrintMainComment(api);
+    std::fflush(stdout);
+    *code = kExitSuccess;
+    return true;
+}
+
 }  // namespace
 
 int ListArchive(const EngineApi& api, const CommandLine& line) {
@@ -81,20 +187,21 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     CompExtraFeatures defaults{};
     api.SetCompExtraFeatures(&defaults);
 
+    // Every entry, of an archive at the start of its file: the headers serve
+    // when they can.
+    int code = kExitSuccess;
+    if (line.operands.empty() && ListFromHeaders(api, line.archive, &code)) return code;
+
     ArcFileList entries;
     api.InitArcFileList(&entries);
     api.BuildArcFileList(&entries, masks.Get());
     uint32_t status = api.GetArchiveStatus();
 
-    std::printf("Archive %s\n", line.archive.c_str());
-    std::printf("  Original     Packed Ratio Date       Time     Attr  Meth CG Name\n");
-    std::printf("---------- ---------- ----- ------------------- ----- ---- -- ----\n");
-    bool marks = false;
-    int files = 0, folders = 0;
+    PrintHeading(line.archive);
+    Tally tally;
     for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next) {
         PrintEntry(*item);
-        marks = marks || item->CommentLength > 0 || item->Garbled;
-        ++(IsFolder(*item) ? folders : files);
+        tally.Count(*item);
     }
 
     ArchiveInfo info{};
@@ -104,33 +211,18 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
         status = api.GetArchiveStatus();
     }
     if (status == StatusOk) {
-        std::printf("---------- ---------- -----\n");
-        const std::string ratio = info.TotalOriginal > 0 ? std::to_string(info.Ratio) + "%" : "-";
-        std::printf("%10" PRId64 " %10" PRId64 " %5s %d file%s", info.TotalOriginal, info.TotalCompressed,
-                    ratio.c_str(), files, files == 1 ? "" : "s");
-        if (folders > 0) std::printf(", %d folder%s", folders, folders == 1 ? "" : "s");
-        std::printf("\n");
-        if (marks) std::printf("C: the entry has a comment   G: the entry is encrypted (garbled)\n");
-
+        PrintTotals(info, tally);
         for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next) {
             if (item->CommentLength > 0 && item->Comment != nullptr)
-                PrintComment("\nComment of " + NameOf(*item) + ":", item->Comment,
-                             item->CommentLength);
+                PrintComment("\nComment of " + NameOf(*item) + ":", item->Comment, item->CommentLength);
         }
-        ArcComment comment{};
-        api.GetMainCommentArc(&comment);
-        if (comment.Text != nullptr) {
-            PrintComment("\nArchive comment:", comment.Text, comment.Length);
-            // The engine hands over a copy from the C heap that the host owns.
-            std::free(comment.Text);
-        }
+        PrintMainComment(api);
     }
     const bool none = entries.Count == 0;
     api.DoneArcFileList(&entries);
     std::fflush(stdout);
     if (status != StatusOk) return ReportStatus(nullptr, line.archive, status);
     // What is listed stands; the warning says that more may have been there.
-    int code = kExitSuccess;
     if (info.EndMarkerMissing != 0) {
         PrintError(nullptr, line.archive, kEndsEarly);
         code = kExitArchiveError;
