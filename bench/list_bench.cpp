@@ -2,17 +2,17 @@
 // build its full entry list, as a file manager does when it opens an archive.
 // Beside it, the peak memory (resident set) of arjx listing, testing and
 // extracting the archive of 100,000 entries, the program beside this one
-// run with its output sent to a file: the counter peak_MB.
+// run with its output sent to a file and measured by peak_memory (also
+// beside it): the counter peak_MB.
 #include <benchmark/benchmark.h>
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,27 +131,41 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/'));
 }
 
-// Runs arjx COMMAND on the archive (extracting into folder when given) and
-// returns its peak resident set in KB, or -1 when it could not run or failed.
+// Runs arjx COMMAND on the archive (extracting into folder when given)
+// through peak_memory, which forks it from a small process of its own (this
+// one's pages would count as arjx's), and returns arjx's peak resident set in
+// KB, or -1 when it could not run or failed.
 long PeakOfArjx(const char* command, const std::string& archive, const std::string& output,
                 const std::string& folder = std::string()) {
+    const std::string measure = ProgramFolder() + "/peak_memory";
     const std::string tool = ProgramFolder() + "/arjx";
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(out, 2);
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
         if (folder.empty())
-            execl(tool.c_str(), "arjx", command, archive.c_str(), static_cast<char*>(nullptr));
+            execl(measure.c_str(), "peak_memory", output.c_str(), tool.c_str(), command, archive.c_str(),
+                  static_cast<char*>(nullptr));
         else
-            execl(tool.c_str(), "arjx", command, archive.c_str(), "-o", folder.c_str(), static_cast<char*>(nullptr));
+            execl(measure.c_str(), "peak_memory", output.c_str(), tool.c_str(), command, archive.c_str(), "-o",
+                  folder.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(pipeEnds[1]);
+    char answer[32] = {};
+    size_t length = 0;
+    ssize_t got;
+    while (length < sizeof answer - 1 && (got = read(pipeEnds[0], answer + length, sizeof answer - 1 - length)) > 0)
+        length += static_cast<size_t>(got);
+    close(pipeEnds[0]);
     int status = 0;
-    struct rusage usage {};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        length == 0)
         return -1;
-    return usage.ru_maxrss;
+    return std::strtol(answer, nullptr, 10);
 }
 
 void ArjxPeakMemory(benchmark::State& state, const char* command) {
