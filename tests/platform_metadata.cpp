@@ -9,12 +9,16 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include "platform/posix/local_time.h"
 #endif
 
 #include "core/engine_state.h"
@@ -165,6 +169,156 @@ TEST(LocalStamps, UnixTimesBecomeLocalStamps) {
         ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
         for (const Case& c : cases) EXPECT_EQ(arj::DosStampFromUnixTime(c.unix), c.berlin) << c.unix;
     }
+}
+
+// ---- Local civil times to UNIX times: the answers mktime gives ------------------
+
+struct tm TmOf(const arj::CivilTime& c, int isDst) {
+    struct tm local;
+    std::memset(&local, 0, sizeof local);
+    local.tm_year = c.Year - 1900;
+    local.tm_mon = c.Month - 1;
+    local.tm_mday = c.Day;
+    local.tm_hour = c.Hour;
+    local.tm_min = c.Minute;
+    local.tm_sec = c.Second;
+    local.tm_isdst = isDst;
+    return local;
+}
+
+time_t ByMktime(const arj::CivilTime& c) {
+    struct tm local = TmOf(c, -1);
+    return mktime(&local);
+}
+
+arj::CivilTime UtcCivilAt(int64_t t) {
+    const time_t when = static_cast<time_t>(t);
+    struct tm utc;
+    gmtime_r(&when, &utc);
+    return {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec};
+}
+
+long OffsetAt(int64_t t) {
+    const time_t when = static_cast<time_t>(t);
+    struct tm local;
+    localtime_r(&when, &local);
+    return local.tm_gmtoff;
+}
+
+// Civil times of the current zone worth converting: every quarter of an hour
+// within three hours of each change of offset in the given years, read with
+// the offsets before and after it (so the gaps, the overlaps and their
+// edges), and ordinary times between.
+std::vector<arj::CivilTime> CivilTimesAroundChanges(const std::vector<int>& years) {
+    std::vector<arj::CivilTime> times;
+    for (int year : years) {
+        const int64_t start = UnixOf(year, 1, 1, 0, 0, 0) - 86400;
+        const int64_t end = UnixOf(year + 1, 1, 1, 0, 0, 0) + 86400;
+        long previous = OffsetAt(start);
+        for (int64_t t = start; t < end; t += 3600) {
+            const long offset = OffsetAt(t);
+            if (offset != previous) {
+                for (int64_t near = t - 3 * 3600; near <= t + 3 * 3600; near += 900) {
+                    times.push_back(UtcCivilAt(near + previous));
+                    times.push_back(UtcCivilAt(near + offset + 17));
+                }
+            }
+            if ((t - start) % (86400 * 9 + 3600 * 7) == 0) times.push_back(UtcCivilAt(t + offset + 1234));
+            previous = offset;
+        }
+    }
+    return times;
+}
+
+// A civil time that names no instant or two: mktime's answer then depends on
+// the offset of its previous one.
+bool IsAmbiguous(const arj::CivilTime& c) {
+    int solutions = 0;
+    time_t found = 0;
+    for (int isDst : {0, 1}) {
+        struct tm local = TmOf(c, isDst);
+        const time_t t = mktime(&local);
+        struct tm back;
+        if (t == static_cast<time_t>(-1) || localtime_r(&t, &back) == nullptr) continue;
+        const struct tm asked = TmOf(c, isDst);
+        if (back.tm_year != asked.tm_year || back.tm_mon != asked.tm_mon || back.tm_mday != asked.tm_mday ||
+            back.tm_hour != asked.tm_hour || back.tm_min != asked.tm_min || back.tm_sec != asked.tm_sec)
+            continue;
+        if (solutions == 0 || t != found) ++solutions;
+        found = t;
+    }
+    return solutions != 1;
+}
+
+// Every zone the conversions must follow: fixed offsets, daylight saving
+// in both hemispheres and of half an hour, and, where the system has them,
+// zone files whose rules changed over the years (Sao Paulo ended daylight
+// saving in 2019, Apia skipped 30 December 2011).
+std::vector<std::string> ZonesToCompare() {
+    std::vector<std::string> zones = {"UTC0", "<-03>3", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                                      "<-04>4<-03>,M9.1.6/24,M4.1.6/24", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"};
+    for (const char* file : {"Europe/Berlin", "America/Sao_Paulo", "Pacific/Apia", "Australia/Lord_Howe"}) {
+        struct stat info;
+        if (stat((std::string("/usr/share/zoneinfo/") + file).c_str(), &info) == 0) zones.push_back(file);
+    }
+    return zones;
+}
+
+TEST(LocalTimes, CivilTimesConvertAsMktimeConvertsThem) {
+    const std::vector<int> years = {1980, 1996, 2011, 2019, 2024, 2038, 2107};
+    ZoneScope restore("UTC0");
+    size_t ambiguous = 0;
+    std::string previousZone = "UTC0";
+    for (const std::string& zone : ZonesToCompare()) {
+        setenv("TZ", zone.c_str(), 1);
+        tzset();
+        std::vector<arj::CivilTime> times = CivilTimesAroundChanges(years);
+        // The conversions start in the previous zone, and the zone changes
+        // without tzset: mktime reads TZ on every call, so they must notice
+        // the change as well.
+        setenv("TZ", previousZone.c_str(), 1);
+        tzset();
+        setenv("TZ", zone.c_str(), 1);
+        previousZone = zone;
+        // Shuffled, so that the times of gaps and overlaps follow times of
+        // either offset.
+        uint32_t seed = 12345;
+        for (size_t i = times.size(); i > 1; --i) {
+            seed = seed * 1103515245u + 12345u;
+            std::swap(times[i - 1], times[(seed >> 8) % i]);
+        }
+        // The conversions, then mktime on every time: both start from the
+        // same state.  They end with a winter time, a time of the autumn
+        // overlap in Central Europe (taken in winter time after it) and a
+        // summer time answered without mktime: a caller of mktime must then
+        // see the overlap in summer time, once the conversions are settled.
+        const arj::CivilTime overlap = {2001, 10, 28, 2, 30, 0};
+        times.insert(times.begin(), arj::CivilTime{2001, 1, 15, 12, 0, 0});
+        times.push_back(arj::CivilTime{2001, 1, 15, 12, 0, 0});
+        times.push_back(overlap);
+        times.push_back(arj::CivilTime{2001, 7, 15, 12, 0, 0});
+
+        std::vector<time_t> got(times.size(), 0);
+        std::vector<bool> known(times.size());
+        for (size_t i = 0; i < times.size(); ++i) known[i] = arj::UnixTimeOfLocalCivil(times[i], &got[i]);
+        arj::SettleLocalTimeConversions();
+        const time_t after = ByMktime(overlap);
+
+        for (size_t i = 0; i < times.size(); ++i) {
+            const arj::CivilTime& c = times[i];
+            const time_t expected = ByMktime(c);
+            EXPECT_EQ(known[i], expected != static_cast<time_t>(-1));
+            if (known[i]) {
+                EXPECT_EQ(got[i], expected) << zone << ": " << c.Year << "-" << c.Month << "-" << c.Day << " "
+                                            << c.Hour << ":" << c.Minute << ":" << c.Second << " (#" << i << ")";
+            }
+        }
+        EXPECT_EQ(after, ByMktime(overlap)) << zone;
+
+        for (const arj::CivilTime& civil : times) ambiguous += IsAmbiguous(civil) ? 1 : 0;
+    }
+    // The comparison met gaps and overlaps.
+    EXPECT_GT(ambiguous, 500u);
 }
 #else
 // Windows makes a file time local with the zone's current bias, whatever the

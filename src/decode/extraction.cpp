@@ -219,6 +219,8 @@ void ExtractEntries(const RunList& list) {
     }
     SignalRunStart(list);
     ForgetCheckedFolders();
+    // The stamps of one run are converted in the zone read as it starts.
+    SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
     ArcFileItem item;
     const ArcFileItem* entry = &item;
@@ -267,6 +269,9 @@ void ExtractEntries(const RunList& list) {
         if (!ok) break;
     }
     ForgetCheckedFolders();
+    // The host's own local-time conversions go on from where the run's left
+    // the C library.
+    SettleLocalTime();
     CloseArchive();
 }
 

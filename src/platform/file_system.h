@@ -52,6 +52,14 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
 int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut);
 // Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
 int SetFileDosStamp(FileHandle handle, uint32_t stamp);
+// On posix SetFileDosStamp converts most stamps without the C library's
+// mktime, whose answer for a time in a gap or an overlap of the zone depends
+// on its previous answer: this brings that state to what converting every
+// stamp through mktime would have left, and has the system's zone read
+// again at the next conversion (no system call when nothing was converted).
+// The extraction calls it when a run starts and when it ends.  Nothing to do
+// on Windows.
+void SettleLocalTime();
 // The current local time as an MS-DOS stamp.
 uint32_t CurrentDosStamp();
 // The local-time MS-DOS stamp of a POSIX time (seconds since 1970 UTC), as

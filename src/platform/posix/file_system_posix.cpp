@@ -25,6 +25,7 @@
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "platform/paths.h"
+#include "platform/posix/local_time.h"
 #include "platform/posix/native_path.h"
 
 namespace arj {
@@ -73,21 +74,11 @@ FindDataTime FileTimeOf(const struct timespec& when) {
 }
 
 // The instant a local-time MS-DOS stamp names, in whatever daylight saving
-// the zone has on that day.  False when the stamp names no valid time.
+// the zone has on that day, as mktime gives it (local_time.h).  False when
+// the stamp names no valid time.
 bool UnixTimeOfDosStamp(uint32_t stamp, time_t* when) {
     CivilTime civil;
-    if (!DosStampToCivil(stamp, &civil)) return false;
-    struct tm local;
-    std::memset(&local, 0, sizeof(local));
-    local.tm_year = civil.Year - 1900;
-    local.tm_mon = civil.Month - 1;
-    local.tm_mday = civil.Day;
-    local.tm_hour = civil.Hour;
-    local.tm_min = civil.Minute;
-    local.tm_sec = civil.Second;
-    local.tm_isdst = -1;
-    *when = mktime(&local);
-    return *when != static_cast<time_t>(-1);
+    return DosStampToCivil(stamp, &civil) && UnixTimeOfLocalCivil(civil, when);
 }
 
 }  // namespace
@@ -161,6 +152,8 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     times[1].tv_nsec = 0;
     return futimens(FdOf(handle), times) == 0 ? 0 : -1;
 }
+
+void SettleLocalTime() { SettleLocalTimeConversions(); }
 
 uint32_t CurrentDosStamp() { return DosStampFromUnixTime(static_cast<int64_t>(time(nullptr))); }
 
@@ -255,7 +248,10 @@ uint32_t LastSystemError() { return static_cast<uint32_t>(errno); }
 
 bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
     time_t when;
-    if (!UnixTimeOfDosStamp(stamp, &when)) return false;
+    const bool known = UnixTimeOfDosStamp(stamp, &when);
+    // The find data go to the host's question next.
+    SettleLocalTimeConversions();
+    if (!known) return false;
     const uint64_t ticks = static_cast<uint64_t>(static_cast<int64_t>(when) + SecondsFrom1601To1970) * 10000000ull;
     time->Low = static_cast<uint32_t>(ticks);
     time->High = static_cast<uint32_t>(ticks >> 32);

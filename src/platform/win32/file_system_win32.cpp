@@ -114,6 +114,9 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
 }
 
+// The system's conversions keep no state of their own.
+void SettleLocalTime() {}
+
 uint32_t CurrentDosStamp() {
     SYSTEMTIME now;
     GetSystemTime(&now);
