@@ -261,6 +261,12 @@ std::vector<std::string> ZonesToCompare() {
         struct stat info;
         if (stat((std::string("/usr/share/zoneinfo/") + file).c_str(), &info) == 0) zones.push_back(file);
     }
+    // A setting longer than the conversions keep: the zone is read at every
+    // conversion then.
+    std::string longPath = "/usr/share/zoneinfo";
+    while (longPath.size() < 300) longPath += "/.";
+    struct stat info;
+    if (stat((longPath + "/America/New_York").c_str(), &info) == 0) zones.push_back(longPath + "/America/New_York");
     return zones;
 }
 

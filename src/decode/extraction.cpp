@@ -219,7 +219,8 @@ void ExtractEntries(const RunList& list) {
     }
     SignalRunStart(list);
     ForgetCheckedFolders();
-    // The stamps of one run are converted in the zone read as it starts.
+    // The stamps of one run are converted in the zone as it is read at the
+    // run's first conversion.
     SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
     ArcFileItem item;

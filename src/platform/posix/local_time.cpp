@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 namespace arj {
 namespace {
@@ -26,10 +25,11 @@ std::mutex Lock;
 bool Pending = false;
 CivilTime PendingCivil;
 // Whether the zone is read again before the next conversion (at the first
-// one and after each settling), and the TZ setting it was last read for.
+// one, after each settling, and always for a TZ setting too long to keep),
+// and the TZ setting it was last read for.
 bool ZoneToRead = true;
 bool ZoneSet = false;
-std::string ZoneSetting;
+char ZoneSetting[256];
 
 int64_t CivilSeconds(const CivilTime& c) {
     return DaysFromCivil(c.Year, c.Month, c.Day) * 86400 + c.Hour * 3600 + c.Minute * 60 + c.Second;
@@ -68,11 +68,13 @@ bool LocalAt(int64_t t, CivilTime* civil, int64_t* offset) {
 // of TZ: the zone is read again here when it is due or TZ has changed.
 void FollowZoneSetting() {
     const char* zone = std::getenv("TZ");
-    if (!ZoneToRead && (zone != nullptr) == ZoneSet && (zone == nullptr || ZoneSetting == zone)) return;
+    if (!ZoneToRead && (zone != nullptr) == ZoneSet && (zone == nullptr || std::strcmp(ZoneSetting, zone) == 0))
+        return;
     tzset();
-    ZoneToRead = false;
     ZoneSet = zone != nullptr;
-    ZoneSetting = ZoneSet ? zone : "";
+    const size_t length = ZoneSet ? std::strlen(zone) : 0;
+    ZoneToRead = length >= sizeof ZoneSetting;
+    if (ZoneSet && !ZoneToRead) std::memcpy(ZoneSetting, zone, length + 1);
 }
 
 bool QuickUnixTime(const CivilTime& civil, time_t* when) {
