@@ -16,7 +16,7 @@
 
 #include "arjengine.h"
 #include "core/engine_state.h"
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"

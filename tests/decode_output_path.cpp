@@ -10,7 +10,7 @@
 
 #include "arjengine.h"
 #include "core/engine_state.h"
-#include "decode/output_path.h"
+#include "extract/output_path.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "support/arj_builder.h"

@@ -10,7 +10,7 @@
 #include "core/progress.h"
 #include "decode_harness.h"
 #include "core/engine_state.h"
-#include "decode/extraction.h"
+#include "extract/extraction.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 #include "encode/encoder.h"
 #include "encode_harness.h"
 #include "core/engine_state.h"

@@ -14,7 +14,7 @@
 #include "core/engine_state.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "decode/output_path.h"
+#include "extract/output_path.h"
 #include "format/arj_format.h"
 #include "platform/crc32.h"
 #include "platform/dos_time.h"

@@ -1,7 +1,7 @@
 // Extraction and testing: the two exports over the driver in
-// decode/extraction.h.
+// extract/extraction.h.
 #include "arjengine.h"
-#include "decode/extraction.h"
+#include "extract/extraction.h"
 
 extern "C" {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 #include "encode/encoder.h"
 #include "platform/allocator.h"
 

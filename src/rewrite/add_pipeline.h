@@ -55,7 +55,7 @@ public:
 
     // The job of the next listed file, at its turn; sourcePath is the path
     // the feed gave for it.  Without workers the file is compressed now with
-    // the operation's encoder (encode/add_file.h).  The job's outcome may be
+    // the operation's encoder (rewrite/add_file.h).  The job's outcome may be
     // AtTurn: the caller then adds the file itself.  Every job taken is
     // released.
     FileJob* Take(const char* sourcePath);

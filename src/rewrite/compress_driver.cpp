@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 #include "encode/huffman_encoder.h"
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"

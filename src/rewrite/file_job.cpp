@@ -5,7 +5,7 @@
 
 #include "core/engine_state.h"
 #include "core/progress.h"
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 #include "encode/encoder.h"
 #include "format/arj_format.h"
 #include "format/header_writer.h"

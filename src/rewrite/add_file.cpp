@@ -1,4 +1,4 @@
-#include "encode/add_file.h"
+#include "rewrite/add_file.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 // same way on every backend, so that an entry extracts under the same name
 // wherever the engine runs and no entry ends a run because its name cannot
 // be created.
-#include "decode/output_path.h"
+#include "extract/output_path.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,14 +1,14 @@
 // The extraction and test driver: it binds the engine's session (archive
 // handle, output handle, transfer record, settings) to the decoders, which
 // take all of those as parameters.
-#include "decode/extraction.h"
+#include "extract/extraction.h"
 
 #include <cstring>
 
 #include "decode/bit_reader.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
-#include "decode/output_path.h"
+#include "extract/output_path.h"
 #include "core/progress.h"
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
