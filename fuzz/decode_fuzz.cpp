@@ -55,12 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     t.Crc = 0xFFFFFFFFu;
     t.PackedLeft = static_cast<int32_t>(size - 4);
     t.OriginalSize = original;
-    if (fastest)
-        arj::DecodeFastestEntry(t, archive, sink);
-    else
-        arj::DecodeHuffmanEntry(t, archive, sink);
-
-    const uint32_t status = GetArchiveStatus();
+    static arj::Decoder decoder;
+    const arj::ByteSource source = arj::SourceFromFile(archive);
+    const arj::DecodeObserver nobody = {nullptr, nullptr};
+    const uint32_t status = fastest ? arj::DecodeFastestEntry(decoder, t, source, sink, nobody)
+                                    : arj::DecodeHuffmanEntry(decoder, t, source, sink, nobody);
     if (status != 0 && status != StatusBadTable) Fail("unexpected status", static_cast<long>(status));
     if (t.PackedLeft < 0 || t.BytesDone < 0 || t.BytesDone > original + 255) Fail("counters out of range", t.BytesDone);
     arj::CloseFile(archive);

@@ -5,6 +5,7 @@
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "core/engine_state.h"
+#include "extract/extraction.h"
 #include "platform/file_io.h"
 
 using arj::Engine;
@@ -31,15 +32,17 @@ DecodeOutcome DecodeFileData(const std::string& archive, uint32_t offset, int me
     Engine.ArchiveStatus = 0;
     Engine.Callbacks.ProgressProc = {nullptr, plan.Registered ? RecordProgress : nullptr};
 
-    // The decoders take their files and counters as parameters: none of the
-    // engine's session fields is involved.
+    // The decoder takes its input, output, counters and progress observer as
+    // parameters: none of the engine's session fields is involved, and its
+    // status comes back from the call.  The observer is the engine's own,
+    // so the progress reports are those a host sees.
     const arj::FileHandle input = arj::OpenFile(EnginePath(archive).c_str(), "rb");
     EXPECT_NE(input, arj::InvalidHandle) << archive;
     EXPECT_EQ(arj::SeekFile(input, static_cast<int32_t>(offset), 0), static_cast<int32_t>(offset));
     arj::DecodeOutput output = arj::NoDecodeOutput();
     if (mode == DecodeMode::Extract) {
         output = arj::OutputToFile(arj::OpenFile(dir.EngineFile("out").c_str(), "wb"));
-        EXPECT_NE(output.File, arj::InvalidHandle);
+        EXPECT_NE(output.Sink.Context, reinterpret_cast<void*>(arj::InvalidHandle));
     }
 
     arj::TransferState t;
@@ -48,18 +51,18 @@ DecodeOutcome DecodeFileData(const std::string& archive, uint32_t offset, int me
     t.Crc = 0xFFFFFFFFu;
     t.PackedLeft = packedSize;
     t.OriginalSize = originalSize;
+    static arj::Decoder decoder;
+    const arj::ByteSource source = arj::SourceFromFile(input);
     if (method == 4)
-        arj::DecodeFastestEntry(t, input, output);
+        outcome.Status = arj::DecodeFastestEntry(decoder, t, source, output, arj::HostProgress);
     else
-        arj::DecodeHuffmanEntry(t, input, output);
-
-    outcome.Status = Engine.ArchiveStatus;
+        outcome.Status = arj::DecodeHuffmanEntry(decoder, t, source, output, arj::HostProgress);
     outcome.Crc = ~t.Crc;
     outcome.BytesDone = t.BytesDone;
     outcome.PackedLeft = t.PackedLeft;
     arj::CloseFile(input);
     if (output.Write) {
-        arj::CloseFile(output.File);
+        arj::CloseFile(reinterpret_cast<arj::FileHandle>(output.Sink.Context));
         outcome.Output = ReadWholeFile(dir.NativeFile("out"));
     }
     Engine.Callbacks.ProgressProc = {nullptr, nullptr};

@@ -1,7 +1,8 @@
 // Runs the decoders the way extraction does: the compressed bytes in a file,
 // an input handle positioned at them, a local transfer record prepared, the
 // output written to a file (or nothing written when testing).  Only the
-// archive status and the progress callback are the engine's.
+// progress callback is the engine's, told through extraction's observer; the
+// status is the decoder's answer.
 #pragma once
 #include <cstdint>
 #include <string>

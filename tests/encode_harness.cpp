@@ -188,10 +188,10 @@ Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize) {
     arj::SetStatus(0);
     PrepareTransfer(originalSize);
     Transfer.PackedLeft = static_cast<int32_t>(packed.size());
-    arj::DecodeHuffmanEntry(Transfer, input, arj::OutputToFile(output));
-
+    static arj::Decoder decoder;
     Decoded result;
-    result.Status = arj::Status();
+    result.Status = arj::DecodeHuffmanEntry(decoder, Transfer, arj::SourceFromFile(input), arj::OutputToFile(output),
+                                            arj::DecodeObserver{nullptr, nullptr});
     result.Crc = ~Transfer.Crc;
     arj::CloseFile(input);
     arj::CloseFile(output);

@@ -1,7 +1,7 @@
 // Walking the archive behind the stub.  Headers are read and checked here
 // (the stub has no engine session); the entries' data go to the engine's
-// decoders, which read through the volume stream (stub_decoder_glue.cpp),
-// and every stored name goes through the engine's output-path rule, so an
+// decoder object, bound to the volume stream and the output file, and
+// every stored name goes through the engine's output-path rule, so an
 // entry lands below the target folder whatever the archive holds.
 //
 // A failing entry is reported and the walk goes on with the next one (its
@@ -11,13 +11,15 @@
 
 #include <cstring>
 
-#include "core/engine_state.h"
+#include "arjengine.h"
+#include "decode/decoder.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "extract/output_path.h"
 #include "format/arj_format.h"
 #include "platform/crc32.h"
 #include "platform/dos_time.h"
+#include "platform/paths.h"
 #include "stub_stream.h"
 #include "stub_system.h"
 #include "stub_text.h"
@@ -42,6 +44,7 @@ struct Header {
 
 Header Current;
 uint8_t StoredBuffer[StoredChunk];
+Decoder StubDecoder;
 
 enum class HeaderRead { Entry, End, Damaged };
 
@@ -145,30 +148,39 @@ int AskReplace(const char* path, bool* all) {
     }
 }
 
-// Runs the entry's data through its method into output (nowhere when not
-// writing); the status and the CRC tell how it went.
-void DecodeEntry(TransferState& t, uint8_t method, const DecodeOutput& output) {
+int32_t ReadFromStream(void*, uint8_t* data, int32_t size) { return StreamRead(data, size); }
+
+int32_t WriteToSysFile(void* context, const uint8_t* data, int32_t size) {
+    return SysWrite(reinterpret_cast<SysFile>(context), data, size);
+}
+
+// Runs the entry's data, at the stream's position, through its method into
+// out (nowhere when it is NoSysFile); returns the status, and the CRC in t
+// tells the rest.  The stub prints one line per file, so nobody is told of
+// progress.
+uint32_t DecodeEntry(TransferState& t, uint8_t method, SysFile out) {
+    const DecodeOutput output = out == NoSysFile ? NoDecodeOutput()
+                                                 : OutputTo(ByteSink{WriteToSysFile, reinterpret_cast<void*>(out)});
+    const ByteSource input = {ReadFromStream, nullptr};
+    const DecodeObserver nobody = {nullptr, nullptr};
     switch (method) {
         case 0: {
             uint32_t remaining = static_cast<uint32_t>(t.OriginalSize);
-            while (remaining > 0 && Status() == StatusOk) {
+            while (remaining > 0) {
                 const int32_t wanted = remaining < static_cast<uint32_t>(StoredChunk) ? static_cast<int32_t>(remaining) : StoredChunk;
                 const int32_t got = StreamRead(StoredBuffer, wanted);
-                if (got <= 0) {
-                    SetStatus(got < 0 ? StatusFileError : StatusBadTable);
-                    break;
-                }
+                if (got <= 0) return got < 0 ? StatusFileError : StatusBadTable;
                 t.Crc = UpdateCrc32(t.Crc, StoredBuffer, static_cast<size_t>(got));
-                if (output.Write && SysWrite(output.File, StoredBuffer, got) != got) SetStatus(StatusWriteShort);
+                if (output.Write && SysWrite(out, StoredBuffer, got) != got) return StatusWriteShort;
                 remaining -= static_cast<uint32_t>(got);
             }
-            break;
+            return StatusOk;
         }
         case 1:
         case 2:
-        case 3: DecodeHuffmanEntry(t, InvalidHandle, output); break;
-        case 4: DecodeFastestEntry(t, InvalidHandle, output); break;
-        default: SetStatus(StatusNotSupported); break;
+        case 3: return DecodeHuffmanEntry(StubDecoder, t, input, output, nobody);
+        case 4: return DecodeFastestEntry(StubDecoder, t, input, output, nobody);
+        default: return StatusNotSupported;
     }
 }
 
@@ -321,12 +333,9 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = static_cast<int32_t>(f.Original);
     t.PackedLeft = static_cast<int32_t>(f.Compressed);
-    SetStatus(StatusOk);
     StreamSeek(h.DataPos);
-    const DecodeOutput output = testing ? NoDecodeOutput() : OutputToFile(out);
-    DecodeEntry(t, f.Method, output);
-    if (Status() == StatusOk && ~t.Crc != f.Crc) SetStatus(StatusCrcError);
-    const uint32_t status = Status();
+    uint32_t status = DecodeEntry(t, f.Method, testing ? NoSysFile : out);
+    if (status == StatusOk && ~t.Crc != f.Crc) status = StatusCrcError;
     if (out != NoSysFile) {
         if (status == StatusOk) SysSetDosStamp(out, f.Stamp);
         const bool closed = SysClose(out);

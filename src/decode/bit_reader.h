@@ -4,11 +4,12 @@
 // those bits is a fault of the stream (ReadPastData tells).
 //
 // The bits wait in a 64-bit buffer, left-aligned: its top bit is the next
-// unread bit of the stream.  While InputBuffer still holds 8 bytes of the
-// entry, a refill is one unaligned big-endian load and three operations, as
-// in libdeflate; near the end of the buffer or of the entry it goes byte by
-// byte (a new 8,000-byte block is read from the archive when the buffer is
-// used up, unless the whole entry was handed over in memory); once PackedLeft bytes have been taken, or the archive has ended
+// unread bit of the stream.  While the decoder's InputBuffer still holds 8
+// bytes of the entry, a refill is one unaligned big-endian load and three
+// operations, as in libdeflate; near the end of the buffer or of the entry
+// it goes byte by byte (a new 8,000-byte block is read from the decoder's
+// source when the buffer is used up, unless the whole entry was handed over
+// in memory); once PackedLeft bytes have been taken, or the source has ended
 // early, it feeds zeros and counts them.  After RefillBits at least 56 bits
 // are valid (and
 // at most 63, so that a shift by the count stays defined): a method 1-3
@@ -20,14 +21,14 @@
 //
 // A decoder keeps its cursor in a local variable and hands it by value to
 // the slow paths (which return it), so that it lives in registers.  The
-// cursor also names where its bytes come from (BitSource); only the slow
-// paths look at it.
+// cursor also names the decoder whose input it reads; only the slow paths
+// look at it.
 //
 // The end of the data: every bit a valid stream takes lies inside its
 // compressed bytes (the encoder pads its last byte with zeros), so the
 // margin left for the look-ahead is exactly the bits loaded but not taken:
 // a decoder may look at the fed zeros, never take one.  The zeros fed are
-// counted in BitSource::ZeroBits; the bits taken past the data are then
+// counted in Decoder::ZeroBits; the bits taken past the data are then
 // ZeroBits - BitCount, since the valid bits at the top of the buffer are
 // the last ones fed.  The decoders test this at each window's end, before
 // the window is handed on, and at the entry's end, so that an entry whose
@@ -37,54 +38,38 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/transfer_state.h"
-#include "platform/file_io.h"
+#include "decode/decoder.h"
 
 namespace arj {
 
-constexpr int32_t InputBufferSize = 8000;
 // RefillBits leaves at least this many valid bits.
 constexpr uint32_t RefilledBits = 56;
-
-// Where an entry's compressed bytes come from: the archive, positioned at
-// the entry's next unread byte, and the transfer record whose PackedLeft
-// counts the entry's bytes not yet read from it.
-struct BitSource {
-    FileHandle Input;
-    TransferState* Transfer;
-    uint32_t ZeroBits;  // zero bits fed past the data; InitBitReader clears it
-};
 
 struct BitCursor {
     uint64_t Bits;         // left-aligned look-ahead
     uint32_t BitCount;     // valid bits at the top of Bits
     const uint8_t* Next;   // next unread byte in InputBuffer (or the held bytes)
     const uint8_t* Limit;  // end of this entry's bytes there
-    BitSource* Source;     // read by the block refill only
+    Decoder* Owner;        // read by the block refill only
 };
 
-// Starts reading an entry at the source's current position: PackedLeft is
-// its compressed size.  Returns the cursor with its first bits loaded; the
-// source must outlive it.
-BitCursor InitBitReader(BitSource& source);
-// Hands the next InitBitReader the entry's compressed bytes in memory
-// (count bytes at bytes, which stay valid until the entry is decoded): when
-// count equals its PackedLeft the cursor reads them in place and the file is
-// never read, with the same bits and the same zeros past them; otherwise
-// they are ignored.  Either way the next InitBitReader forgets them.
-void ServeNextEntryFromMemory(const uint8_t* bytes, int32_t count);
-// Gives the bytes read ahead but not taken back to the source's PackedLeft,
-// so that it counts exactly the entry's bytes that the decoder never took.
+// Starts reading the entry BeginEntry set up: its transfer's PackedLeft is
+// the compressed size.  Returns the cursor with its first bits loaded.
+BitCursor InitBitReader(Decoder& d);
+// Gives the bytes read ahead but not taken back to the transfer's
+// PackedLeft, so that it counts exactly the entry's bytes that the decoder
+// never took.
 void FinishBitReader(BitCursor c);
 
-// The byte-by-byte refill.  A failed archive read sets StatusFileError; the
-// decoders then see zeros and stop at their next status check.
+// The byte-by-byte refill.  A failed read of the source sets the decoder's
+// status to StatusFileError; the decoder then sees zeros and stops at its
+// next status check.
 BitCursor RefillBitsSlow(BitCursor c);
 
 // True once the decoder has taken a bit beyond the entry's data: past its
-// compressed size, or past the end of the archive (or a failed read) before
+// compressed size, or past the end of the source (or a failed read) before
 // that.  Bits only looked at do not count.
-inline bool ReadPastData(const BitCursor& c) { return c.Source->ZeroBits > c.BitCount; }
+inline bool ReadPastData(const BitCursor& c) { return c.Owner->ZeroBits > c.BitCount; }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;

@@ -13,10 +13,10 @@
 // window's end and at the entry's end (bit_reader.h).
 #include "decode/fastest_decoder.h"
 
+#include "arjengine.h"
 #include "decode/bit_reader.h"
 #include "decode/match_copy.h"
 #include "decode/window_flush.h"
-#include "core/engine_state.h"
 
 namespace arj {
 namespace {
@@ -36,15 +36,16 @@ static_assert(FastItemMaxBits == 31 && FastItemMaxBits <= RefilledBits, "one ref
 
 }  // namespace
 
-void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output) {
-    BitSource source = {input, &transfer};
-    BitCursor c = InitBitReader(source);
+uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSource& input, const DecodeOutput& output,
+                            const DecodeObserver& observer) {
+    BeginEntry(d, transfer, input, output, observer);
+    BitCursor c = InitBitReader(d);
     int32_t left = transfer.OriginalSize;
     if (left <= 0) {
         FinishBitReader(c);
-        return;
+        return d.Status;
     }
-    uint8_t* out = StartDecodeWindow();
+    uint8_t* out = StartDecodeWindow(d);
     uint8_t* windowEnd = FirstWindowEnd(out);
 
     while (left > 0) {
@@ -67,16 +68,17 @@ void DecodeFastestEntry(TransferState& transfer, FileHandle input, const DecodeO
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
-            if (ReadPastData(c) && Status() == StatusOk) SetStatus(StatusBadTable);
-            const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
-            if (Status() != 0) break;
+            if (ReadPastData(c) && d.Status == StatusOk) d.Status = StatusBadTable;
+            const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
+            if (d.Status != 0) break;
             out = next.Out;
             windowEnd = next.WindowEnd;
         }
     }
-    if (Status() == 0 && ReadPastData(c)) SetStatus(StatusBadTable);
-    if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
+    if (d.Status == 0 && ReadPastData(c)) d.Status = StatusBadTable;
+    if (d.Status == 0) FlushTailWindow(d, out, windowEnd);
     FinishBitReader(c);
+    return d.Status;
 }
 
 }  // namespace arj

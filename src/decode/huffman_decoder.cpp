@@ -38,21 +38,14 @@
 
 #include <cstring>
 
+#include "arjengine.h"
 #include "decode/bit_reader.h"
 #include "decode/decode_tables.h"
 #include "decode/match_copy.h"
 #include "decode/window_flush.h"
-#include "core/engine_state.h"
 
 namespace arj {
 namespace {
-
-uint8_t CharLengths[CharSymbolCount];
-// The pre-code's lengths and table, then (once the char lengths are read)
-// the position code's.
-uint8_t SmallLengths[PreCodeSymbolCount];
-uint32_t CharTable[CharTableSize];
-uint32_t SmallTable[SmallTableSize];
 
 constexpr int NoZeroRun = -1;
 // A position code and its extra bits.
@@ -85,10 +78,10 @@ inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, 
 // cursor must hold (PositionItemMaxBits).  Returns the match distance, or 0
 // when the code names no symbol.  The entry's drop covers code and extra
 // bits, so the item is one peek and one drop.
-inline uint32_t TakeDistance(BitCursor& c) {
-    uint32_t position = SmallTable[PeekBits(c, SmallTableBits)];
+inline uint32_t TakeDistance(BitCursor& c, const uint32_t* smallTable) {
+    uint32_t position = smallTable[PeekBits(c, SmallTableBits)];
     if (position & EntrySpecial) {
-        position = FollowLink(c, position, SmallTable, SmallTableBits);
+        position = FollowLink(c, position, smallTable, SmallTableBits);
         if (position & EntryNoSymbol) return 0;
     }
     const uint32_t item = PeekBits(c, position & EntryLengthMask);
@@ -104,12 +97,13 @@ inline bool BadDistance(uint32_t distance) {
 }
 
 // Reads the pre-code's or the position code's lengths and builds its table.
-bool ReadSmallCodeLengths(BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
+bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
+    uint8_t* const lengths = d.SmallLengths;
     const int n = static_cast<int>(GetBits(c, SmallCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(c, SmallCountBits);
-        std::memset(SmallLengths, 0, sizeof SmallLengths);
-        BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, SmallTable, kind);
+        std::memset(lengths, 0, sizeof d.SmallLengths);
+        BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind);
         return true;
     }
     if (n > symbolCount) return false;
@@ -125,46 +119,48 @@ bool ReadSmallCodeLengths(BitCursor& c, int symbolCount, int zeroRunIndex, Entry
             if (length > MaxCodeLength) return false;
             DropBits(c, length - SmallLengthPlainBits);
         }
-        SmallLengths[i++] = static_cast<uint8_t>(length);
+        lengths[i++] = static_cast<uint8_t>(length);
         if (i == zeroRunIndex) {
-            for (uint32_t z = GetBits(c, 2); z > 0 && i < symbolCount; --z) SmallLengths[i++] = 0;
+            for (uint32_t z = GetBits(c, 2); z > 0 && i < symbolCount; --z) lengths[i++] = 0;
         }
     }
-    for (; i < symbolCount; ++i) SmallLengths[i] = 0;
-    return BuildDecodeTable(symbolCount, SmallLengths, SmallTableBits, SmallTable, SmallTableSize, kind);
+    for (; i < symbolCount; ++i) lengths[i] = 0;
+    return BuildDecodeTable(symbolCount, lengths, SmallTableBits, d.SmallTable, SmallTableSize, kind);
 }
 
 // Reads the char/length code's lengths through the pre-code and builds its
 // table.
-bool ReadCharCodeLengths(BitCursor& c) {
+bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
+    uint8_t* const lengths = d.CharLengths;
+    const uint32_t* const smallTable = d.SmallTable;
     const int n = static_cast<int>(GetBits(c, CharCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(c, CharCountBits);
-        std::memset(CharLengths, 0, sizeof CharLengths);
-        BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, CharTable, EntryKind::Char);
+        std::memset(lengths, 0, sizeof d.CharLengths);
+        BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, d.CharTable, EntryKind::Char);
         return true;
     }
     if (n > CharSymbolCount) return false;
     int i = 0;
     while (i < n) {
         RefillBits(c);
-        uint32_t entry = FollowLink(c, SmallTable[PeekBits(c, SmallTableBits)], SmallTable, SmallTableBits);
+        uint32_t entry = FollowLink(c, smallTable[PeekBits(c, SmallTableBits)], smallTable, SmallTableBits);
         if (entry & EntryNoSymbol) return false;
         DropBits(c, entry & EntryLengthMask);
         const uint32_t symbol = entry >> EntryValueShift;
         if (symbol >= PreCodeLengthBias + 1) {
-            CharLengths[i++] = static_cast<uint8_t>(symbol - PreCodeLengthBias);
+            lengths[i++] = static_cast<uint8_t>(symbol - PreCodeLengthBias);
             continue;
         }
         uint32_t run = 1;
         if (symbol == 1) run = GetBits(c, ZeroRunShortBits) + ZeroRunShortBase;
         if (symbol == 2) run = GetBits(c, ZeroRunLongBits) + ZeroRunLongBase;
         if (run > static_cast<uint32_t>(CharSymbolCount - i)) return false;
-        std::memset(CharLengths + i, 0, run);
+        std::memset(lengths + i, 0, run);
         i += static_cast<int>(run);
     }
-    std::memset(CharLengths + i, 0, static_cast<size_t>(CharSymbolCount - i));
-    return BuildDecodeTable(CharSymbolCount, CharLengths, CharTableBits, CharTable, CharTableSize,
+    std::memset(lengths + i, 0, static_cast<size_t>(CharSymbolCount - i));
+    return BuildDecodeTable(CharSymbolCount, lengths, CharTableBits, d.CharTable, CharTableSize,
                             EntryKind::Char);
 }
 
@@ -174,28 +170,29 @@ struct BlockStart {
 };
 
 // Reads a block header: the code count and the three codes.  On failure
-// the archive status is set (StatusBadTable for a broken table).
-[[gnu::noinline]] BlockStart ReadBlockHeader(BitCursor c) {
+// the decoder's status is set (StatusBadTable for a broken table).
+[[gnu::noinline]] BlockStart ReadBlockHeader(Decoder& d, BitCursor c) {
     uint32_t codes = GetBits(c, BlockCountBits);
     if (codes == 0) codes = 1u << BlockCountBits;
-    const bool ok = ReadSmallCodeLengths(c, PreCodeSymbolCount, PreCodeZeroRunIndex, EntryKind::Symbol) &&
-                    ReadCharCodeLengths(c) &&
-                    ReadSmallCodeLengths(c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
-    if (!ok) SetStatus(StatusBadTable);
-    return {c, Status() == 0 ? codes : 0};
+    const bool ok = ReadSmallCodeLengths(d, c, PreCodeSymbolCount, PreCodeZeroRunIndex, EntryKind::Symbol) &&
+                    ReadCharCodeLengths(d, c) &&
+                    ReadSmallCodeLengths(d, c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
+    if (!ok) d.Status = StatusBadTable;
+    return {c, d.Status == 0 ? codes : 0};
 }
 
 }  // namespace
 
-void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeOutput& output) {
-    BitSource source = {input, &transfer};
-    BitCursor c = InitBitReader(source);
+uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSource& input, const DecodeOutput& output,
+                            const DecodeObserver& observer) {
+    BeginEntry(d, transfer, input, output, observer);
+    BitCursor c = InitBitReader(d);
     int32_t left = transfer.OriginalSize;
     if (left <= 0) {
         FinishBitReader(c);
-        return;
+        return d.Status;
     }
-    uint8_t* out = StartDecodeWindow();
+    uint8_t* out = StartDecodeWindow(d);
     uint8_t* windowEnd = FirstWindowEnd(out);
     uint32_t codesLeft = 0;
 
@@ -203,15 +200,15 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
-            if (ReadPastData(c) && Status() == StatusOk) SetStatus(StatusBadTable);
-            const DecodePlace next = FlushFullWindow(transfer, output, {out, windowEnd});
-            if (Status() != 0) break;
+            if (ReadPastData(c) && d.Status == StatusOk) d.Status = StatusBadTable;
+            const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
+            if (d.Status != 0) break;
             out = next.Out;
             windowEnd = next.WindowEnd;
         }
         if (left <= 0) break;
         if (codesLeft == 0) {
-            const BlockStart block = ReadBlockHeader(c);
+            const BlockStart block = ReadBlockHeader(d, c);
             c = block.Cursor;
             codesLeft = block.Codes;
             if (codesLeft == 0) break;
@@ -226,11 +223,11 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             const uint8_t* const inputEnd = c.Limit - FastInputMargin;
             uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
             if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-            uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
+            uint32_t entry = d.CharTable[PeekBits(c, CharTableBits)];
             bool failed = false;
             do {
                 if (entry & EntrySpecial) {
-                    entry = FollowLink(c, entry, CharTable, CharTableBits);
+                    entry = FollowLink(c, entry, d.CharTable, CharTableBits);
                     if (entry & EntryNoSymbol) {
                         failed = true;
                         break;
@@ -244,7 +241,7 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
                         DropBits(c, entry & EntryLengthMask);
                         out[run++] = static_cast<uint8_t>(entry >> EntryValueShift);
                         if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-                        entry = CharTable[PeekBits(c, CharTableBits)];
+                        entry = d.CharTable[PeekBits(c, CharTableBits)];
                     } while (run < FastLiteralRun && (entry & EntryLiteral));
                     out += run;
                     codesLeft -= run;
@@ -253,20 +250,20 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
                 DropBits(c, entry & EntryLengthMask);
                 const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
                 if (c.BitCount < PositionItemMaxBits) RefillBitsWhole(c);
-                const uint32_t distance = TakeDistance(c);
+                const uint32_t distance = TakeDistance(c, d.SmallTable);
                 if (BadDistance(distance)) {
                     failed = true;
                     break;
                 }
                 --codesLeft;
                 if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-                entry = CharTable[PeekBits(c, CharTableBits)];
+                entry = d.CharTable[PeekBits(c, CharTableBits)];
                 CopyMatch(out, distance, length);
                 out += length;
             } while (out < fastEnd && codesLeft >= FastMarginCodes && c.Next <= inputEnd);
             left -= static_cast<int32_t>(out - fastStart);
             if (failed) {
-                SetStatus(StatusBadTable);
+                d.Status = StatusBadTable;
                 break;
             }
             continue;
@@ -275,11 +272,11 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
         // The careful loop: one code.
         --codesLeft;
         if (c.BitCount < MaxCodeLength) RefillBits(c);
-        uint32_t entry = CharTable[PeekBits(c, CharTableBits)];
+        uint32_t entry = d.CharTable[PeekBits(c, CharTableBits)];
         if (entry & EntrySpecial) {
-            entry = FollowLink(c, entry, CharTable, CharTableBits);
+            entry = FollowLink(c, entry, d.CharTable, CharTableBits);
             if (entry & EntryNoSymbol) {
-                SetStatus(StatusBadTable);
+                d.Status = StatusBadTable;
                 break;
             }
         }
@@ -293,18 +290,19 @@ void DecodeHuffmanEntry(TransferState& transfer, FileHandle input, const DecodeO
             const uint32_t length = symbol - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
             if (c.BitCount < PositionItemMaxBits) RefillBits(c);
-            const uint32_t distance = TakeDistance(c);
+            const uint32_t distance = TakeDistance(c, d.SmallTable);
             if (BadDistance(distance)) {
-                SetStatus(StatusBadTable);
+                d.Status = StatusBadTable;
                 break;
             }
             CopyMatch(out, distance, length);
             out += length;
         }
     }
-    if (Status() == 0 && ReadPastData(c)) SetStatus(StatusBadTable);
-    if (Status() == 0) FlushTailWindow(transfer, output, out, windowEnd);
+    if (d.Status == 0 && ReadPastData(c)) d.Status = StatusBadTable;
+    if (d.Status == 0) FlushTailWindow(d, out, windowEnd);
     FinishBitReader(c);
+    return d.Status;
 }
 
 }  // namespace arj

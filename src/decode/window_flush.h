@@ -21,35 +21,21 @@
 // The history starts as zeros for every entry: a match that reaches back
 // before the entry's first byte (never in a valid stream) copies zeros,
 // never bytes of an earlier entry.
+//
+// The buffer is the decoder's Window (decoder.h), its geometry is given
+// there; the flushes hand the bytes to the decoder's output and observer and
+// keep its status.
 #pragma once
 #include <cstdint>
 
-#include "core/transfer_state.h"
-#include "decode/match_copy.h"
-#include "format/stream_format.h"
-#include "platform/file_io.h"
+#include "decode/decoder.h"
 
 namespace arj {
 
-constexpr int32_t DecodeBufferWindows = 8;
-constexpr int32_t DecodeCopySlack = 320;
-static_assert(DecodeCopySlack >= MaxMatchLength - 1 + 7 && DecodeCopySlack > static_cast<int32_t>(CopyMatchOverrun),
-              "room for the last match of a window and its word copies");
-constexpr int32_t DecodeBufferSize = (1 + DecodeBufferWindows) * DecodeWindowSize + DecodeCopySlack;
-
-// Where a decoder's bytes go: written to File, or nowhere when testing
-// (Write false), where they are only counted and checked.
-struct DecodeOutput {
-    bool Write;
-    FileHandle File;
-};
-
-inline DecodeOutput OutputToFile(FileHandle file) { return {true, file}; }
-inline DecodeOutput NoDecodeOutput() { return {false, InvalidHandle}; }
-
-// Prepares the buffer for a new entry (zeroes the history) and returns the
-// first output position; the first window ends DecodeWindowSize bytes on.
-uint8_t* StartDecodeWindow();
+// Prepares the decoder's window for a new entry (zeroes the history) and
+// returns the first output position; the first window ends
+// DecodeWindowSize bytes on.
+uint8_t* StartDecodeWindow(Decoder& d);
 inline uint8_t* FirstWindowEnd(uint8_t* start) { return start + DecodeWindowSize; }
 
 enum class FlushKind {
@@ -59,15 +45,14 @@ enum class FlushKind {
 
 // Hands count bytes at data on: writes them to the output unless it is none
 // (testing) and adds them to the transfer's Crc.  A full flush also adds
-// them to BytesDone, sets StepBytes and reports progress; the tail neither
-// counts nor reports.
+// them to BytesDone, sets StepBytes and tells the observer, whose refusal
+// becomes the status; the tail neither counts nor tells.
 //
 // A write that fails sets StatusFileError, one that comes short
 // StatusWriteShort; the bytes then go into neither the CRC nor the counts,
-// and nothing is reported.  When the archive status is already non-zero
-// (the entry has failed) nothing is written or counted.
-void FlushWindow(TransferState& transfer, const DecodeOutput& output, const uint8_t* data, int32_t count,
-                 FlushKind kind);
+// and nothing is told.  When the status is already non-zero (the entry has
+// failed) nothing is written or counted.
+void FlushWindow(Decoder& d, const uint8_t* data, int32_t count, FlushKind kind);
 
 // The output position and the end of the window being filled.
 struct DecodePlace {
@@ -81,13 +66,12 @@ struct DecodePlace {
 // position then holds the bytes that ran past the old end (at most
 // MaxMatchLength - 1).  Callers stop when the status is non-zero
 // afterwards; the place is then returned as it was.
-DecodePlace FlushFullWindow(TransferState& transfer, const DecodeOutput& output, DecodePlace place);
+DecodePlace FlushFullWindow(Decoder& d, DecodePlace place);
 
 // Flushes what the window ending at windowEnd holds up to out, as the tail.
-inline void FlushTailWindow(TransferState& transfer, const DecodeOutput& output, const uint8_t* out,
-                            const uint8_t* windowEnd) {
+inline void FlushTailWindow(Decoder& d, const uint8_t* out, const uint8_t* windowEnd) {
     const uint8_t* const start = windowEnd - DecodeWindowSize;
-    FlushWindow(transfer, output, start, static_cast<int32_t>(out - start), FlushKind::Tail);
+    FlushWindow(d, start, static_cast<int32_t>(out - start), FlushKind::Tail);
 }
 
 }  // namespace arj

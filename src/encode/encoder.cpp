@@ -26,16 +26,6 @@ void DestroyEncoder(Encoder* encoder) {
     if (encoder != nullptr) EngineFree(encoder->Block);
 }
 
-namespace {
-
-int32_t WriteToFile(void* context, const uint8_t* data, int32_t size) {
-    return WriteBytes(data, size, reinterpret_cast<FileHandle>(context));
-}
-
-}  // namespace
-
-ByteSink SinkToFile(FileHandle output) { return ByteSink{WriteToFile, reinterpret_cast<void*>(output)}; }
-
 uint32_t EncodeSource(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
                       const ByteSink& output, const ReadObserver& observer) {
     HuffmanStage& stage = encoder.Stage;

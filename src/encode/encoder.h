@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/byte_stream.h"
 #include "core/transfer_state.h"
 #include "platform/file_io.h"
 
@@ -19,15 +20,6 @@ struct Encoder;
 Encoder* CreateEncoder();
 // Accepts null.
 void DestroyEncoder(Encoder* encoder);
-
-// Where the compressed bytes go: Write returns the count written; less is a
-// short write, -1 a failure.
-struct ByteSink {
-    int32_t (*Write)(void* context, const uint8_t* data, int32_t size);
-    void* Context;
-};
-// A sink that writes to an open file at its current position.
-ByteSink SinkToFile(FileHandle output);
 
 // Told after every read of the source, with the transfer record as
 // ReportProgress is told (BytesDone, OriginalSize, StepBytes); returns false

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "decode/bit_reader.h"
+#include "decode/decoder.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "extract/output_path.h"
@@ -26,6 +26,14 @@ namespace {
 constexpr int32_t StoredChunk = 65536;
 constexpr int32_t SignalExtracting = 2;
 constexpr int32_t SignalTesting = 11;
+
+// The session's decoder: the engine extracts and tests on one thread.
+Decoder SessionDecoder;
+
+uint32_t ReportWindow(void*, const TransferState& transfer) {
+    ReportProgress(transfer);
+    return Status();
+}
 
 void CloseArchive() {
     ForgetScannedBytes();
@@ -99,6 +107,8 @@ bool ExtractFile(const ArcFileItem* entry, const char* outputPath, const OutputP
 
 }  // namespace
 
+const DecodeObserver HostProgress = {ReportWindow, nullptr};
+
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
@@ -163,7 +173,7 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
         transfer.StepBytes = got;
         ReportProgress(transfer);
         if (output.Write) {
-            const int32_t written = WriteBytes(data, got, output.File);
+            const int32_t written = output.Sink.Write(output.Sink.Context, data, got);
             if (written != got) {
                 SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
                 break;
@@ -195,7 +205,7 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
                               ? ScannedBytesAt(archive, static_cast<int32_t>(dataPos), transfer.PackedLeft)
                               : nullptr;
     if (held != nullptr) {
-        if (entry->Method != 0) ServeNextEntryFromMemory(held, transfer.PackedLeft);
+        if (entry->Method != 0) ServeNextEntryFromMemory(SessionDecoder, held, transfer.PackedLeft);
     } else if (SeekFile(archive, static_cast<int32_t>(dataPos), 0) < 0) {
         SetStatus(StatusFileError);
         return;
@@ -204,8 +214,8 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
         case 0: CopyStoredEntry(transfer, archive, output, held); break;
         case 1:
         case 2:
-        case 3: DecodeHuffmanEntry(transfer, archive, output); break;
-        case 4: DecodeFastestEntry(transfer, archive, output); break;
+        case 3: SetStatus(DecodeHuffmanEntry(SessionDecoder, transfer, SourceFromFile(archive), output, HostProgress)); break;
+        case 4: SetStatus(DecodeFastestEntry(SessionDecoder, transfer, SourceFromFile(archive), output, HostProgress)); break;
         default: break;  // unknown methods decode nothing and fail their CRC
     }
 }

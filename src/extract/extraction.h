@@ -11,7 +11,7 @@
 
 #include "arjengine.h"
 #include "core/transfer_state.h"
-#include "decode/window_flush.h"
+#include "decode/decoder.h"
 #include "format/archive_scan.h"
 #include "platform/file_io.h"
 
@@ -28,6 +28,10 @@ void ExtractSelectedEntries(const FileMaskList* masks);
 // StatusArchiveTruncated, or StatusArchiveDamaged when the walk stopped at a
 // header that failed its checks.
 void TestEveryEntry();
+
+// Tells the host's progress callback of each full window a decoder hands
+// on; its refusal (or a status the host set) ends the entry.
+extern const DecodeObserver HostProgress;
 
 // Answers of DecideOverwrite (the host's own other answers are passed on
 // and mean go on).
