@@ -24,7 +24,7 @@ namespace {
 
 // One loaded engine module for the whole program, as a host keeps it.
 const arjtest::LoadedLibrary& Module() {
-    static arjtest::LoadedLibrary module(arjtest::ProgramDirectory() + ARJ_ENGINE_LIBRARY);
+    static arjtest::LoadedLibrary module(arjtest::ProgramFolder() + ARJ_ENGINE_LIBRARY);
     return module;
 }
 

@@ -3,29 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/engine_state.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "sfx/sibling_library.h"
 
 namespace sfxtest {
 
-std::string ProgramFolder() {
-    char self[1024];
-    if (arj::GetModulePath(arj::Engine.ModuleHandle, self, sizeof self) <= 0) return "";
-    std::string native = arjtest::NativePath(self);
-    const size_t slash = native.find_last_of("/\\");
-    return slash == std::string::npos ? "" : native.substr(0, slash + 1);
-}
-
 std::string VariantFolder(const std::string& name) {
-    return arjtest::EnginePath(ProgramFolder() + "sibling-variants/" + name);
+    return arjtest::EnginePath(arjtest::ProgramFolder() + "sibling-variants/" + name);
 }
 
 Bytes StubFor(int32_t kind, int32_t variant) {
     typedef int32_t(ARJCALLBACK * HeadFn)(const char*, int32_t, const SfxOptions*);
     arjtest::TempDir scratch;
-    const std::string library = arjtest::EnginePath(ProgramFolder() + arj::SiblingLibraryName);
+    const std::string library = arjtest::EnginePath(arjtest::ProgramFolder() + arj::SiblingLibraryName);
     void* module = arj::LoadModule(library.c_str());
     EXPECT_NE(module, nullptr) << library;
     if (module == nullptr) return {};

@@ -15,9 +15,6 @@ namespace sfxtest {
 
 using arjtest::Bytes;
 
-// The folder of the test program (where our VkVod40.vkl lies), native,
-// with its final separator.
-std::string ProgramFolder();
 // The folder of a broken variant built for the tests, as an engine path.
 std::string VariantFolder(const std::string& name);
 

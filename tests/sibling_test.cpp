@@ -30,7 +30,7 @@ std::string SiblingPath(const std::string& variant) {
 #else
     const char* separator = "/";
 #endif
-    std::string path = arjtest::ProgramDirectory();
+    std::string path = arjtest::ProgramFolder();
     if (!variant.empty()) path += std::string("sibling-variants") + separator + variant + separator;
     return path + "VkVod40.vkl";
 }

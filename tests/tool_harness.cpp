@@ -27,21 +27,6 @@ namespace arjtest {
 
 namespace {
 
-std::string ProgramFolder() {
-    char path[4096] = {};
-#ifdef _WIN32
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1);
-#else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    return folder.substr(0, folder.find_last_of('/') + 1);
-#endif
-}
-
 std::string NativeJoin(const std::string& root, const std::string& relative) {
 #ifdef _WIN32
     std::string path = root + "\\" + relative;

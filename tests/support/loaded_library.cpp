@@ -6,26 +6,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
 #endif
 
 namespace arjtest {
-
-std::string ProgramDirectory() {
-    char path[4096] = {};
-#ifdef _WIN32
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    if (length == 0 || length >= sizeof path) return std::string();
-    const char separator = '\\';
-#else
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return std::string();
-    path[length] = '\0';
-    const char separator = '/';
-#endif
-    std::string directory(path);
-    return directory.substr(0, directory.find_last_of(separator) + 1);
-}
 
 LoadedLibrary::LoadedLibrary(std::string path) : path_(std::move(path)) {
 #ifdef _WIN32

@@ -6,9 +6,6 @@
 
 namespace arjtest {
 
-// The folder the running program lives in, with a final separator.
-std::string ProgramDirectory();
-
 class LoadedLibrary {
 public:
     explicit LoadedLibrary(std::string path);

@@ -11,8 +11,10 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -34,6 +36,22 @@ std::string NativePath(const std::string& enginePath) {
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     return path;
+}
+
+std::string ProgramFolder() {
+    char path[4096] = {};
+#ifdef _WIN32
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return std::string();
+    const char* separators = "\\/";
+#else
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return std::string();
+    path[length] = '\0';
+    const char* separators = "/";
+#endif
+    const std::string file(path);
+    return file.substr(0, file.find_last_of(separators) + 1);
 }
 
 std::string DataDir() {

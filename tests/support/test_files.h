@@ -1,5 +1,6 @@
 // Helpers for tests that work on real files: a fresh temporary directory per
-// test, conversion between native and engine paths, and whole-file I/O.
+// test, conversion between native and engine paths, the test program's own
+// folder, and whole-file I/O.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +13,11 @@ namespace arjtest {
 std::string EnginePath(const std::string& nativePath);
 // The native form of an engine path (slashes on Linux).
 std::string NativePath(const std::string& enginePath);
+
+// The folder the running test program lives in, native, with its final
+// separator ("" when it cannot be found). The build puts the engine library,
+// the sibling library and its broken variants, and arjx there.
+std::string ProgramFolder();
 
 // A directory of tests/data, as a native path ending without separator.
 std::string DataDir();
