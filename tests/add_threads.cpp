@@ -329,17 +329,16 @@ protected:
             arj::CompressFileJob(job, arj::HeldEncoder(), 1, stop);
             EXPECT_NE(job.Outcome, arj::JobOutcome::AtTurn);
         }
-        arj::Engine.OutputHandle = arj::OpenFile(work.EngineFile("one.arj").c_str(), "wb");
+        const arj::FileHandle output = arj::OpenFile(work.EngineFile("one.arj").c_str(), "wb");
         arj::SetStatus(StatusOk);
         if (writes != nullptr) arj::fault::StartCounting();
         arj::fault::FailAt(site, nth);
-        const int result = throughJob ? arj::WriteFileJob(job, source.c_str(), attributes)
-                                      : arj::AddFileEntry(path.c_str(), source.c_str(), attributes);
+        const int result = throughJob ? arj::WriteFileJob(output, job, source.c_str(), attributes)
+                                      : arj::AddFileEntry(output, path.c_str(), source.c_str(), attributes);
         if (writes != nullptr) *writes = arj::fault::Calls(arj::FaultSite::Write);
         arj::fault::Reset();
         const uint32_t status = arj::Status();
-        arj::CloseFile(arj::Engine.OutputHandle);
-        arj::Engine.OutputHandle = arj::InvalidHandle;
+        arj::CloseFile(output);
         arj::ClearFileJob(job);
         arj::FreeEncoderBuffers();
         DoneArcFile();

@@ -122,14 +122,13 @@ TEST_F(Decode, TestingWritesNothing) {
 }
 
 // The decoders and the stored copy read, write and count only through what
-// they are given: a session whose transfer record, handles and test flag
-// all say otherwise is left as it was, and the output still follows the
-// parameters.
+// they are given: a session whose transfer record and test flag say
+// otherwise is left as it was, and the output still follows the parameters.
+// (The session holds no file handles for them to reach.)
 TEST_F(Decode, CodersWorkOnTheirParametersAlone) {
     const arj::TransferState sentinel = {0x12345678u, 3, 77, 88, 99, 1234};
     Engine.Transfer = sentinel;
     Engine.NoOutput = Engine.Testing = 1;
-    Engine.ArchiveHandle = Engine.OutputHandle = Engine.SourceHandle = arj::InvalidHandle;
 
     const std::vector<uint8_t> original = ReadWholeFile(FixtureOriginal("alice29.txt"));
     for (const char* archive : {"method1.arj", "method4.arj"}) {
@@ -159,8 +158,6 @@ TEST_F(Decode, CodersWorkOnTheirParametersAlone) {
     EXPECT_TRUE(ReadWholeFile(dir.NativeFile("copy")) == original);
 
     EXPECT_EQ(std::memcmp(&Engine.Transfer, &sentinel, sizeof sentinel), 0);
-    EXPECT_EQ(Engine.ArchiveHandle, arj::InvalidHandle);
-    EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
     Engine.NoOutput = Engine.Testing = 0;
     arj::ClearTransferCounters(&Engine.Transfer);
     Engine.Transfer.StepBytes = 0;

@@ -103,11 +103,10 @@ TEST_F(EncoderRoundTripTest, CompressesLikeAnLz77Coder) {
 
 // The encoder reads, writes and counts through what it is given: a whole
 // round trip (its stored copy included) leaves the session's transfer
-// record and handles as they were.
+// record as it was.  (The session holds no file handles for it to reach.)
 TEST_F(EncoderRoundTripTest, CodersLeaveTheEngineSessionAlone) {
     const arj::TransferState sentinel = {0x12345678u, 3, 77, 88, 99, 1234};
     arj::Engine.Transfer = sentinel;
-    arj::Engine.SourceHandle = arj::Engine.OutputHandle = arj::Engine.ArchiveHandle = arj::InvalidHandle;
 
     const std::vector<uint8_t> data = encodetest::DataBytes("fixtures/originals/alice29.txt");
     const encodetest::Encoded encoded = encodetest::EncodeBytes(data, 3);
@@ -130,8 +129,6 @@ TEST_F(EncoderRoundTripTest, CodersLeaveTheEngineSessionAlone) {
     EXPECT_TRUE(arjtest::ReadWholeFile(dir.NativeFile("stored")) == data);
 
     EXPECT_EQ(std::memcmp(&arj::Engine.Transfer, &sentinel, sizeof sentinel), 0);
-    EXPECT_EQ(arj::Engine.SourceHandle, arj::InvalidHandle);
-    EXPECT_EQ(arj::Engine.OutputHandle, arj::InvalidHandle);
     arj::Engine.Transfer = arj::TransferState{};
 }
 

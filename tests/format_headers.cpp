@@ -24,20 +24,24 @@ protected:
         Engine.Compression.PathMode = 2;
     }
     void TearDown() override {
-        if (Engine.OutputHandle != arj::InvalidHandle) arj::CloseFile(Engine.OutputHandle);
-        Engine.OutputHandle = arj::InvalidHandle;
+        if (output != arj::InvalidHandle) arj::CloseFile(output);
         DoneArcFile();
         Engine.Compression.PathMode = 0;
     }
     arjtest::TempDir dir;
+    arj::FileHandle output = arj::InvalidHandle;
+    // Opens the output afresh; the bytes written go to dir's "out".
+    void OpenOutput() { output = arj::OpenFile(dir.EngineFile("out").c_str(), "wb"); }
+    void CloseOutput() {
+        arj::CloseFile(output);
+        output = arj::InvalidHandle;
+    }
 };
 
 TEST_F(HeaderWriting, MainHeaderIsNamedAfterTheArchive) {
-    arj::CopyString(Engine.ArchivePath, "C:\\data\\BACKUP.ARJ", sizeof Engine.ArchivePath);
-    Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out").c_str(), "wb");
-    ASSERT_EQ(arj::WriteMainHeader(), 1);
-    arj::CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = arj::InvalidHandle;
+    OpenOutput();
+    ASSERT_EQ(arj::WriteMainHeader(output, "C:\\data\\BACKUP.ARJ"), 1);
+    CloseOutput();
     const arjtest::Bytes bytes = arjtest::ReadWholeFile(dir.NativeFile("out"));
     ASSERT_EQ(bytes.size(), 52u);
     EXPECT_EQ(arj::GetU16(bytes.data() + 2), 42);
@@ -48,7 +52,7 @@ TEST_F(HeaderWriting, MainHeaderIsNamedAfterTheArchive) {
 }
 
 TEST_F(HeaderWriting, LocalHeaderCarriesTheTransferAndTheStoredName) {
-    Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out").c_str(), "wb");
+    OpenOutput();
     uint8_t header[arj::HeaderBufferSize] = {};
     header[arj::hdr::Method] = 1;
     arj::PutU32(header + arj::hdr::Stamp, 0x5d977529);
@@ -56,9 +60,8 @@ TEST_F(HeaderWriting, LocalHeaderCarriesTheTransferAndTheStoredName) {
     Engine.Transfer.PackedLeft = 1234;
     Engine.Transfer.OriginalSize = 5678;
     Engine.Transfer.Crc = ~0x66007dbau;
-    ASSERT_EQ(arj::WriteLocalHeader(header, "docs\\sub\\file.txt"), 1);
-    arj::CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = arj::InvalidHandle;
+    ASSERT_EQ(arj::WriteLocalHeader(output, header, "docs\\sub\\file.txt"), 1);
+    CloseOutput();
 
     const arjtest::Bytes bytes = arjtest::ReadWholeFile(dir.NativeFile("out"));
     ASSERT_EQ(bytes.size(), 42u + 17u);
@@ -81,11 +84,10 @@ TEST_F(HeaderWriting, FilespecPositionFollowsThePathMode) {
     };
     for (const auto& c : cases) {
         Engine.Compression.PathMode = c.mode;
-        Engine.OutputHandle = arj::OpenFile(dir.EngineFile("out").c_str(), "wb");
+        OpenOutput();
         uint8_t header[arj::HeaderBufferSize] = {};
-        ASSERT_EQ(arj::WriteLocalHeader(header, c.name), 1);
-        arj::CloseFile(Engine.OutputHandle);
-        Engine.OutputHandle = arj::InvalidHandle;
+        ASSERT_EQ(arj::WriteLocalHeader(output, header, c.name), 1);
+        CloseOutput();
         const arjtest::Bytes bytes = arjtest::ReadWholeFile(dir.NativeFile("out"));
         ASSERT_GT(bytes.size(), 30u);
         EXPECT_EQ(arj::GetU16(bytes.data() + arj::hdr::FilespecPosition), c.position) << c.name << " mode " << c.mode;

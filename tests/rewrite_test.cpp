@@ -12,6 +12,7 @@
 #endif
 
 #include "core/engine_state.h"
+#include "format/archive_session.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "rewrite/name_list.h"
@@ -114,10 +115,12 @@ TEST_F(TempFiles, ATakenNameMakesTheRewriteDrawAnother) {
 #endif
     arj::SeedTempNameDraws(12345);
     char made[arj::PathBufferSize];
-    ASSERT_EQ(arj::CreateTempArchive(made), 1);
+    arj::FileHandle output = arj::CreateTempArchive(Engine.ArchivePath, made);
+    ASSERT_NE(output, arj::InvalidHandle);
     EXPECT_STRNE(made, planned);
-    EXPECT_NE(Engine.OutputHandle, arj::InvalidHandle);
-    arj::AbandonRewrite(made);
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::AbandonRewrite(archive, output, made);
+    EXPECT_EQ(output, arj::InvalidHandle);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{plannedName});
 #ifndef _WIN32
     EXPECT_FALSE(arjtest::FileExists(target));
@@ -127,12 +130,10 @@ TEST_F(TempFiles, ATakenNameMakesTheRewriteDrawAnother) {
 TEST_F(TempFiles, ACreateThatCannotSucceedIsStatusFive) {
     Attach(arjtest::MakeArchive({File("a.txt", "a")}));
     // A directory that does not exist: no name can be created there.
-    arj::CopyString(Engine.ArchivePath, dir.EngineFile("missing\\x.arj").c_str(), sizeof Engine.ArchivePath);
     char made[arj::PathBufferSize];
-    EXPECT_EQ(arj::CreateTempArchive(made), 0);
+    EXPECT_EQ(arj::CreateTempArchive(dir.EngineFile("missing\\x.arj").c_str(), made), arj::InvalidHandle);
     EXPECT_EQ(GetArchiveStatus(), 5u);
     EXPECT_STREQ(made, "");
-    EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
 }
 
 struct NameSet {
@@ -213,14 +214,19 @@ TEST(Names, ListEntryNamesKeepsEveryEntryAndStopsWhenMemoryRunsOut) {
 
 class Replace : public rwtest::RewriteTest {
 protected:
-    // A finished temporary file holding `bytes`, still open as the output.
+    // A finished temporary file beside the attached archive holding
+    // `bytes`, still open as the output.
     std::string Prepare(const Bytes& bytes) {
+        archive = arj::AttachedArchive();
         char temp[arj::PathBufferSize];
-        EXPECT_EQ(arj::CreateTempArchive(temp), 1);
-        EXPECT_EQ(arj::WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()), Engine.OutputHandle),
+        output = arj::CreateTempArchive(archive.Path, temp);
+        EXPECT_NE(output, arj::InvalidHandle);
+        EXPECT_EQ(arj::WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()), output),
                   static_cast<int32_t>(bytes.size()));
         return temp;
     }
+    arj::ArchiveFile archive;
+    arj::FileHandle output = arj::InvalidHandle;
 };
 
 TEST_F(Replace, SwapsInTheNewFile) {
@@ -228,11 +234,11 @@ TEST_F(Replace, SwapsInTheNewFile) {
     const Bytes fresh = arjtest::MakeArchive({File("a.txt", "new")});
     Attach(old);
     const std::string temp = Prepare(fresh);
-    EXPECT_EQ(arj::ReplaceArchive(temp.c_str()), arj::ReplaceOutcome::Replaced);
+    EXPECT_EQ(arj::ReplaceArchive(archive, output, temp.c_str()), arj::ReplaceOutcome::Replaced);
     EXPECT_EQ(GetArchiveStatus(), 0u);
     EXPECT_EQ(Archive(), fresh);
     EXPECT_TRUE(Leftovers().empty());
-    EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
+    EXPECT_EQ(output, arj::InvalidHandle);
 }
 
 TEST_F(Replace, EveryFailureLeavesTheOldArchiveUnderItsName) {
@@ -248,12 +254,12 @@ TEST_F(Replace, EveryFailureLeavesTheOldArchiveUnderItsName) {
         Attach(old);
         const std::string temp = Prepare(fresh);
         arj::fault::FailAt(c.site, c.nth);
-        EXPECT_EQ(arj::ReplaceArchive(temp.c_str()), c.outcome);
+        EXPECT_EQ(arj::ReplaceArchive(archive, output, temp.c_str()), c.outcome);
         arj::fault::Reset();
         EXPECT_EQ(GetArchiveStatus(), 5u);
         EXPECT_EQ(Archive(), old);
         EXPECT_TRUE(Leftovers().empty());
-        EXPECT_EQ(Engine.OutputHandle, arj::InvalidHandle);
+        EXPECT_EQ(output, arj::InvalidHandle);
         DoneArcFile();
     }
 }

@@ -63,20 +63,21 @@ struct EngineState {
     char BasePath[EnginePathSize];
     char SourceBaseDir[EnginePathSize];
 
-    // The archive session.
+    // The archive session.  The attached archive's path and layout are read
+    // and written by the exports and format/archive_session alone: the
+    // operations below take the archive as an ArchiveFile
+    // (format/archive_file.h) and open the files they read and write
+    // themselves, so no file handle outlives a call.
     char ArchivePath[PathBufferSize];
-    FileHandle ArchiveHandle = InvalidHandle;
-    FileHandle OutputHandle = InvalidHandle;
-    FileHandle SourceHandle = InvalidHandle;
     int32_t NewArchive;
     int32_t MainHeaderPos = -1;
     int32_t MainHeaderLength;
     int32_t FirstEntryPos;
+    // The archive comment as the session holds it (ANSI).
     char* MainComment;
     int32_t MainCommentLength;
 
-    // The scan and the listing.
-    int32_t ScanPos;
+    // The listing.
     int32_t ReadComments;
     int32_t InfoValid;
     ArchiveInfo Info;  // the summary of the last list built
@@ -90,11 +91,9 @@ struct EngineState {
     TransferState Transfer;
 
     // Self-extracting builds: StubReady is 1 while the stub the sibling
-    // library wrote waits at StubPath to be copied into the new file;
-    // SourceArchivePath is the archive CreateExeArc converts.
+    // library wrote waits at StubPath to be copied into the new file.
     int32_t StubReady;
     char StubPath[PathBufferSize];
-    char SourceArchivePath[PathBufferSize];
 };
 
 extern EngineState Engine;

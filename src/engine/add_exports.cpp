@@ -1,7 +1,9 @@
 // The exports that put entries into an archive: adding the paths of a list,
 // and appending a directory entry.  Each checks what the host hands in and
-// runs the operation; the archive status tells the host how it went.
+// runs the operation on the attached archive; the archive status tells the
+// host how it went.
 #include "core/engine_state.h"
+#include "format/archive_session.h"
 #include "rewrite/compress_driver.h"
 #include "rewrite/directory_entry.h"
 #include "sfx/sfx_build.h"
@@ -11,11 +13,20 @@ extern "C" {
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList* list) {
     // An earlier failure still in the status ends the call here.
     if (arj::Status() != StatusOk) return arj::Status() & 0xFFFFu;
-    // A new archive asked to be self-extracting is built as a program.
-    if (arj::Engine.NewArchive == 1 && arj::Engine.Compression.MakeSelfExtracting != 0)
-        arj::CreateSfxFromList(list);
-    else
-        arj::AddListToArchive(list);
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    if (arj::Engine.NewArchive != 1) {
+        arj::UpdateArchive(archive, list);
+        arj::RecordArchiveLayout(archive);
+    } else if (arj::Engine.Compression.MakeSelfExtracting != 0) {
+        // A new archive asked to be self-extracting is built as a program;
+        // the session names the file built.
+        char built[arj::PathBufferSize];
+        arj::CreateSfxFromList(archive.Path, list, built);
+        arj::CopyString(arj::Engine.ArchivePath, built, sizeof arj::Engine.ArchivePath);
+    } else if (arj::CreateNewArchive(archive, list, nullptr)) {
+        // Written from the list: the rest of the session reads and updates it.
+        arj::DescribeWrittenArchive(archive);
+    }
     return arj::Status() & 0xFFFFu;
 }
 
@@ -25,7 +36,9 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char* name) {
         arj::SetStatus(StatusBadDirectoryName);
         return 0;
     }
-    arj::AppendDirectoryEntry(name);
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::AppendDirectoryEntry(archive, name);
+    arj::RecordArchiveLayout(archive);
     return static_cast<int32_t>(arj::Status() & 0xFFFFu);
 }
 

@@ -1,12 +1,19 @@
 // Extraction and testing: the two exports over the driver in
-// extract/extraction.h.
+// extract/extraction.h, run on the attached archive.
 #include "arjengine.h"
 #include "extract/extraction.h"
+#include "format/archive_session.h"
 
 extern "C" {
 
-ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList* masks) { arj::ExtractSelectedEntries(masks); }
+ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList* masks) {
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::ExtractSelectedEntries(archive, masks);
+}
 
-ARJEXPORT void ARJAPI TestArc(void) { arj::TestEveryEntry(); }
+ARJEXPORT void ARJAPI TestArc(void) {
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::TestEveryEntry(archive);
+}
 
 }  // extern "C"

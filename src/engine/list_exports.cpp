@@ -1,7 +1,9 @@
 // Lists and masks: the file mask lists (select/mask_list.h), the entry
-// lists, the archive summary and the archive comment (format/file_list.h).
+// lists, the archive summary and the archive comment of the attached
+// archive (format/file_list.h).
 #include "arjengine.h"
 #include "format/archive_scan.h"
+#include "format/archive_session.h"
 #include "format/file_list.h"
 #include "select/mask_list.h"
 
@@ -34,7 +36,8 @@ ARJEXPORT ArcFileList* ARJAPI InitArcFileList(ArcFileList* list) {
 
 ARJEXPORT int32_t ARJAPI BuildArcFileList(ArcFileList* list, const FileMaskList* masks) {
     if (list == nullptr) return 0;
-    return arj::BuildEntryList(list, masks);
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    return arj::BuildEntryList(archive, list, masks);
 }
 
 ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList* list) {
@@ -42,7 +45,9 @@ ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList* list) {
 }
 
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
-    if (info != nullptr) arj::ReadArchiveInfo(info);
+    if (info == nullptr) return;
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::ReadArchiveInfo(archive, info);
 }
 
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment* comment) {

@@ -1,7 +1,9 @@
 // The exports that rewrite an attached archive: deleting entries and setting
-// comments.  Each checks what the host hands in and runs the operation; the
-// archive status tells the host how it went.
+// comments.  Each checks what the host hands in, runs the operation on the
+// attached archive and takes back where its main header and entries lie
+// afterwards; the archive status tells the host how it went.
 #include "core/engine_state.h"
+#include "format/archive_session.h"
 #include "rewrite/comment_request.h"
 #include "rewrite/delete_entries.h"
 #include "rewrite/file_comments.h"
@@ -14,16 +16,22 @@ extern "C" {
 ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList* masks) {
     arj::SetStatus(StatusOk);
     // A missing list is no request to delete every entry.
-    if (masks == nullptr || Engine.ArchivePath[0] == '\0')
+    if (masks == nullptr || Engine.ArchivePath[0] == '\0') {
         arj::SetStatus(StatusFileError);
-    else
-        arj::DeleteEntries(masks);
+    } else {
+        arj::ArchiveFile archive = arj::AttachedArchive();
+        arj::DeleteEntries(archive, masks);
+        arj::RecordArchiveLayout(archive);
+    }
     return static_cast<int32_t>(arj::Status());
 }
 
 ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
     const int32_t length = arj::CommentRequestLength(comment, false);
-    if (length >= 0) arj::SetMainComment(comment->Text, length);
+    if (length < 0) return;
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::SetMainComment(archive, comment->Text, length);
+    arj::RecordArchiveLayout(archive);
 }
 
 ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcComment* comment) {
@@ -33,7 +41,10 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcCom
         return;
     }
     const int32_t length = arj::CommentRequestLength(comment, true);
-    if (length >= 0) arj::SetEntryComments(masks, comment->Text, length);
+    if (length < 0) return;
+    arj::ArchiveFile archive = arj::AttachedArchive();
+    arj::SetEntryComments(archive, masks, comment->Text, length);
+    arj::RecordArchiveLayout(archive);
 }
 
 }  // extern "C"

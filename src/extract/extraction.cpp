@@ -1,6 +1,6 @@
-// The extraction and test driver: it binds the engine's session (archive
-// handle, output handle, transfer record, settings) to the decoders, which
-// take all of those as parameters.
+// The extraction and test driver: it binds the archive it is given, the
+// output file of each entry and the engine's session (transfer record,
+// settings) to the decoders, which take all of those as parameters.
 #include "extract/extraction.h"
 
 #include <cstring>
@@ -35,18 +35,11 @@ uint32_t ReportWindow(void*, const TransferState& transfer) {
     return Status();
 }
 
-void CloseArchive() {
-    ForgetScannedBytes();
-    if (Engine.ArchiveHandle != InvalidHandle) CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = InvalidHandle;
-}
-
 // Closes the output file of an entry that failed; deletes it unless broken
 // files are to be kept (a CRC mismatch deletes it regardless).  A kept file
 // made beside an old one replaces it, as a finished one would.
-void DiscardOutput(const char* outputPath, const char* tempPath, bool keepAllowed) {
-    CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = InvalidHandle;
+void DiscardOutput(FileHandle output, const char* outputPath, const char* tempPath, bool keepAllowed) {
+    CloseFile(output);
     if (keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)
         PlaceOutputFile(tempPath, outputPath);
     else
@@ -72,29 +65,31 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
     return true;
 }
 
-// Extracts (or tests) one file entry.  False when the run must end.
-bool ExtractFile(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
+// Extracts (or tests) one file entry of archive.  False when the run must
+// end.
+bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const char* outputPath,
+                 const OutputPathCheck& check) {
     char tempPath[PathBufferSize] = "";
-    if (!Engine.NoOutput && !CreateOutputFile(&Engine.OutputHandle, outputPath, tempPath, check)) {
+    FileHandle file = InvalidHandle;
+    if (!Engine.NoOutput && !CreateOutputFile(&file, outputPath, tempPath, check)) {
         SetStatus(StatusFileError);
         return false;
     }
-    const DecodeOutput output = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(Engine.OutputHandle);
-    DecodeEntryData(entry, Engine.Transfer, Engine.ArchiveHandle, output);
+    const DecodeOutput output = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(file);
+    DecodeEntryData(entry, Engine.Transfer, archive, output);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(outputPath, tempPath, true);
+        if (!Engine.NoOutput) DiscardOutput(file, outputPath, tempPath, true);
         return false;
     }
     Engine.Transfer.Crc = ~Engine.Transfer.Crc;
     if (Engine.Transfer.Crc != entry->FileCrc) {
         SetStatus(StatusCrcError);
-        if (!Engine.NoOutput) DiscardOutput(outputPath, tempPath, false);
+        if (!Engine.NoOutput) DiscardOutput(file, outputPath, tempPath, false);
         return false;
     }
     if (Engine.NoOutput) return true;
-    SetFileDosStamp(Engine.OutputHandle, entry->DosStamp);
-    CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = InvalidHandle;
+    SetFileDosStamp(file, entry->DosStamp);
+    CloseFile(file);
     if (!PlaceOutputFile(tempPath, outputPath)) {
         SetStatus(StatusFileError);
         return false;
@@ -184,8 +179,9 @@ void CopyStoredEntry(TransferState& transfer, FileHandle input, const DecodeOutp
     EngineFree(buffer);
 }
 
-void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHandle archive,
+void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, const ArchiveFile& source,
                      const DecodeOutput& output) {
+    const FileHandle archive = source.Handle;
     ClearTransferCounters(&transfer);
     transfer.StepBytes = 0;
     transfer.Crc = 0xFFFFFFFFu;
@@ -202,7 +198,7 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
     // of the file never lies whole in the chunk, so it is read (and fails)
     // as before.
     const uint8_t* held = entry->Method >= 0 && entry->Method <= 4
-                              ? ScannedBytesAt(archive, static_cast<int32_t>(dataPos), transfer.PackedLeft)
+                              ? ScannedBytesAt(source, static_cast<int32_t>(dataPos), transfer.PackedLeft)
                               : nullptr;
     if (held != nullptr) {
         if (entry->Method != 0) ServeNextEntryFromMemory(SessionDecoder, held, transfer.PackedLeft);
@@ -220,10 +216,8 @@ void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHand
     }
 }
 
-void ExtractEntries(const RunList& list) {
-    if (Engine.ArchiveHandle == InvalidHandle)
-        Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
-    if (Engine.ArchiveHandle == InvalidHandle) {
+void ExtractEntries(ArchiveFile& archive, const RunList& list) {
+    if (!OpenArchiveFile(archive)) {
         SetStatus(StatusFileError);
         return;
     }
@@ -276,38 +270,38 @@ void ExtractEntries(const RunList& list) {
             }
         }
         const bool ok = IsDirectoryEntry(entry) ? ExtractDirectory(entry, outputPath, check)
-                                                : ExtractFile(entry, outputPath, check);
+                                                : ExtractFile(archive, entry, outputPath, check);
         if (!ok) break;
     }
     ForgetCheckedFolders();
     // The host's own local-time conversions go on from where the run's left
     // the C library.
     SettleLocalTime();
-    CloseArchive();
+    CloseArchiveFile(archive);
 }
 
-void ExtractSelectedEntries(const FileMaskList* masks) {
+void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks) {
     SetStatus(StatusOk);
     RunList list = EmptyRunList;
-    ScanArchiveForRun(&list, masks);
-    if (Status() == StatusOk) ExtractEntries(list);
-    CloseArchive();
+    ScanArchiveForRun(archive, &list, masks);
+    if (Status() == StatusOk) ExtractEntries(archive, list);
+    CloseArchiveFile(archive);
     ReleaseRunList(&list);
 }
 
-void TestEveryEntry() {
+void TestEveryEntry(ArchiveFile& archive) {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
     RunList list = EmptyRunList;
-    const bool endMarkerFound = ScanArchiveForRun(&list, &everything);
+    const ScanEnd end = ScanArchiveForRun(archive, &list, &everything);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
-    if (Status() == StatusOk) ExtractEntries(list);
-    CloseArchive();
+    if (Status() == StatusOk) ExtractEntries(archive, list);
+    CloseArchiveFile(archive);
     // Entries that all pass do not make a whole archive: one cut behind an
     // entry (or at any header boundary) lacks its end marker, and a damaged
     // header hides every entry behind it.
-    if (Status() == StatusOk && !endMarkerFound) SetStatus(DamageStatusOfLastScan());
+    if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
     Engine.Testing = 0;
     Engine.NoOutput = 0;
     ReleaseRunList(&list);

@@ -17,17 +17,17 @@
 
 namespace arj {
 
-// Clears the archive status, scans the archive for the entries the masks
-// select and extracts them.  The status ends as StatusOk or the code of the
-// first failure.
-void ExtractSelectedEntries(const FileMaskList* masks);
-// Decodes every entry and checks its CRC-32, writing nothing and leaving
-// the file system alone.  The archive status is not cleared first: one
-// already set (or set by the scan) means nothing is tested.  When every
+// Clears the archive status, scans archive for the entries the masks select
+// and extracts them.  The status ends as StatusOk or the code of the first
+// failure.
+void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks);
+// Decodes every entry of archive and checks its CRC-32, writing nothing and
+// leaving the file system alone.  The archive status is not cleared first:
+// one already set (or set by the scan) means nothing is tested.  When every
 // entry passes but the scan found no end marker, the status is
 // StatusArchiveTruncated, or StatusArchiveDamaged when the walk stopped at a
 // header that failed its checks.
-void TestEveryEntry();
+void TestEveryEntry(ArchiveFile& archive);
 
 // Tells the host's progress callback of each full window a decoder hands
 // on; its refusal (or a status the host set) ends the entry.
@@ -40,12 +40,11 @@ constexpr int32_t OverwriteSkip = 1;
 constexpr int32_t OverwriteStop = 2;
 
 // Extracts (or, while Engine.NoOutput is set, tests) the entries of list
-// from the archive at Engine.ArchivePath, which it closes; it opens it
-// unless the scan left it open in Engine.ArchiveHandle.
+// from archive, which it closes; it opens it unless the scan left it open.
 // An entry whose output path passes through a link below the output
 // directory ends the run with StatusLinkInPath; every file is created anew
 // (CreateOutputFile).
-void ExtractEntries(const RunList& list);
+void ExtractEntries(ArchiveFile& archive, const RunList& list);
 // What to do with an entry whose output path exists: without an
 // OkToReplaceProc, with OverwriteAll or for a directory entry it is replaced
 // without a question; otherwise the host answers.  Where it is replaced
@@ -55,11 +54,11 @@ void ExtractEntries(const RunList& list);
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath);
 
 // Prepares transfer for the entry (Crc all ones, OriginalSize, PackedLeft
-// the compressed size), positions archive at the entry's data and runs the
-// decoder of its method into output.  Unknown methods decode nothing (the
-// CRC check then fails).  A data position the archive cannot reach sets
-// StatusFileError.
-void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, FileHandle archive,
+// the compressed size), positions source (open) at the entry's data, or
+// takes its bytes from the scan's chunk, and runs the decoder of its method
+// into output.  Unknown methods decode nothing (the CRC check then fails).
+// A data position the archive cannot reach sets StatusFileError.
+void DecodeEntryData(const ArcFileItem* entry, TransferState& transfer, const ArchiveFile& source,
                      const DecodeOutput& output);
 // The stored copy (method 0): OriginalSize bytes from input to output in
 // chunks, each added to Crc and BytesDone and reported.  The copy runs to

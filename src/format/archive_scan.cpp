@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t LongNameKept = 254;
 constexpr int32_t MaxWholeName = 255;
 
-// ScanPos value that makes the next ReadNextHeader end the walk.
+// The walk's position that makes the next ReadNextHeader end it.
 constexpr int32_t ScanEnded = -1;
 
 int32_t HostMethodOf(uint8_t method) {
@@ -110,56 +110,52 @@ struct ReadAhead {
 };
 ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
 
-// How the walk of the scan in progress ended; FileEnd until it meets the end
-// marker or a damaged header.
-ScanEnd WalkEnd = ScanEnd::FileEnd;
-
 // The checks a local header passes before it is used, on the bytes read
 // from its id (h, HeaderBufferSize bytes: got of them read, the rest zeros).
-// Sets WalkEnd when the header ends the walk.
-bool IsSoundHeader(const uint8_t* h, int32_t got, HeaderView* view) {
+// Sets *end when the header ends the walk.
+bool IsSoundHeader(const uint8_t* h, int32_t got, HeaderView* view, ScanEnd* end) {
     if (got < 4) return false;  // the end of the file
     const int32_t basicSize = GetU16(h + hdr::BasicSize);
     const bool id = h[0] == HeaderIdLow && h[1] == HeaderIdHigh;
     if (id && basicSize == 0) {
-        WalkEnd = ScanEnd::MarkerMet;
+        *end = ScanEnd::MarkerMet;
         return false;
     }
     if (!id || basicSize > MaxBasicSize) {
-        WalkEnd = ScanEnd::DamagedHeader;
+        *end = ScanEnd::DamagedHeader;
         return false;
     }
     // A header cut off before its CRC is a cut archive, not a damaged one.
     if (got < 4 + basicSize + 4) return false;
     if (Crc32Of(h + 4, static_cast<size_t>(basicSize)) != GetU32(h + 4 + basicSize) ||
         !ViewHeader(h, got, view)) {
-        WalkEnd = ScanEnd::DamagedHeader;
+        *end = ScanEnd::DamagedHeader;
         return false;
     }
     return true;
 }
 
-// True when the chunk holds the bytes at pos of the archive being scanned.
-bool ChunkHolds(int32_t pos) {
-    return Chunk.Length >= 0 && Chunk.Handle == Engine.ArchiveHandle && pos >= Chunk.Start &&
+// True when the chunk holds the bytes at pos of the archive open on handle.
+bool ChunkHolds(FileHandle handle, int32_t pos) {
+    return Chunk.Length >= 0 && Chunk.Handle == handle && pos >= Chunk.Start &&
            static_cast<int64_t>(pos) <= static_cast<int64_t>(Chunk.Start) + Chunk.Length;
 }
 
 // True when the chunk holds [pos, pos + count), or everything from pos to
 // the end of the file.
-bool ChunkServes(int32_t pos, int32_t count) {
-    return ChunkHolds(pos) && (static_cast<int64_t>(pos) + count <= static_cast<int64_t>(Chunk.Start) + Chunk.Length ||
-                               Chunk.AtEnd);
+bool ChunkServes(FileHandle handle, int32_t pos, int32_t count) {
+    return ChunkHolds(handle, pos) &&
+           (static_cast<int64_t>(pos) + count <= static_cast<int64_t>(Chunk.Start) + Chunk.Length || Chunk.AtEnd);
 }
 
 // Reads the chunk afresh from pos in one system read, which may bring in
 // less than the file holds there: whether the file ends behind it is known
 // only when nothing came.  False when the read fails.
-bool FillChunk(int32_t pos) {
+bool FillChunk(FileHandle handle, int32_t pos) {
     Chunk.Length = -1;
-    const int32_t got = ReadSomeBytesAt(Engine.ArchiveHandle, pos, Chunk.Bytes, ReadAhead::Size);
+    const int32_t got = ReadSomeBytesAt(handle, pos, Chunk.Bytes, ReadAhead::Size);
     if (got < 0) return false;
-    Chunk.Handle = Engine.ArchiveHandle;
+    Chunk.Handle = handle;
     Chunk.Start = pos;
     Chunk.Length = got;
     Chunk.AtEnd = got == 0;
@@ -170,7 +166,7 @@ bool FillChunk(int32_t pos) {
 // is known to end where it does.  False when the read fails.
 bool CompleteChunk() {
     if (Chunk.AtEnd || Chunk.Length >= ReadAhead::Size) return true;
-    const int32_t got = ReadBytesAt(Engine.ArchiveHandle, Chunk.Start + Chunk.Length, Chunk.Bytes + Chunk.Length,
+    const int32_t got = ReadBytesAt(Chunk.Handle, Chunk.Start + Chunk.Length, Chunk.Bytes + Chunk.Length,
                                     ReadAhead::Size - Chunk.Length);
     if (got < 0) {
         Chunk.Length = -1;
@@ -183,10 +179,11 @@ bool CompleteChunk() {
 
 // Copies up to count bytes from pos into dst; returns the count copied (less
 // only at the end of the file) or -1 when a seek or read fails.
-int32_t ReadArchiveAt(int32_t pos, uint8_t* dst, int32_t count) {
-    if (!ChunkServes(pos, count)) {
-        if (ChunkHolds(pos) && !CompleteChunk()) return -1;
-        if (!ChunkServes(pos, count) && (!FillChunk(pos) || (!ChunkServes(pos, count) && !CompleteChunk())))
+int32_t ReadArchiveAt(FileHandle handle, int32_t pos, uint8_t* dst, int32_t count) {
+    if (!ChunkServes(handle, pos, count)) {
+        if (ChunkHolds(handle, pos) && !CompleteChunk()) return -1;
+        if (!ChunkServes(handle, pos, count) &&
+            (!FillChunk(handle, pos) || (!ChunkServes(handle, pos, count) && !CompleteChunk())))
             return -1;
     }
     const int32_t offset = pos - Chunk.Start;
@@ -212,8 +209,8 @@ bool JudgedWithin(const uint8_t* h, int64_t held) {
 // as zeros): right in the chunk when it holds them all, or holds a header
 // there that needs nothing behind it (got is then what it holds), else
 // copied into HeaderBuffer.  Null when a read fails.
-const uint8_t* HeaderBytesAt(int32_t pos, int32_t* got) {
-    if (!ChunkHolds(pos) && !FillChunk(pos)) return nullptr;
+const uint8_t* HeaderBytesAt(FileHandle handle, int32_t pos, int32_t* got) {
+    if (!ChunkHolds(handle, pos) && !FillChunk(handle, pos)) return nullptr;
     const int64_t held = static_cast<int64_t>(Chunk.Start) + Chunk.Length - pos;
     const uint8_t* const at = Chunk.Bytes + (pos - Chunk.Start);
     if (held >= HeaderBufferSize) {
@@ -224,7 +221,7 @@ const uint8_t* HeaderBytesAt(int32_t pos, int32_t* got) {
         *got = static_cast<int32_t>(held);
         return at;
     }
-    *got = ReadArchiveAt(pos, HeaderBuffer, HeaderBufferSize);
+    *got = ReadArchiveAt(handle, pos, HeaderBuffer, HeaderBufferSize);
     if (*got < 0) return nullptr;
     std::memset(HeaderBuffer + *got, 0, sizeof HeaderBuffer - static_cast<size_t>(*got));
     return HeaderBuffer;
@@ -232,19 +229,20 @@ const uint8_t* HeaderBytesAt(int32_t pos, int32_t* got) {
 
 }  // namespace
 
-int ReadNextHeader(ArcFileItem* item, char* name) {
-    const int32_t pos = Engine.ScanPos;
+int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
+    const int32_t pos = walk.Pos;
     if (pos < 0) return 0;
+    const FileHandle handle = walk.Archive->Handle;
     item->HeaderPos = static_cast<uint32_t>(pos);
     // Whatever a short header leaves unread reads as zeros.
     int32_t got = 0;
-    const uint8_t* h = HeaderBytesAt(pos, &got);
+    const uint8_t* h = HeaderBytesAt(handle, pos, &got);
     if (h == nullptr) {
         SetStatus(StatusFileError);
         return 0;
     }
     HeaderView view;
-    if (!IsSoundHeader(h, got, &view)) return 0;
+    if (!IsSoundHeader(h, got, &view, &walk.End)) return 0;
 
     const uint8_t hostSystem = h[hdr::HostSystem];
     const uint8_t fileType = h[hdr::FileType];
@@ -266,28 +264,29 @@ int ReadNextHeader(ArcFileItem* item, char* name) {
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
     if (!TakeComment(view, hostSystem == HostUnix, item)) return 0;
 
-    const int32_t length = MeasureHeaderLength(Engine.ArchiveHandle, pos, view.BasicSize, h, got);
+    const int32_t length = MeasureHeaderLength(handle, pos, view.BasicSize, h, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
     item->HeaderLength = length;
     // The walk only moves forward and stays below 2 GiB; otherwise this entry
     // is the last one.
-    Engine.ScanPos = next > pos && next <= INT32_MAX ? static_cast<int32_t>(next) : ScanEnded;
+    walk.Pos = next > pos && next <= INT32_MAX ? static_cast<int32_t>(next) : ScanEnded;
     return 1;
 }
 
-const uint8_t* ScannedBytesAt(FileHandle handle, int32_t pos, int32_t count) {
+const uint8_t* ScannedBytesAt(const ArchiveFile& archive, int32_t pos, int32_t count) {
+    const FileHandle handle = archive.Handle;
     if (Chunk.Length < 0 || Chunk.Handle != handle || handle == InvalidHandle || pos < Chunk.Start || count < 0 ||
         static_cast<int64_t>(pos) + count > static_cast<int64_t>(Chunk.Start) + Chunk.Length)
         return nullptr;
     return Chunk.Bytes + (pos - Chunk.Start);
 }
 
-void ForgetScannedBytes() { Chunk.Length = -1; }
+void ForgetScannedBytes(const ArchiveFile& archive) {
+    if (Chunk.Handle == archive.Handle) Chunk.Length = -1;
+}
 
-ScanEnd LastScanEnd() { return WalkEnd; }
-
-uint32_t DamageStatusOfLastScan() {
-    switch (WalkEnd) {
+uint32_t DamageStatusOf(ScanEnd end) {
+    switch (end) {
         case ScanEnd::MarkerMet: return StatusOk;
         case ScanEnd::DamagedHeader: return StatusArchiveDamaged;
         case ScanEnd::FileEnd: break;
@@ -364,9 +363,9 @@ struct ScanSink {
     void* Context;
 };
 
-// The walk behind ScanArchive, ScanArchiveKeepingItOpen (list),
-// ScanArchiveForRun (run) and ScanArchiveVisiting (visit).
-bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
+// The walk behind ScanArchive (list), ScanArchiveForRun (run) and
+// ScanArchiveVisiting (visit), over archive from its first entry.
+ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
     ArcFileList* const list = sink.List;
     RunList* const run = sink.Run;
     if (list != nullptr) {
@@ -377,21 +376,19 @@ bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
         run->Count = 0;
         run->NamesLength = 0;
     }
-    Engine.ScanPos = Engine.FirstEntryPos;
     Chunk.Length = -1;  // a new scan reads the file afresh
-    WalkEnd = ScanEnd::FileEnd;
-    Engine.ArchiveHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "rb") : InvalidHandle;
-    if (Engine.ArchiveHandle == InvalidHandle) {
+    if (!OpenArchiveFile(archive)) {
         SetStatus(StatusFileError);
-        return false;
+        return ScanEnd::FileEnd;
     }
+    HeaderWalk walk = WalkFrom(archive, archive.FirstEntryPos);
     const MaskIndex selected(masks);
     ArcFileItem work;
     char name[PathBufferSize];
     for (;;) {
         std::memset(&work, 0, sizeof work);
         std::memset(name, 0, sizeof name);
-        if (!ReadNextHeader(&work, name)) break;
+        if (!ReadNextHeader(walk, &work, name)) break;
         if (!selected.Selects(name)) {
             EngineFree(work.Comment);
             continue;
@@ -401,7 +398,7 @@ bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
             EngineFree(work.Comment);
             if (AddRunEntry(run, work)) continue;
             SetStatus(StatusNoMemory);
-            WalkEnd = ScanEnd::FileEnd;  // the walk stopped short
+            walk.End = ScanEnd::FileEnd;  // the walk stopped short
             break;
         }
         work.HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
@@ -414,7 +411,7 @@ bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
         if (item == nullptr) {
             EngineFree(work.Comment);
             SetStatus(StatusNoMemory);
-            WalkEnd = ScanEnd::FileEnd;  // the walk stopped short
+            walk.End = ScanEnd::FileEnd;  // the walk stopped short
             break;
         }
         std::memcpy(item, &work, sizeof *item);
@@ -426,31 +423,22 @@ bool Scan(const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
         list->Tail = item;
         ++list->Count;
     }
-    if (!keepOpen || Status() != StatusOk) {
-        // A later file may get the same handle: the chunk was of this one.
-        Chunk.Length = -1;
-        CloseFile(Engine.ArchiveHandle);
-        Engine.ArchiveHandle = InvalidHandle;
-    }
-    return WalkEnd == ScanEnd::MarkerMet;
+    if (!keepOpen || Status() != StatusOk) CloseArchiveFile(archive);
+    return walk.End;
 }
 
 }  // namespace
 
-bool ScanArchive(ArcFileList* list, const FileMaskList* masks) {
-    return Scan({list, nullptr, nullptr, nullptr}, masks, false);
+ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks) {
+    return Scan(archive, {list, nullptr, nullptr, nullptr}, masks, false);
 }
 
-bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks) {
-    return Scan({list, nullptr, nullptr, nullptr}, masks, true);
+ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks) {
+    return Scan(archive, {nullptr, list, nullptr, nullptr}, masks, true);
 }
 
-bool ScanArchiveForRun(RunList* list, const FileMaskList* masks) {
-    return Scan({nullptr, list, nullptr, nullptr}, masks, true);
-}
-
-bool ScanArchiveVisiting(const FileMaskList* masks, EntryVisitor visit, void* context) {
-    return Scan({nullptr, nullptr, visit, context}, masks, false);
+ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context) {
+    return Scan(archive, {nullptr, nullptr, visit, context}, masks, false);
 }
 
 void ReleaseRunList(RunList* list) {

@@ -12,38 +12,35 @@
 #include <cstdint>
 
 #include "arjengine.h"
-#include "platform/file_io.h"
+#include "format/archive_file.h"
 
 namespace arj {
 
-// Builds list (emptied first, without releasing) from the archive at
-// ArchivePath.  The status is unchanged on success, StatusFileError or
-// StatusNoMemory on failure; the list then holds the entries read before it.
-// True when the walk ended at the end marker; false when it ended at the end
-// of the file or at a header it could not read (a cut or damaged archive,
-// the status unchanged), or on a failure.
-bool ScanArchive(ArcFileList* list, const FileMaskList* masks);
-// The same, but when the status is StatusOk afterwards the archive is left
-// open in Engine.ArchiveHandle (positioned anywhere) for the caller, which
-// closes it; so a run over the entries just listed does not open it again.
-bool ScanArchiveKeepingItOpen(ArcFileList* list, const FileMaskList* masks);
-
-// The count bytes of the archive open in handle from offset pos, when the
-// last chunk the scan read of it holds them all; null otherwise.  They stay
-// valid while the scan's handle stays open and no other scan runs: a scan
-// that closes the archive forgets its chunk, and a run that closes the
-// handle the scan left open calls ForgetScannedBytes.
-const uint8_t* ScannedBytesAt(FileHandle handle, int32_t pos, int32_t count);
-void ForgetScannedBytes();
-
-// Where the walk of the last scan ended: at the end marker (MarkerMet), at the end of the
-// file (a cut archive, or a failure), or at a header that failed its checks.
+// Where a walk over the headers ended: at the end marker (MarkerMet), at the
+// end of the file (a cut archive, or a failure), or at a header that failed
+// its checks.
 enum class ScanEnd { MarkerMet, FileEnd, DamagedHeader };
-ScanEnd LastScanEnd();
-// The status that reports an archive the last scan did not walk to its end
-// marker: StatusArchiveDamaged when a header failed its checks,
-// StatusArchiveTruncated when the file ended first; StatusOk for a whole one.
-uint32_t DamageStatusOfLastScan();
+// The status that reports an archive whose walk ended so: StatusArchiveDamaged
+// when a header failed its checks, StatusArchiveTruncated when the file
+// ended first; StatusOk for a whole one.
+uint32_t DamageStatusOf(ScanEnd end);
+
+// Builds list (emptied first, without releasing) from the headers of
+// archive, from its FirstEntryPos; the archive is opened for the walk and
+// closed again.  The status is unchanged on success, StatusFileError or
+// StatusNoMemory on failure; the list then holds the entries read before it.
+// Returns where the walk ended: MarkerMet for a whole archive; FileEnd or
+// DamagedHeader for a cut or damaged one (the status unchanged), and
+// FileEnd on a failure.
+ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks);
+
+// The count bytes of archive from offset pos, when the last chunk a scan
+// read of it, on the handle it is open on, holds them all; null otherwise.
+// They stay valid while the archive stays open and no other scan runs: the
+// chunk is forgotten when the archive is closed (CloseArchiveFile).
+const uint8_t* ScannedBytesAt(const ArchiveFile& archive, int32_t pos, int32_t count);
+// Forgets the chunk when it was read of archive.
+void ForgetScannedBytes(const ArchiveFile& archive);
 
 // ScanArchive without a list: each entry masks selects is handed to visit
 // (with context) as it is read, with its comment when comments are read, and
@@ -51,7 +48,7 @@ uint32_t DamageStatusOfLastScan();
 // summary, costs no memory per entry.  The statuses and the walk's end are
 // those of ScanArchive, less the failures of allocating list items.
 using EntryVisitor = void (*)(ArcFileItem* entry, void* context);
-bool ScanArchiveVisiting(const FileMaskList* masks, EntryVisitor visit, void* context);
+ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context);
 
 // The entries a run of the engine's own (a test, an extraction) goes over:
 // what it needs of each selected entry, with the names in one buffer, so
@@ -80,25 +77,38 @@ struct RunList {
 };
 constexpr RunList EmptyRunList = {nullptr, 0, 0, nullptr, 0, 0};
 
-// ScanArchiveKeepingItOpen into a run list (emptied first, without
-// releasing): the statuses, the walk's end and the archive left open are
-// the same.
-bool ScanArchiveForRun(RunList* list, const FileMaskList* masks);
+// ScanArchive into a run list (emptied first, without releasing), with the
+// same statuses and walk's end; but when the status is StatusOk afterwards
+// the archive is left open (positioned anywhere) for the caller, which
+// closes it, so that a run over the entries just listed does not open it
+// again and can take small entries from the chunk the scan read.
+ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks);
 // Releases the run list's storage; the list becomes empty.
 void ReleaseRunList(RunList* list);
 // The record of entry index of list as the scan listed it for a host (its
 // comment and host method aside), for the code that works on ArcFileItem.
 void LoadRunEntry(const RunList& list, int32_t index, ArcFileItem* item);
 
-// Reads the header at ScanPos into item (cleared by the caller) and its
-// normalised stored name, in the ANSI code page as the item's, into name
-// (260 bytes); advances ScanPos.  Names and comments come from the OEM code
-// page, or for a UNIX host (host byte 2) from UTF-8 when they are valid
-// UTF-8 and from ISO-8859-1 otherwise, a character ANSI lacks becoming '_'.
+// A walk over the local headers of an archive open for reading, from any
+// offset: Pos is the next header's, End how the walk ended.  The walk only
+// moves forward and stays below 2 GiB, so no archive can make it loop.
+struct HeaderWalk {
+    const ArchiveFile* Archive;
+    int32_t Pos;  // negative once the walk can go no further
+    ScanEnd End;  // FileEnd until it meets the end marker or a damaged header
+};
+inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) { return {&archive, pos, ScanEnd::FileEnd}; }
+
+// Reads the header at the walk's position into item (cleared by the caller)
+// and its normalised stored name, in the ANSI code page as the item's, into
+// name (260 bytes); moves the walk on.  Names and comments come from the
+// OEM code page, or for a UNIX host (host byte 2) from UTF-8 when they are
+// valid UTF-8 and from ISO-8859-1 otherwise, a character ANSI lacks
+// becoming '_'.
 // 1 when an entry was read; 0 at the end marker, the end of the file, a
-// damaged header (LastScanEnd tells which) or on failure (StatusFileError or
+// damaged header (walk.End tells which) or on failure (StatusFileError or
 // StatusNoMemory).
-int ReadNextHeader(ArcFileItem* item, char* name);
+int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name);
 
 // Releases every item of list and its comment; the list becomes empty.
 void ReleaseArcFileList(ArcFileList* list);

@@ -5,6 +5,7 @@
 #include "core/engine_state.h"
 #include "core/password.h"
 #include "format/header_search.h"
+#include "platform/allocator.h"
 #include "platform/file_system.h"
 
 namespace arj {
@@ -29,16 +30,12 @@ void ResetArchiveState() {
     Engine.GarbleFlag = 0;
 
     Engine.ArchivePath[0] = '\0';
-    Engine.ArchiveHandle = InvalidHandle;
-    Engine.OutputHandle = InvalidHandle;
-    Engine.SourceHandle = InvalidHandle;
     Engine.NewArchive = 0;
     Engine.MainHeaderPos = -1;
     Engine.MainHeaderLength = 0;
     Engine.FirstEntryPos = 0;
     ReleaseMainComment();
 
-    Engine.ScanPos = 0;
     Engine.ReadComments = 0;
     Engine.InfoValid = 0;
     Engine.Testing = 0;
@@ -46,7 +43,6 @@ void ResetArchiveState() {
 
     Engine.StubReady = 0;
     Engine.StubPath[0] = '\0';
-    Engine.SourceArchivePath[0] = '\0';
 }
 
 void ResetEngineFully() {
@@ -65,8 +61,10 @@ void AttachArchive(const char* path) {
         return;
     }
     // Opened first: only a failed open needs to know whether the file exists.
-    const FileHandle archive = path != nullptr ? OpenFile(path, "rb") : InvalidHandle;
-    if (archive == InvalidHandle) {
+    ArchiveFile archive;
+    archive.Path = path != nullptr ? path : "";
+    archive.Handle = path != nullptr ? OpenFile(path, "rb") : InvalidHandle;
+    if (archive.Handle == InvalidHandle) {
         if (path == nullptr || !IsExistingFile(path)) {
             SetStatus(StatusNotFound);
             Engine.NewArchive = 1;
@@ -75,20 +73,20 @@ void AttachArchive(const char* path) {
         SetStatus(StatusFileError);
         return;
     }
-    Engine.ArchiveHandle = archive;
-    if (!FindMainHeader(archive)) {
-        CloseFile(archive);
-        Engine.ArchiveHandle = InvalidHandle;
-        Engine.MainHeaderPos = -1;
+    LoadedComment comment;
+    if (!FindMainHeader(archive, &comment)) {
+        CloseArchiveFile(archive);
         SetStatus(StatusNotArchive);
         return;
     }
+    Engine.MainComment = comment.Text;
+    Engine.MainCommentLength = comment.Length;
     int32_t entryPos = 0;
-    Engine.FirstEntryPos =
-        FindFirstEntry(archive, &entryPos) ? entryPos : Engine.MainHeaderPos + Engine.MainHeaderLength;
+    archive.FirstEntryPos =
+        FindFirstEntry(archive, &entryPos) ? entryPos : archive.MainHeaderPos + archive.MainHeaderLength;
+    CloseArchiveFile(archive);
     CopyString(Engine.ArchivePath, path, sizeof Engine.ArchivePath);
-    CloseFile(archive);
-    Engine.ArchiveHandle = InvalidHandle;
+    RecordArchiveLayout(archive);
 }
 
 void PrepareNewArchive(const char* path) {
@@ -104,13 +102,32 @@ void PrepareNewArchive(const char* path) {
     Engine.NewArchive = 1;
 }
 
-void DescribeWrittenArchive(int32_t mainHeaderPos, int32_t mainHeaderLength) {
+ArchiveFile AttachedArchive() {
+    ArchiveFile archive;
+    archive.Path = Engine.ArchivePath;
+    archive.MainHeaderPos = Engine.MainHeaderPos;
+    archive.MainHeaderLength = Engine.MainHeaderLength;
+    archive.FirstEntryPos = Engine.FirstEntryPos;
+    return archive;
+}
+
+void RecordArchiveLayout(const ArchiveFile& archive) {
+    Engine.MainHeaderPos = archive.MainHeaderPos;
+    Engine.MainHeaderLength = archive.MainHeaderLength;
+    Engine.FirstEntryPos = archive.FirstEntryPos;
+}
+
+void DescribeWrittenArchive(const ArchiveFile& archive) {
     Engine.NewArchive = 0;
-    Engine.MainHeaderPos = mainHeaderPos;
-    Engine.MainHeaderLength = mainHeaderLength;
-    Engine.FirstEntryPos = mainHeaderPos + mainHeaderLength;
+    RecordArchiveLayout(archive);
     ReleaseMainComment();
     Engine.InfoValid = 0;
+}
+
+void ReleaseMainComment() {
+    EngineFree(Engine.MainComment);
+    Engine.MainComment = nullptr;
+    Engine.MainCommentLength = 0;
 }
 
 void EndSession() {

@@ -1,5 +1,9 @@
 // The archive session: attaching to an archive, preparing a new one, ending
-// the session, and the two resets.
+// the session, and the two resets.  It is the one place below the exports
+// that reads and writes the session's record of its archive (its path and
+// layout): the exports take the attached archive from here as an
+// ArchiveFile, hand it to the operation, and bring back what the operation
+// changed of its layout.
 //
 // The per-archive reset (on every attach) clears the callbacks (the
 // functions of SetSignalProc and SetWarningProc survive, with null user
@@ -12,6 +16,8 @@
 // transfer record survive both.
 #pragma once
 #include <cstdint>
+
+#include "format/archive_file.h"
 
 namespace arj {
 
@@ -34,13 +40,22 @@ void AttachArchive(const char* path);
 // set and the status is StatusOk.
 void PrepareNewArchive(const char* path);
 
-// Records that the new archive at ArchivePath has been written: its main
-// header of mainHeaderLength bytes (without a comment) at mainHeaderPos, its
-// entries (or its end marker) right behind it.  NewArchive becomes 0, so the
-// rest of the session lists, tests, extracts, rewrites and updates the
-// archive as after AttachArchive.  The status and the settings are left
-// alone.
-void DescribeWrittenArchive(int32_t mainHeaderPos, int32_t mainHeaderLength);
+// The attached archive (ArchivePath, MainHeaderPos, MainHeaderLength,
+// FirstEntryPos), not open.  Its Path points at the session's ArchivePath.
+ArchiveFile AttachedArchive();
+// Takes the layout of archive (its main header and first entry, as a
+// rewrite left them) as the attached archive's.
+void RecordArchiveLayout(const ArchiveFile& archive);
+
+// Records that the new archive at ArchivePath has been written as archive
+// describes it: its main header (without a comment), its entries (or its
+// end marker) right behind it.  NewArchive becomes 0, so the rest of the
+// session lists, tests, extracts, rewrites and updates the archive as after
+// AttachArchive.  The status and the settings are left alone.
+void DescribeWrittenArchive(const ArchiveFile& archive);
+
+// Releases the archive comment the session holds.
+void ReleaseMainComment();
 
 // Ends the session: releases the archive comment, resets the engine fully,
 // clears the transfer counters and StepBytes; the status is StatusOk.

@@ -15,8 +15,8 @@ void ClearEntryList(ArcFileList* list) {
     list->Tail = nullptr;
 }
 
-int32_t BuildEntryList(ArcFileList* list, const FileMaskList* masks) {
-    const bool endMarkerFound = ScanArchive(list, masks);
+int32_t BuildEntryList(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks) {
+    const bool endMarkerFound = ScanArchive(archive, list, masks) == ScanEnd::MarkerMet;
     const int32_t ratio = SummariseList(list, endMarkerFound);
     Engine.InfoValid = 1;
     return ratio;
@@ -34,7 +34,7 @@ void SummariseEntry(ArcFileItem* entry, void* context) {
 
 }  // namespace
 
-void ReadArchiveInfo(ArchiveInfo* info) {
+void ReadArchiveInfo(ArchiveFile& archive, ArchiveInfo* info) {
     if (Engine.InfoValid == 1) {
         std::memcpy(info, &Engine.Info, sizeof *info);
         return;
@@ -46,7 +46,7 @@ void ReadArchiveInfo(ArchiveInfo* info) {
     FileMaskList everything = {nullptr, nullptr};
     bool first = true;
     StartSummary();
-    FinishSummary(ScanArchiveVisiting(&everything, SummariseEntry, &first));
+    FinishSummary(ScanArchiveVisiting(archive, &everything, SummariseEntry, &first) == ScanEnd::MarkerMet);
     Engine.InfoValid = 1;
     if (Status() != StatusOk) return;
     Engine.InfoValid = 0;

@@ -69,27 +69,24 @@ int32_t FindCandidate(const uint8_t* window, int32_t count, bool mainOnly) {
     return -1;
 }
 
-void LoadMainComment(const HeaderView& view) {
+void LoadMainComment(const HeaderView& view, LoadedComment* comment) {
     const int32_t length = view.CommentLength;
     if (length < 1 || length > MaxCommentLength) return;
     char* text = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
     if (text == nullptr) return;  // the archive is then taken without a comment
     std::memcpy(text, view.Comment, static_cast<size_t>(length));
     ToAnsiCodePageBuffer(text, text, static_cast<unsigned>(length));
-    Engine.MainComment = text;
-    Engine.MainCommentLength = length;
+    comment->Text = text;
+    comment->Length = length;
 }
 
 }  // namespace
 
-void ReleaseMainComment() {
-    EngineFree(Engine.MainComment);
-    Engine.MainComment = nullptr;
-    Engine.MainCommentLength = 0;
-}
-
-bool FindMainHeader(FileHandle handle) {
+bool FindMainHeader(ArchiveFile& archive, LoadedComment* comment) {
     SetStatus(StatusOk);
+    comment->Text = nullptr;
+    comment->Length = 0;
+    const FileHandle handle = archive.Handle;
     const int32_t count = ReadSearchWindow(handle, 0);
     if (count < 0) return false;
     const int32_t at = FindCandidate(SearchWindow, count, true);
@@ -97,17 +94,17 @@ bool FindMainHeader(FileHandle handle) {
     const int32_t length = MeasureHeaderLength(handle, at, GetU16(SearchWindow + at + hdr::BasicSize),
                                                SearchWindow + at, count - at);
     if (length < 0) return false;
-    Engine.MainHeaderPos = at;
-    Engine.MainHeaderLength = length;
-    ReleaseMainComment();
+    archive.MainHeaderPos = at;
+    archive.MainHeaderLength = length;
     HeaderView view;
-    if (ViewHeader(SearchWindow + at, count - at, &view)) LoadMainComment(view);
+    if (ViewHeader(SearchWindow + at, count - at, &view)) LoadMainComment(view, comment);
     return true;
 }
 
-bool FindFirstEntry(FileHandle handle, int32_t* entryPos) {
+bool FindFirstEntry(const ArchiveFile& archive, int32_t* entryPos) {
     SetStatus(StatusOk);
-    const int64_t from = static_cast<int64_t>(Engine.MainHeaderPos) + Engine.MainHeaderLength;
+    const FileHandle handle = archive.Handle;
+    const int64_t from = static_cast<int64_t>(archive.MainHeaderPos) + archive.MainHeaderLength;
     if (from > INT32_MAX) return false;
     // The window of the main header's search, when it held the whole file,
     // holds this one too: the bytes from there to the end of the file.

@@ -19,12 +19,12 @@ namespace {
 // Stores the basic size and the CRC of a header whose basic part is filled,
 // and writes the whole header (with the zero extended size behind the CRC)
 // in one write.  1, or 0 with StatusWriteShort.
-int SealAndWriteHeader(uint8_t* header, int32_t basicSize) {
+int SealAndWriteHeader(FileHandle output, uint8_t* header, int32_t basicSize) {
     PutU16(header + hdr::BasicSize, static_cast<uint32_t>(basicSize));
     PutU32(header + 4 + basicSize, Crc32Of(header + 4, static_cast<size_t>(basicSize)));
     PutU16(header + 8 + basicSize, 0);
     const int32_t total = basicSize + 10;
-    if (WriteBytes(header, total, Engine.OutputHandle) != total) {
+    if (WriteBytes(header, total, output) != total) {
         SetStatus(StatusWriteShort);
         return 0;
     }
@@ -42,10 +42,10 @@ int32_t PlaceNameAndEmptyComment(uint8_t* header, const char* name, size_t lengt
 
 }  // namespace
 
-int WriteMainHeader() {
+int WriteMainHeader(FileHandle output, const char* archivePath) {
     uint8_t header[HeaderBufferSize] = {};
     PathParts parts;
-    SplitPath(Engine.ArchivePath, &parts);
+    SplitPath(archivePath, &parts);
     char name[PathBufferSize * 2];
     const size_t length = CopyString(name, parts.Name, sizeof name);
     CopyString(name + length, parts.Ext, sizeof name - length);
@@ -62,10 +62,10 @@ int WriteMainHeader() {
     header[hdr::FileType] = FileTypeMain;
     PutU32(header + hdr::Stamp, now);
     PutU32(header + hdr::MainModified, now);
-    return SealAndWriteHeader(header, PlaceNameAndEmptyComment(header, name, nameLength));
+    return SealAndWriteHeader(output, header, PlaceNameAndEmptyComment(header, name, nameLength));
 }
 
-int WriteLocalHeader(uint8_t* header, const char* name) {
+int WriteLocalHeader(FileHandle output, uint8_t* header, const char* name) {
     char stored[StoredNameSize];
     uint8_t hostSystem = 0;
     MakeStoredName(name, Engine.BasePath, Engine.Compression.PathMode, stored, &hostSystem);
@@ -82,7 +82,7 @@ int WriteLocalHeader(uint8_t* header, const char* name) {
     PutU32(header + hdr::OriginalSize, static_cast<uint32_t>(transfer.OriginalSize));
     PutU32(header + hdr::FileCrc, ~transfer.Crc);
     PutU16(header + hdr::FilespecPosition, FilespecPosition(stored));
-    return SealAndWriteHeader(header, PlaceNameAndEmptyComment(header, stored, std::strlen(stored)));
+    return SealAndWriteHeader(output, header, PlaceNameAndEmptyComment(header, stored, std::strlen(stored)));
 }
 
 }  // namespace arj

@@ -28,14 +28,11 @@ void StartEmptyTransfer() {
     t.Crc = 0xFFFFFFFFu;
 }
 
-void CloseSource() {
-    CloseFile(Engine.SourceHandle);
-    Engine.SourceHandle = InvalidHandle;
-}
-
-int FailFile(uint32_t status) {
+// Ends the adding of a file that failed: sets status (unless StatusOk, when
+// the failure set its own) and closes the source.  Returns 0.
+int FailFile(uint32_t status, FileHandle source) {
     if (status != StatusOk) SetStatus(status);
-    CloseSource();
+    CloseFile(source);
     return 0;
 }
 
@@ -89,14 +86,14 @@ int SkipMissingPath(const char* sourcePath) {
     return 1;  // skipped, whatever else the host answered
 }
 
-int AddPath(const char* sourcePath, const char* archiveName) {
+int AddPath(FileHandle output, const char* sourcePath, const char* archiveName) {
     const uint32_t attributes = GetAttributes(sourcePath);
     if (attributes == InvalidAttributes) return SkipMissingPath(sourcePath);
-    if (attributes & AttrDirectory) return AddDirectoryEntry(sourcePath, archiveName, attributes) ? 1 : 0;
-    return AddFileEntry(sourcePath, archiveName, attributes);
+    if (attributes & AttrDirectory) return AddDirectoryEntry(output, sourcePath, archiveName, attributes) ? 1 : 0;
+    return AddFileEntry(output, sourcePath, archiveName, attributes);
 }
 
-int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t attributes) {
+int AddDirectoryEntry(FileHandle output, const char* sourcePath, const char* archiveName, uint32_t attributes) {
     FindDataRecord found;
     if (!FindFileData(sourcePath, &found)) {
         const auto& slot = Engine.Callbacks.SkipFileProc;
@@ -110,7 +107,7 @@ int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t 
     StartEmptyTransfer();
     char name[PathBufferSize];
     StripTrailingBackslash(archiveName, name);
-    return WriteLocalHeader(header, name);
+    return WriteLocalHeader(output, header, name);
 }
 
 int StoreSourceFile(FileHandle source, FileHandle output, TransferState& t) {
@@ -148,33 +145,33 @@ int StoreSourceFile(FileHandle source, FileHandle output, TransferState& t) {
     return ok;
 }
 
-int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attributes) {
-    Engine.SourceHandle = OpenFile(sourcePath, "rb");
-    if (Engine.SourceHandle == InvalidHandle) {
+int AddFileEntry(FileHandle output, const char* sourcePath, const char* archiveName, uint32_t attributes) {
+    const FileHandle source = OpenFile(sourcePath, "rb");
+    if (source == InvalidHandle) {
         SetStatus(StatusFileError);
         return 0;
     }
     uint32_t stamp = 0;
-    if (GetFileDosStamp(Engine.SourceHandle, &stamp) != 0) return FailFile(StatusFileError);
+    if (GetFileDosStamp(source, &stamp) != 0) return FailFile(StatusFileError, source);
     uint8_t header[HeaderBufferSize];
     PrepareEntryHeader(header, 1, FileTypeBinary, stamp, attributes);
     StartEmptyTransfer();
 
     // Sizes and positions are 32-bit: a source of 2 GiB or more is refused.
-    const int32_t size = GetFileLength(Engine.SourceHandle);
-    if (size < 0) return FailFile(StatusFileError);
+    const int32_t size = GetFileLength(source);
+    if (size < 0) return FailFile(StatusFileError, source);
     if (size == 0) {
         header[hdr::Method] = 0;
-        const int written = WriteLocalHeader(header, archiveName);
-        CloseSource();
+        const int written = WriteLocalHeader(output, header, archiveName);
+        CloseFile(source);
         return written;
     }
 
-    const int32_t headerPosition = TellFile(Engine.OutputHandle);
-    if (headerPosition < 0) return FailFile(StatusFileError);
-    if (!WriteLocalHeader(header, archiveName)) return FailFile(StatusOk);
-    const int32_t dataPosition = TellFile(Engine.OutputHandle);
-    if (dataPosition < 0) return FailFile(StatusFileError);
+    const int32_t headerPosition = TellFile(output);
+    if (headerPosition < 0) return FailFile(StatusFileError, source);
+    if (!WriteLocalHeader(output, header, archiveName)) return FailFile(StatusOk, source);
+    const int32_t dataPosition = TellFile(output);
+    if (dataPosition < 0) return FailFile(StatusFileError, source);
 
     TransferState& t = Engine.Transfer;
     ClearTransferCounters(&t);
@@ -182,10 +179,9 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = size;
     if (Engine.Compression.CompressionMethod != 0) {
-        const uint32_t failure = EncodeSource(*OperationEncoder, Engine.SourceHandle,
-                                              Engine.Compression.CompressionMethod, t,
-                                              SinkToFile(Engine.OutputHandle), ReadObserver{ReportRead, nullptr});
-        if (failure != StatusOk) return FailFile(failure);
+        const uint32_t failure = EncodeSource(*OperationEncoder, source, Engine.Compression.CompressionMethod, t,
+                                              SinkToFile(output), ReadObserver{ReportRead, nullptr});
+        if (failure != StatusOk) return FailFile(failure, source);
     } else {
         t.Unpackable = 1;
     }
@@ -195,8 +191,8 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     bool stored = false;
     if (t.Unpackable == 1) {
         t.PackedLeft = 0;
-        if (SeekFile(Engine.OutputHandle, dataPosition, 0) < 0) return FailFile(StatusFileError);
-        if (!StoreSourceFile(Engine.SourceHandle, Engine.OutputHandle, t)) return FailFile(StatusOk);
+        if (SeekFile(output, dataPosition, 0) < 0) return FailFile(StatusFileError, source);
+        if (!StoreSourceFile(source, output, t)) return FailFile(StatusOk, source);
         t.OriginalSize = t.BytesDone;
         t.PackedLeft = t.OriginalSize;
         header[hdr::Method] = 0;
@@ -205,12 +201,12 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
         t.OriginalSize = t.BytesDone;
     }
 
-    if (SeekFile(Engine.OutputHandle, headerPosition, 0) < 0) return FailFile(StatusFileError);
-    if (!WriteLocalHeader(header, archiveName)) return FailFile(StatusOk);
-    CloseSource();
+    if (SeekFile(output, headerPosition, 0) < 0) return FailFile(StatusFileError, source);
+    if (!WriteLocalHeader(output, header, archiveName)) return FailFile(StatusOk, source);
+    CloseFile(source);
 
     if (!stored) {
-        if (SeekFile(Engine.OutputHandle, 0, 2) < 0) {
+        if (SeekFile(output, 0, 2) < 0) {
             SetStatus(StatusFileError);
             return 0;
         }
@@ -219,8 +215,7 @@ int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attri
     // Cut away whatever the abandoned compressed attempt wrote beyond the
     // stored copy.
     const int64_t end = static_cast<int64_t>(dataPosition) + t.PackedLeft;
-    if (end > INT32_MAX || SeekFile(Engine.OutputHandle, static_cast<int32_t>(end), 0) < 0 ||
-        !TruncateFile(Engine.OutputHandle)) {
+    if (end > INT32_MAX || SeekFile(output, static_cast<int32_t>(end), 0) < 0 || !TruncateFile(output)) {
         SetStatus(StatusFileError);
         return 0;
     }

@@ -1,15 +1,16 @@
-// Adding one path to the archive being written: a file becomes an entry
-// compressed with the configured method (or stored when compression does
-// not pay), a directory an entry without data.  The output is positioned
-// where the entry's header goes and is left right behind the entry.
+// Adding one path to the archive being written (output): a file becomes an
+// entry compressed with the configured method (or stored when compression
+// does not pay), a directory an entry without data.  The output is
+// positioned where the entry's header goes and is left right behind the
+// entry.
 //
 // The engine adds exactly the paths it is given: nothing is expanded as a
 // wildcard and nothing below a directory is added.
 //
-// These are the adding driver: they bind the engine's session (the archive
-// being written, Engine.OutputHandle; the source file, Engine.SourceHandle;
-// the transfer record, Engine.Transfer; the compression settings) to the
-// coders, which take all of those as parameters.
+// These are the adding driver: they bind the archive being written, the
+// source file they open and the engine's session (the transfer record,
+// Engine.Transfer; the compression settings) to the coders, which take all
+// of those as parameters.
 #pragma once
 #include <cstdint>
 
@@ -38,15 +39,15 @@ void PrepareEntryHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint3
 
 // Non-zero to go on with the next path (added or skipped), 0 to end the
 // operation (the status says why).
-int AddPath(const char* sourcePath, const char* archiveName);
+int AddPath(FileHandle output, const char* sourcePath, const char* archiveName);
 // AddPath's answer for a path that cannot be found: asks SkipFileProc.  1
 // when skipped; 0 with StatusFileError without the callback, or
 // StatusCancelled when the host said stop.
 int SkipMissingPath(const char* sourcePath);
 // 1 when the entry is complete, 0 on failure.
-int AddFileEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
+int AddFileEntry(FileHandle output, const char* sourcePath, const char* archiveName, uint32_t attributes);
 // 1 when the header is written (or the host skipped a vanished directory).
-int AddDirectoryEntry(const char* sourcePath, const char* archiveName, uint32_t attributes);
+int AddDirectoryEntry(FileHandle output, const char* sourcePath, const char* archiveName, uint32_t attributes);
 // Copies source from its start to output (at its current position), the
 // bytes added to the transfer's Crc and BytesDone; 1 at the source's end, 0
 // on failure (StatusNoMemory, StatusFileError or StatusWriteShort).

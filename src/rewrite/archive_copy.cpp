@@ -23,46 +23,47 @@ constexpr int32_t MinHeaderLength = 11;
 
 }  // namespace
 
-int WriteOutput(const void* bytes, int32_t count, uint32_t failureStatus) {
-    if (WriteBytes(bytes, count, Engine.OutputHandle) != count) {
+int WriteOutput(FileHandle output, const void* bytes, int32_t count, uint32_t failureStatus) {
+    if (WriteBytes(bytes, count, output) != count) {
         SetStatus(failureStatus);
         return 0;
     }
     return 1;
 }
 
-int CopyArchiveRange(int64_t offset, int64_t length, uint8_t* buffer, int32_t size) {
+int CopyArchiveRange(const ArchiveFile& archive, FileHandle output, int64_t offset, int64_t length, uint8_t* buffer,
+                     int32_t size) {
     const bool toEnd = length == -1;
     if (offset < 0 || offset > INT32_MAX || (!toEnd && (length < 0 || offset + length > INT32_MAX)) ||
-        SeekFile(Engine.ArchiveHandle, static_cast<int32_t>(offset), 0) < 0) {
+        SeekFile(archive.Handle, static_cast<int32_t>(offset), 0) < 0) {
         SetStatus(StatusFileError);
         return 0;
     }
     while (toEnd || length > 0) {
         const int32_t want = !toEnd && length < size ? static_cast<int32_t>(length) : size;
-        const int32_t got = ReadBytes(buffer, want, Engine.ArchiveHandle);
+        const int32_t got = ReadBytes(buffer, want, archive.Handle);
         if (got < 0 || (!toEnd && got < want)) {
             SetStatus(StatusFileError);
             return 0;
         }
         if (got == 0) break;  // the end of the file, when copying to it
-        if (!WriteOutput(buffer, got, StatusWriteShort)) return 0;
+        if (!WriteOutput(output, buffer, got, StatusWriteShort)) return 0;
         if (!toEnd) length -= got;
     }
     return 1;
 }
 
-int CopyLeadingPart() {
-    const int64_t length = static_cast<int64_t>(Engine.MainHeaderPos) + Engine.MainHeaderLength;
-    if (Engine.MainHeaderPos < 0 || Engine.MainHeaderLength <= 0) {
+int CopyLeadingPart(const ArchiveFile& archive, FileHandle output) {
+    const int64_t length = static_cast<int64_t>(archive.MainHeaderPos) + archive.MainHeaderLength;
+    if (archive.MainHeaderPos < 0 || archive.MainHeaderLength <= 0) {
         SetStatus(StatusFileError);
         return 0;
     }
-    return CopyArchiveRange(0, length, StretchBuffer, LeadingPiece);
+    return CopyArchiveRange(archive, output, 0, length, StretchBuffer, LeadingPiece);
 }
 
-int CopyArchiveStretch(int64_t offset, int64_t length) {
-    return CopyArchiveRange(offset, length, StretchBuffer, StretchPiece);
+int CopyArchiveStretch(const ArchiveFile& archive, FileHandle output, int64_t offset, int64_t length) {
+    return CopyArchiveRange(archive, output, offset, length, StretchBuffer, StretchPiece);
 }
 
 int64_t EntryStretchLength(const ArcFileItem& item) {
@@ -70,15 +71,13 @@ int64_t EntryStretchLength(const ArcFileItem& item) {
     return static_cast<int64_t>(item.HeaderLength) + static_cast<uint32_t>(item.CompressedSize);
 }
 
-int CopyEntryStretch(const ArcFileItem& item) {
+int CopyEntryStretch(const ArchiveFile& archive, FileHandle output, const ArcFileItem& item) {
     const int64_t length = EntryStretchLength(item);
     if (length < 0 || item.HeaderPos > static_cast<uint64_t>(INT32_MAX)) {
         SetStatus(StatusFileError);
         return 0;
     }
-    return CopyArchiveStretch(static_cast<int64_t>(item.HeaderPos), length);
+    return CopyArchiveStretch(archive, output, static_cast<int64_t>(item.HeaderPos), length);
 }
-
-int32_t LeadingPartEnd() { return Engine.MainHeaderPos + Engine.MainHeaderLength; }
 
 }  // namespace arj

@@ -9,12 +9,12 @@
 
 namespace arj {
 
-void RefreshArchiveInfo() {
+void RefreshArchiveInfo(ArchiveFile& archive) {
     const uint32_t status = Status();
     Engine.ReadComments = 1;
     FileMaskList everything = {nullptr, nullptr};
     ArcFileList scratch = {0, nullptr, nullptr};
-    BuildEntryList(&scratch, &everything);
+    BuildEntryList(archive, &scratch, &everything);
     if (Status() != StatusOk) Engine.InfoValid = 0;
     ReleaseArcFileList(&scratch);
     SetStatus(status);

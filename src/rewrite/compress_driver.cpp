@@ -9,7 +9,6 @@
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
-#include "format/archive_session.h"
 #include "format/arj_format.h"
 #include "format/directory_rule.h"
 #include "format/header_writer.h"
@@ -110,7 +109,8 @@ bool FeedNextSource(void* context, char* sourcePath) {
 // path is looked at now, and a file the pipeline could not prepare is added
 // the direct way.  *mostWritten receives how many bytes the entry can have
 // taken at most, or -1 when that is not known.
-int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative, int64_t* mostWritten) {
+int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, const char* relative,
+                int64_t* mostWritten) {
     const uint32_t attributes = GetAttributes(source);
     if (attributes == InvalidAttributes || (attributes & AttrDirectory) != 0) {
         pipeline.Pass();
@@ -119,25 +119,25 @@ int AddNodePath(AddPipeline& pipeline, const char* source, const char* relative,
             return SkipMissingPath(source);
         }
         *mostWritten = HeaderBufferSize;
-        return AddDirectoryEntry(source, relative, attributes) ? 1 : 0;
+        return AddDirectoryEntry(output, source, relative, attributes) ? 1 : 0;
     }
     FileJob* job = pipeline.Take(source);
     int added;
     if (job->Outcome == JobOutcome::AtTurn) {
         *mostWritten = -1;
-        added = AddFileEntry(source, relative, attributes);
+        added = AddFileEntry(output, source, relative, attributes);
     } else {
         *mostWritten = HeaderBufferSize + static_cast<int64_t>(job->DataSize);
-        added = WriteFileJob(*job, relative, attributes);
+        added = WriteFileJob(output, *job, relative, attributes);
     }
     pipeline.Release(job);
     return added;
 }
 
-// Adds every node of list that kept does not hold (none when kept is null),
-// the files compressed ahead on the add threads.  False when the operation
-// must end; the work ahead is dropped then.
-bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
+// Adds every node of list that kept does not hold (none when kept is null)
+// at output's position, the files compressed ahead on the add threads.
+// False when the operation must end; the work ahead is dropped then.
+bool AddListedPaths(FileHandle output, const FileMaskList* list, const NameList* kept) {
     uint32_t paths = 0;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) ++paths;
     NodeFeed feed{list->Head, kept};
@@ -158,13 +158,13 @@ bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
         if (plan == NodePlan::Kept) continue;
         CallFileNameProc(source, relative);
         int64_t written = 0;
-        if (!AddNodePath(pipeline, source, relative, &written)) return false;
+        if (!AddNodePath(pipeline, output, source, relative, &written)) return false;
         // Sizes and positions are 32-bit: an archive that would reach 2 GiB
         // is refused here.  The position is asked only when the entries
         // since it was last told may have taken it that far.
         reach = reach >= 0 && written >= 0 ? reach + written : -1;
         if (reach < 0 || reach > INT32_MAX) {
-            reach = TellFile(Engine.OutputHandle);
+            reach = TellFile(output);
             if (reach < 0) {
                 SetStatus(StatusFileError);
                 return false;
@@ -176,15 +176,15 @@ bool AddListedPaths(const FileMaskList* list, const NameList* kept) {
 
 // The output's position into *pos; false with StatusFileError when it cannot
 // be told.
-bool TellOutput(int32_t* pos) {
-    *pos = TellFile(Engine.OutputHandle);
+bool TellOutput(FileHandle output, int32_t* pos) {
+    *pos = TellFile(output);
     if (*pos >= 0) return true;
     SetStatus(StatusFileError);
     return false;
 }
 
-bool WriteEndMarker() {
-    if (WriteBytes(EndMarker, 4, Engine.OutputHandle) != 4) {
+bool WriteEndMarker(FileHandle output) {
+    if (WriteBytes(EndMarker, 4, output) != 4) {
         SetStatus(StatusFileError);
         return false;
     }
@@ -247,39 +247,41 @@ uint32_t CountNodes(const FileMaskList* list) {
 
 }  // namespace
 
-void CreateNewArchive(const FileMaskList* list, const NewArchiveHooks* hooks) {
-    if (Status() != StatusOk) return;
+bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewArchiveHooks* hooks) {
+    if (Status() != StatusOk) return false;
     if (list == nullptr || list->Head == nullptr) {
         SetStatus(StatusNothingToAdd);
-        return;
+        return false;
     }
-    Engine.OutputHandle = Engine.ArchivePath[0] ? OpenFile(Engine.ArchivePath, "wb") : InvalidHandle;
-    if (Engine.OutputHandle == InvalidHandle) {
+    const FileHandle output = archive.Path[0] ? OpenFile(archive.Path, "wb") : InvalidHandle;
+    if (output == InvalidHandle) {
         SetStatus(StatusFileError);
-        return;
+        return false;
     }
     // Where the main header starts and ends, so that the session can read
     // the archive once it is written.
     int32_t mainHeaderPos = 0, mainHeaderEnd = 0;
-    bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context)) && TellOutput(&mainHeaderPos) &&
-              WriteMainHeader() && TellOutput(&mainHeaderEnd) && AllocateEncoderBuffers();
+    bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context, output)) && TellOutput(output, &mainHeaderPos) &&
+              WriteMainHeader(output, archive.Path) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
-        ok = AddListedPaths(list, nullptr);
+        ok = AddListedPaths(output, list, nullptr);
         FreeEncoderBuffers();
     }
-    ok = ok && WriteEndMarker();
-    if (!CloseFile(Engine.OutputHandle) && ok) {
+    ok = ok && WriteEndMarker(output);
+    if (!CloseFile(output) && ok) {
         SetStatus(StatusFileError);
         ok = false;
     }
-    Engine.OutputHandle = InvalidHandle;
     // Every node was processed once the adding loop came through.
-    if (ok && hooks != nullptr) ok = hooks->Finish(hooks->Context, CountNodes(list));
+    if (ok && hooks != nullptr) ok = hooks->Finish(hooks->Context, archive.Path, CountNodes(list));
     if (!ok) {
-        DeletePath(Engine.ArchivePath);
-        return;
+        DeletePath(archive.Path);
+        return false;
     }
-    if (hooks == nullptr) DescribeWrittenArchive(mainHeaderPos, mainHeaderEnd - mainHeaderPos);
+    archive.MainHeaderPos = mainHeaderPos;
+    archive.MainHeaderLength = mainHeaderEnd - mainHeaderPos;
+    archive.FirstEntryPos = mainHeaderEnd;
+    return true;
 }
 
 namespace {
@@ -288,11 +290,13 @@ namespace {
 // dropped when a listed path replaces them.  The names of those the host
 // chose to keep go into kept, so their paths are not added again.  False
 // with the status set.
-bool CarryEntries(const ArcFileList& entries, const FileMaskList* list, NameList* kept) {
-    for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next) {
+bool CarryEntries(const RewriteSession& rewrite, const FileMaskList* list, NameList* kept) {
+    const ArchiveFile& archive = rewrite.Archive;
+    const FileHandle output = rewrite.Output();
+    for (const ArcFileItem* item = rewrite.Entries.Head; item != nullptr; item = item->Next) {
         char sourceGuess[PathBufferSize];
         if (list == nullptr || !MatchesAddList(item->Name, list, sourceGuess)) {
-            if (!CopyEntryStretch(*item)) return false;
+            if (!CopyEntryStretch(archive, output, *item)) return false;
             continue;
         }
         const int32_t decision = DecideReplace(item, sourceGuess);
@@ -300,39 +304,33 @@ bool CarryEntries(const ArcFileList& entries, const FileMaskList* list, NameList
             SetStatus(StatusCancelled);
             return false;
         }
-        if (decision == ReplaceAnswerKeep && !(CopyEntryStretch(*item) && AppendName(kept, item->Name))) return false;
+        if (decision == ReplaceAnswerKeep &&
+            !(CopyEntryStretch(archive, output, *item) && AppendName(kept, item->Name)))
+            return false;
         // Any other answer drops the entry: the listed file replaces it.
     }
     return true;
 }
 
-void WriteUpdated(const FileMaskList* list, NameList* kept) {
-    RewriteSession rewrite;
-    if (!rewrite.BeginTempFirst() || !CarryEntries(rewrite.Entries, list, kept)) return;
+void WriteUpdated(ArchiveFile& archive, const FileMaskList* list, NameList* kept) {
+    RewriteSession rewrite(archive);
+    if (!rewrite.BeginTempFirst() || !CarryEntries(rewrite, list, kept)) return;
     // The old archive is read no further: the new entries follow.
-    CloseArchiveHandle();
+    CloseArchiveFile(archive);
     if (!AllocateEncoderBuffers()) return;
-    const bool added = list == nullptr || AddListedPaths(list, kept);
+    const bool added = list == nullptr || AddListedPaths(rewrite.Output(), list, kept);
     FreeEncoderBuffers();
     if (added) rewrite.Commit();
 }
 
 }  // namespace
 
-void UpdateArchive(const FileMaskList* list) {
+void UpdateArchive(ArchiveFile& archive, const FileMaskList* list) {
     SetStatus(StatusOk);
     NameList kept;
     InitNameList(&kept);
-    WriteUpdated(list, &kept);
+    WriteUpdated(archive, list, &kept);
     ReleaseNameList(&kept);
-}
-
-void AddListToArchive(const FileMaskList* list) {
-    if (Engine.NewArchive != 1) {
-        UpdateArchive(list);
-        return;
-    }
-    CreateNewArchive(list, nullptr);
 }
 
 }  // namespace arj

@@ -39,17 +39,17 @@ bool ProgressAllowsGoingOn() {
 
 // The names of the entries masks selects, into deleted.  The scan opens and
 // closes the archive itself, so it runs before the rewrite opens it.
-bool ListDeleted(const FileMaskList* masks, NameList* deleted) {
+bool ListDeleted(ArchiveFile& archive, const FileMaskList* masks, NameList* deleted) {
     ArcFileList selected = {0, nullptr, nullptr};
-    ScanArchive(&selected, masks);
+    ScanArchive(archive, &selected, masks);
     if (Status() == StatusOk) ListEntryNames(&selected, deleted);
     ReleaseArcFileList(&selected);
     return Status() == StatusOk;
 }
 
 // The size of the new archive must stay below 2 GiB.
-bool KeptEntriesFit(const ArcFileList& all, const NameList& deleted) {
-    int64_t size = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
+bool KeptEntriesFit(const ArchiveFile& archive, const ArcFileList& all, const NameList& deleted) {
+    int64_t size = static_cast<int64_t>(LeadingPartEnd(archive)) + sizeof EndMarker;
     for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
         if (NameInList(item->Name, &deleted)) continue;
         const int64_t stretch = EntryStretchLength(*item);
@@ -59,10 +59,10 @@ bool KeptEntriesFit(const ArcFileList& all, const NameList& deleted) {
     return size <= INT32_MAX;
 }
 
-void WriteWithoutDeleted(const FileMaskList* masks, NameList* deleted) {
-    RewriteSession rewrite;
-    if (!rewrite.ScanEntries() || !ListDeleted(masks, deleted)) return;
-    if (!KeptEntriesFit(rewrite.Entries, *deleted)) {
+void WriteWithoutDeleted(ArchiveFile& archive, const FileMaskList* masks, NameList* deleted) {
+    RewriteSession rewrite(archive);
+    if (!rewrite.ScanEntries() || !ListDeleted(archive, masks, deleted)) return;
+    if (!KeptEntriesFit(archive, rewrite.Entries, *deleted)) {
         SetStatus(StatusFileError);
         return;
     }
@@ -75,17 +75,17 @@ void WriteWithoutDeleted(const FileMaskList* masks, NameList* deleted) {
             ReportDeleted(*item);
             continue;
         }
-        if (!CopyEntryStretch(*item) || !ProgressAllowsGoingOn()) return;
+        if (!CopyEntryStretch(archive, rewrite.Output(), *item) || !ProgressAllowsGoingOn()) return;
     }
     rewrite.Commit();
 }
 
 }  // namespace
 
-void DeleteEntries(const FileMaskList* masks) {
+void DeleteEntries(ArchiveFile& archive, const FileMaskList* masks) {
     NameList deleted;
     InitNameList(&deleted);
-    WriteWithoutDeleted(masks, &deleted);
+    WriteWithoutDeleted(archive, masks, &deleted);
     ReleaseNameList(&deleted);
 }
 

@@ -23,8 +23,8 @@ namespace arj {
 
 namespace {
 
-// Writes a directory entry (current time, file type 3) at the output.
-int WriteDirectoryHeader(const char* name, uint32_t attributes) {
+// Writes a directory entry (current time, file type 3) at output's position.
+int WriteDirectoryHeader(FileHandle output, const char* name, uint32_t attributes) {
     uint8_t header[HeaderBufferSize] = {};
     header[hdr::Method] = 0;
     header[hdr::FileType] = FileTypeDirectory;
@@ -34,7 +34,7 @@ int WriteDirectoryHeader(const char* name, uint32_t attributes) {
     t.PackedLeft = 0;
     t.OriginalSize = 0;
     t.Crc = 0xFFFFFFFFu;
-    return WriteLocalHeader(header, name);
+    return WriteLocalHeader(output, header, name);
 }
 
 // False, with StatusDirectoryExists, when entries hold a directory entry
@@ -69,12 +69,12 @@ bool ValidateDirectoryName(const char* name) {
     return std::strcmp(base, "AUX") != 0 && std::strcmp(base, "CON") != 0 && std::strcmp(base, "PRN") != 0;
 }
 
-void AppendDirectoryEntry(const char* name) {
+void AppendDirectoryEntry(ArchiveFile& archive, const char* name) {
     char directory[EnginePathSize];
     CopyString(directory, name, sizeof directory);
     AddTrailingBackslash(directory, directory);
 
-    RewriteSession rewrite;
+    RewriteSession rewrite(archive);
     bool ok = rewrite.BeginTempFirst();
     // Once the archive is read and its leading part copied, the path mode
     // becomes 1 (relative), for the duplicate test and the new entry's name;
@@ -82,11 +82,11 @@ void AppendDirectoryEntry(const char* name) {
     if (ok) Engine.Compression.PathMode = 1;
     ok = ok && DirectoryIsNew(rewrite.Entries, directory);
     for (const ArcFileItem* item = rewrite.Entries.Head; ok && item != nullptr; item = item->Next)
-        ok = CopyEntryStretch(*item) != 0;
-    CloseArchiveHandle();
+        ok = CopyEntryStretch(archive, rewrite.Output(), *item) != 0;
+    CloseArchiveFile(archive);
     if (!ok) return;
     StripTrailingBackslash(directory, directory);
-    if (WriteDirectoryHeader(directory, AttrDirectory)) rewrite.Commit();
+    if (WriteDirectoryHeader(rewrite.Output(), directory, AttrDirectory)) rewrite.Commit();
 }
 
 }  // namespace arj

@@ -2,6 +2,8 @@
 // them.
 #pragma once
 
+#include "format/archive_file.h"
+
 namespace arj {
 
 // A directory name a host may add: not empty, no forbidden character after
@@ -10,12 +12,13 @@ namespace arj {
 bool ValidateDirectoryName(const char* name);
 
 // Appends a directory entry for name (valid by ValidateDirectoryName) behind
-// the entries of the attached archive, through a rewrite; the path mode
+// the entries of archive, through a rewrite; the path mode
 // becomes 1 (relative) until the host passes its options again.  An archive
 // that holds a directory entry of that name already is left alone with
 // StatusDirectoryExists.  Otherwise the status tells how the rewrite went:
 // StatusFileError, StatusNoMemory or StatusWriteShort.  Sets no status on
-// success: the caller clears it first.
-void AppendDirectoryEntry(const char* name);
+// success: the caller clears it first.  Once the new archive is in place,
+// archive describes it.
+void AppendDirectoryEntry(ArchiveFile& archive, const char* name);
 
 }  // namespace arj

@@ -40,11 +40,12 @@ struct StoredForms {
     }
 };
 
-// Checks that every selected header takes the comment and that the new
-// archive stays below 2 GiB.  1, or 0 with StatusFileError or
-// StatusCommentTooLong.
-int CheckSelectedHeaders(const ArcFileList& all, const MaskIndex& selected, const StoredForms& comment) {
-    int64_t projected = static_cast<int64_t>(LeadingPartEnd()) + sizeof EndMarker;
+// Checks that every selected header of archive (open) takes the comment
+// and that the new archive stays below 2 GiB.  1, or 0 with StatusFileError
+// or StatusCommentTooLong.
+int CheckSelectedHeaders(const ArchiveFile& archive, const ArcFileList& all, const MaskIndex& selected,
+                         const StoredForms& comment) {
+    int64_t projected = static_cast<int64_t>(LeadingPartEnd(archive)) + sizeof EndMarker;
     uint8_t header[HeaderBufferSize];
     for (const ArcFileItem* item = all.Head; item != nullptr; item = item->Next) {
         const int64_t stretch = EntryStretchLength(*item);
@@ -57,7 +58,7 @@ int CheckSelectedHeaders(const ArcFileList& all, const MaskIndex& selected, cons
         int32_t length = 0;
         comment.For(*item, &length);
         HeaderRebuild plan;
-        if (!ReadAndPlanRebuild(static_cast<int64_t>(item->HeaderPos), header, length, &plan)) return 0;
+        if (!ReadAndPlanRebuild(archive, static_cast<int64_t>(item->HeaderPos), header, length, &plan)) return 0;
         projected += plan.NewBasicSize - plan.OldBasicSize;
     }
     if (projected > INT32_MAX) {
@@ -67,15 +68,15 @@ int CheckSelectedHeaders(const ArcFileList& all, const MaskIndex& selected, cons
     return 1;
 }
 
-// Writes one entry to OutputHandle with its header rebuilt around comment
-// (stored form, length bytes), then its extended headers and data unchanged, through
-// buffer (size bytes).  1, or 0 with the status set.
-int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t length, uint8_t* buffer,
-                       int32_t size) {
+// Writes one entry of archive to output with its header rebuilt around
+// comment (stored form, length bytes), then its extended headers and data
+// unchanged, through buffer (size bytes).  1, or 0 with the status set.
+int RewriteEntryHeader(const ArchiveFile& archive, FileHandle output, const ArcFileItem& item, const char* comment,
+                       int32_t length, uint8_t* buffer, int32_t size) {
     uint8_t header[HeaderBufferSize];
     const int64_t pos = static_cast<int64_t>(item.HeaderPos);
     HeaderRebuild plan;
-    if (!ReadAndPlanRebuild(pos, header, length, &plan)) return 0;
+    if (!ReadAndPlanRebuild(archive, pos, header, length, &plan)) return 0;
     // Behind the basic header and its first extended size: the rest of the
     // extended-header chain, then the data.
     const int64_t frame = static_cast<int64_t>(plan.OldBasicSize) + 10;
@@ -84,25 +85,27 @@ int RewriteEntryHeader(const ArcFileItem& item, const char* comment, int32_t len
         return 0;
     }
     const int32_t rebuilt = ApplyHeaderRebuild(header, plan, comment);
-    if (!WriteOutput(header, rebuilt, StatusWriteShort)) return 0;
-    return CopyArchiveRange(pos + frame, EntryStretchLength(item) - frame, buffer, size);
+    if (!WriteOutput(output, header, rebuilt, StatusWriteShort)) return 0;
+    return CopyArchiveRange(archive, output, pos + frame, EntryStretchLength(item) - frame, buffer, size);
 }
 
-// The entries in archive order, selected ones rebuilt.  False with the
-// status set.
-bool WriteEntries(const ArcFileList& all, const MaskIndex& selected, const StoredForms& comment) {
+// The entries of the rewrite in archive order, selected ones rebuilt.  False
+// with the status set.
+bool WriteEntries(const RewriteSession& rewrite, const MaskIndex& selected, const StoredForms& comment) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
         return false;
     }
-    for (const ArcFileItem* item = all.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
+    const ArchiveFile& archive = rewrite.Archive;
+    const FileHandle output = rewrite.Output();
+    for (const ArcFileItem* item = rewrite.Entries.Head; item != nullptr && Status() == StatusOk; item = item->Next) {
         int32_t length = 0;
         const char* text = comment.For(*item, &length);
         if (selected.Selects(item->Name))
-            RewriteEntryHeader(*item, text, length, buffer, CopyBufferSize);
+            RewriteEntryHeader(archive, output, *item, text, length, buffer, CopyBufferSize);
         else
-            CopyEntryStretch(*item);
+            CopyEntryStretch(archive, output, *item);
     }
     EngineFree(buffer);
     return Status() == StatusOk;
@@ -110,9 +113,9 @@ bool WriteEntries(const ArcFileList& all, const MaskIndex& selected, const Store
 
 }  // namespace
 
-void SetEntryComments(const FileMaskList* masks, const char* text, int32_t length) {
+void SetEntryComments(ArchiveFile& archive, const FileMaskList* masks, const char* text, int32_t length) {
     Engine.ReadComments = 1;
-    RewriteSession rewrite;
+    RewriteSession rewrite(archive);
     // An earlier failure still in the status ends the call here.
     if (!rewrite.ScanEntries()) return;
     char stored[MaxCommentLength + 1];
@@ -121,8 +124,8 @@ void SetEntryComments(const FileMaskList* masks, const char* text, int32_t lengt
     const int32_t unixLength = ToStoredUnixComment(text != nullptr ? text : "", length, storedUnix);
     const StoredForms forms = {stored, length, storedUnix, unixLength};
     const MaskIndex selected(masks);
-    const auto headersTake = [&] { return CheckSelectedHeaders(rewrite.Entries, selected, forms) != 0; };
-    if (rewrite.Start(headersTake) && WriteEntries(rewrite.Entries, selected, forms)) rewrite.Commit();
+    const auto headersTake = [&] { return CheckSelectedHeaders(archive, rewrite.Entries, selected, forms) != 0; };
+    if (rewrite.Start(headersTake) && WriteEntries(rewrite, selected, forms)) rewrite.Commit();
 }
 
 }  // namespace arj

@@ -179,11 +179,11 @@ void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::
     CloseJobSource(job);
 }
 
-int WriteFileJob(const FileJob& job, const char* archiveName, uint32_t attributes) {
+int WriteFileJob(FileHandle output, const FileJob& job, const char* archiveName, uint32_t attributes) {
     uint8_t header[HeaderBufferSize];
     PrepareEntryHeader(header, job.Outcome == JobOutcome::Compressed ? 1 : 0, FileTypeBinary, job.Stamp, attributes);
     Engine.Transfer = job.Transfer;
-    if (!WriteLocalHeader(header, archiveName)) return 0;
+    if (!WriteLocalHeader(output, header, archiveName)) return 0;
     int32_t offset = 0;
     int32_t reads = 0;
     for (int32_t i = 0; i < job.EventCount; ++i) {
@@ -201,7 +201,7 @@ int WriteFileJob(const FileJob& job, const char* archiveName, uint32_t attribute
         }
         // Once the entry has failed, nothing more is written.
         if (Status() != StatusOk) continue;
-        const int32_t written = WriteBytes(job.Data + offset, event.WriteSize, Engine.OutputHandle);
+        const int32_t written = WriteBytes(job.Data + offset, event.WriteSize, output);
         offset += event.WriteSize;
         if (written != event.WriteSize) SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
     }

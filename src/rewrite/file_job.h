@@ -74,12 +74,13 @@ void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::
 // Closes the job's file, if open, leaving the job AtTurn.
 void AbandonFileJob(FileJob& job);
 
-// Writes the job's entry at the archive's position, on the calling thread:
-// the header (its name made from archiveName, the file's attributes as
-// queried at its turn), then the record replayed.  1 when the entry is
-// complete; 0 with the status of the failure: StatusWriteShort for the
-// header, StatusFileError or StatusWriteShort for the data, StatusCancelled
-// when the host refused a report.  Not for an AtTurn job.
-int WriteFileJob(const FileJob& job, const char* archiveName, uint32_t attributes);
+// Writes the job's entry at output's position (the archive being written),
+// on the calling thread: the header (its name made from archiveName, the
+// file's attributes as queried at its turn), then the record replayed.  1
+// when the entry is complete; 0 with the status of the failure:
+// StatusWriteShort for the header, StatusFileError or StatusWriteShort for
+// the data, StatusCancelled when the host refused a report.  Not for an
+// AtTurn job.
+int WriteFileJob(FileHandle output, const FileJob& job, const char* archiveName, uint32_t attributes);
 
 }  // namespace arj

@@ -53,13 +53,13 @@ int32_t ApplyHeaderRebuild(uint8_t* header, const HeaderRebuild& plan, const cha
     return basicSize + 10;
 }
 
-int32_t ReadHeaderAt(int64_t pos, uint8_t* header) {
+int32_t ReadHeaderAt(const ArchiveFile& archive, int64_t pos, uint8_t* header) {
     std::memset(header, 0, HeaderBufferSize);
-    if (pos < 0 || pos > INT32_MAX || SeekFile(Engine.ArchiveHandle, static_cast<int32_t>(pos), 0) < 0) {
+    if (pos < 0 || pos > INT32_MAX || SeekFile(archive.Handle, static_cast<int32_t>(pos), 0) < 0) {
         SetStatus(StatusFileError);
         return -1;
     }
-    const int32_t got = ReadBytes(header, HeaderBufferSize, Engine.ArchiveHandle);
+    const int32_t got = ReadBytes(header, HeaderBufferSize, archive.Handle);
     if (got < 0) {
         SetStatus(StatusFileError);
         return -1;
@@ -67,8 +67,9 @@ int32_t ReadHeaderAt(int64_t pos, uint8_t* header) {
     return got;
 }
 
-int ReadAndPlanRebuild(int64_t pos, uint8_t* header, int32_t commentLength, HeaderRebuild* plan) {
-    const int32_t got = ReadHeaderAt(pos, header);
+int ReadAndPlanRebuild(const ArchiveFile& archive, int64_t pos, uint8_t* header, int32_t commentLength,
+                       HeaderRebuild* plan) {
+    const int32_t got = ReadHeaderAt(archive, pos, header);
     if (got < 0) return 0;
     switch (PlanHeaderRebuild(header, got, commentLength, plan)) {
         case RebuildCheck::Ready: return 1;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "format/archive_file.h"
+
 namespace arj {
 
 // Where a header's parts lie, and the basic size it gets with the new comment.
@@ -37,15 +39,16 @@ RebuildCheck PlanHeaderRebuild(const uint8_t* header, int32_t available, int32_t
 // basic size.
 int32_t ApplyHeaderRebuild(uint8_t* header, const HeaderRebuild& plan, const char* comment);
 
-// Reads the header at pos of ArchiveHandle into header (HeaderBufferSize
+// Reads the header at pos of archive (open) into header (HeaderBufferSize
 // bytes; what lies beyond the end of the file reads as zeros).  Returns the
 // bytes read, or -1 with StatusFileError.
-int32_t ReadHeaderAt(int64_t pos, uint8_t* header);
+int32_t ReadHeaderAt(const ArchiveFile& archive, int64_t pos, uint8_t* header);
 
 // ReadHeaderAt, then PlanHeaderRebuild for a comment of commentLength bytes.
 // 1, or 0 with the status set: StatusFileError when the header cannot be
 // read or is no header, StatusCommentTooLong when the new comment would make
 // it too long.
-int ReadAndPlanRebuild(int64_t pos, uint8_t* header, int32_t commentLength, HeaderRebuild* plan);
+int ReadAndPlanRebuild(const ArchiveFile& archive, int64_t pos, uint8_t* header, int32_t commentLength,
+                       HeaderRebuild* plan);
 
 }  // namespace arj

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "format/archive_session.h"
 #include "format/arj_format.h"
-#include "format/header_search.h"
 #include "platform/allocator.h"
 #include "platform/file_io.h"
 #include "rewrite/archive_info_refresh.h"
@@ -31,19 +31,18 @@ namespace {
 
 constexpr int32_t CopyBufferSize = 65536;
 
-bool ArchiveAttached() { return Engine.ArchivePath[0] != '\0' && Engine.MainHeaderPos >= 0; }
+bool HasMainHeader(const ArchiveFile& archive) { return archive.Path[0] != '\0' && archive.MainHeaderPos >= 0; }
 
-// False (StatusCommentTooLong) when the main header cannot take a comment of length
-// bytes.  An archive that cannot be read now passes: the rewrite then fails
-// on its own, as it would have.
-bool MainHeaderTakes(int32_t length) {
-    if (!ArchiveAttached()) return true;
+// False (StatusCommentTooLong) when the main header of archive cannot take
+// a comment of length bytes.  An archive that cannot be read now passes: the
+// rewrite then fails on its own, as it would have.
+bool MainHeaderTakes(ArchiveFile& archive, int32_t length) {
+    if (!HasMainHeader(archive)) return true;
     const uint32_t status = Status();
-    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
-    if (Engine.ArchiveHandle == InvalidHandle) return true;
+    if (!OpenArchiveFile(archive)) return true;
     uint8_t header[HeaderBufferSize];
-    const int32_t got = ReadHeaderAt(Engine.MainHeaderPos, header);
-    CloseArchiveHandle();
+    const int32_t got = ReadHeaderAt(archive, archive.MainHeaderPos, header);
+    CloseArchiveFile(archive);
     SetStatus(status);
     HeaderRebuild plan;
     if (got < 0 || PlanHeaderRebuild(header, got, length, &plan) != RebuildCheck::TooLong) return true;
@@ -51,33 +50,37 @@ bool MainHeaderTakes(int32_t length) {
     return false;
 }
 
-// With both files open: the bytes in front of the main header, the rebuilt
-// header, the rest of the file.  1 with the change of the basic size in
-// *growth, or 0 with the status set.
-int CopyWithNewMainHeader(const char* comment, int32_t length, uint8_t* buffer, int32_t* growth) {
-    const int32_t pos = Engine.MainHeaderPos;
-    if (!CopyArchiveRange(0, pos, buffer, CopyBufferSize)) return 0;
+// With both files of the rewrite open: the bytes in front of the main
+// header, the rebuilt header, the rest of the file.  1 with the change of
+// the basic size in *growth, or 0 with the status set.
+int CopyWithNewMainHeader(const RewriteSession& rewrite, const char* comment, int32_t length, uint8_t* buffer,
+                          int32_t* growth) {
+    const ArchiveFile& archive = rewrite.Archive;
+    const FileHandle output = rewrite.Output();
+    const int32_t pos = archive.MainHeaderPos;
+    if (!CopyArchiveRange(archive, output, 0, pos, buffer, CopyBufferSize)) return 0;
     uint8_t header[HeaderBufferSize];
     HeaderRebuild plan;
-    if (!ReadAndPlanRebuild(pos, header, length, &plan)) return 0;
+    if (!ReadAndPlanRebuild(archive, pos, header, length, &plan)) return 0;
     *growth = plan.NewBasicSize - plan.OldBasicSize;
     // The new archive must stay addressable with 32-bit positions.
-    const int32_t size = GetFileLength(Engine.ArchiveHandle);
+    const int32_t size = GetFileLength(archive.Handle);
     if (size < 0 || static_cast<int64_t>(size) + *growth > INT32_MAX) {
         SetStatus(StatusFileError);
         return 0;
     }
     const int32_t rebuilt = ApplyHeaderRebuild(header, plan, comment);
-    if (!WriteOutput(header, rebuilt, StatusWriteShort)) return 0;
-    return CopyArchiveRange(static_cast<int64_t>(pos) + plan.OldBasicSize + 10, -1, buffer, CopyBufferSize);
+    if (!WriteOutput(output, header, rebuilt, StatusWriteShort)) return 0;
+    return CopyArchiveRange(archive, output, static_cast<int64_t>(pos) + plan.OldBasicSize + 10, -1, buffer,
+                            CopyBufferSize);
 }
 
-// Writes the archive anew with the main header's comment replaced by comment
-// (OEM, length bytes) and swaps it in.  Afterwards MainHeaderLength and
+// Writes archive anew with the main header's comment replaced by comment
+// (OEM, length bytes) and swaps it in.  Afterwards its MainHeaderLength and
 // FirstEntryPos describe the new file.  Untouched when the rewrite failed
 // before the swap.
-ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
-    if (!ArchiveAttached()) {
+ReplaceOutcome RewriteMainHeader(ArchiveFile& archive, const char* comment, int32_t length) {
+    if (!HasMainHeader(archive)) {
         SetStatus(StatusFileError);
         return ReplaceOutcome::Untouched;
     }
@@ -86,33 +89,33 @@ ReplaceOutcome RewriteMainHeader(const char* comment, int32_t length) {
         SetStatus(StatusNoMemory);
         return ReplaceOutcome::Untouched;
     }
-    RewriteSession rewrite;
+    RewriteSession rewrite(archive);
     int32_t growth = 0;
-    const bool written = rewrite.BeginOwnFront() && CopyWithNewMainHeader(comment, length, buffer, &growth);
+    const bool written = rewrite.BeginOwnFront() && CopyWithNewMainHeader(rewrite, comment, length, buffer, &growth);
     EngineFree(buffer);
     if (!written) return ReplaceOutcome::Untouched;
     const ReplaceOutcome outcome = rewrite.Swap();
     if (outcome == ReplaceOutcome::Replaced) {
         // Whatever lay between the main header and the first entry was
         // carried over, so the first entry moves with the header's end.
-        Engine.MainHeaderLength += growth;
-        Engine.FirstEntryPos += growth;
+        archive.MainHeaderLength += growth;
+        archive.FirstEntryPos += growth;
     }
     return outcome;
 }
 
 }  // namespace
 
-void SetMainComment(const char* text, int32_t length) {
+void SetMainComment(ArchiveFile& archive, const char* text, int32_t length) {
     if (length == 0) {
         // Nothing to remove: nothing changes, the status included.
         if (Engine.MainComment == nullptr || Engine.MainCommentLength == 0) return;
         ReleaseMainComment();
         SetStatus(StatusOk);
-        RewriteMainHeader("", 0);
+        RewriteMainHeader(archive, "", 0);
         return;
     }
-    if (!MainHeaderTakes(length)) return;
+    if (!MainHeaderTakes(archive, length)) return;
 
     ReleaseMainComment();
     char* held = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
@@ -129,7 +132,7 @@ void SetMainComment(const char* text, int32_t length) {
     ToStoredComment(held, length, stored);
     // The refresh follows once the archive has been renamed aside, also when
     // the new file could not take its place (InfoValid is then cleared).
-    if (RewriteMainHeader(stored, length) != ReplaceOutcome::Untouched) RefreshArchiveInfo();
+    if (RewriteMainHeader(archive, stored, length) != ReplaceOutcome::Untouched) RefreshArchiveInfo(archive);
 }
 
 }  // namespace arj

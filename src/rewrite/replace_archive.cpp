@@ -7,28 +7,22 @@
 #include "rewrite/replace_archive.h"
 
 #include "core/engine_state.h"
-#include "platform/file_io.h"
 
 namespace arj {
 
-void CloseArchiveHandle() {
-    if (Engine.ArchiveHandle != InvalidHandle) CloseFile(Engine.ArchiveHandle);
-    Engine.ArchiveHandle = InvalidHandle;
-}
-
-void AbandonRewrite(const char* tempPath) {
-    CloseArchiveHandle();
-    if (Engine.OutputHandle != InvalidHandle) CloseFile(Engine.OutputHandle);
-    Engine.OutputHandle = InvalidHandle;
+void AbandonRewrite(ArchiveFile& archive, FileHandle& output, const char* tempPath) {
+    CloseArchiveFile(archive);
+    if (output != InvalidHandle) CloseFile(output);
+    output = InvalidHandle;
     if (tempPath != nullptr && tempPath[0] != '\0') DeletePath(tempPath);
 }
 
-ReplaceOutcome ReplaceArchive(const char* tempPath) {
-    CloseArchiveHandle();
-    const bool flushed = FlushFile(Engine.OutputHandle) == 1;
-    const bool closed = CloseFile(Engine.OutputHandle) == 1;
-    Engine.OutputHandle = InvalidHandle;
-    if (!flushed || !closed || !ReplaceFileAtomically(tempPath, Engine.ArchivePath)) {
+ReplaceOutcome ReplaceArchive(ArchiveFile& archive, FileHandle& output, const char* tempPath) {
+    CloseArchiveFile(archive);
+    const bool flushed = FlushFile(output) == 1;
+    const bool closed = CloseFile(output) == 1;
+    output = InvalidHandle;
+    if (!flushed || !closed || !ReplaceFileAtomically(tempPath, archive.Path)) {
         SetStatus(StatusFileError);
         DeletePath(tempPath);
         return ReplaceOutcome::Untouched;

@@ -12,23 +12,22 @@
 namespace arj {
 
 RewriteSession::~RewriteSession() {
-    if (Touched && !Finished) AbandonRewrite(TempPath);
+    if (Touched && !Finished) AbandonRewrite(Archive, Temp, TempPath);
     ReleaseArcFileList(&Entries);
 }
 
 bool RewriteSession::ScanEntries() {
     const FileMaskList everything = {nullptr, nullptr};
-    const bool whole = ScanArchive(&Entries, &everything);
+    const ScanEnd end = ScanArchive(Archive, &Entries, &everything);
     // A walk that stopped short of the end marker saw only part of the
     // archive: a rewrite would drop the rest for good, so it is refused.
-    if (Status() == StatusOk && !whole) SetStatus(DamageStatusOfLastScan());
+    if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
     return Status() == StatusOk;
 }
 
 bool RewriteSession::OpenArchive() {
     Touched = true;
-    Engine.ArchiveHandle = OpenFile(Engine.ArchivePath, "rb");
-    if (Engine.ArchiveHandle == InvalidHandle) {
+    if (!OpenArchiveFile(Archive)) {
         SetStatus(StatusFileError);
         return false;
     }
@@ -37,21 +36,22 @@ bool RewriteSession::OpenArchive() {
 
 bool RewriteSession::CreateTemp() {
     Touched = true;
-    return CreateTempArchive(TempPath) != 0;
+    Temp = CreateTempArchive(Archive.Path, TempPath);
+    return Temp != InvalidHandle;
 }
 
-bool RewriteSession::CopyLeading() { return CopyLeadingPart() != 0; }
+bool RewriteSession::CopyLeading() { return CopyLeadingPart(Archive, Temp) != 0; }
 
 ReplaceOutcome RewriteSession::Commit() {
-    if (!WriteOutput(EndMarker, sizeof EndMarker, StatusFileError)) return ReplaceOutcome::Untouched;
+    if (!WriteOutput(Temp, EndMarker, sizeof EndMarker, StatusFileError)) return ReplaceOutcome::Untouched;
     const ReplaceOutcome outcome = Swap();
-    if (outcome == ReplaceOutcome::Replaced) Engine.FirstEntryPos = LeadingPartEnd();
+    if (outcome == ReplaceOutcome::Replaced) Archive.FirstEntryPos = LeadingPartEnd(Archive);
     return outcome;
 }
 
 ReplaceOutcome RewriteSession::Swap() {
     Finished = true;
-    return ReplaceArchive(TempPath);
+    return ReplaceArchive(Archive, Temp, TempPath);
 }
 
 }  // namespace arj

@@ -7,8 +7,8 @@
 //
 //   Begin    scan every entry           an empty mask list, into Entries;
 //                                       a cut or damaged archive is refused
-//            open ArchivePath "rb"      as ArchiveHandle
-//            create the temporary file  OutputHandle, created exclusively
+//            open the archive "rb"      Archive, the ArchiveFile rewritten
+//            create the temporary file  Output(), created exclusively
 //            copy the leading part      program in front + main header
 //   (the operation's own part: entries kept byte for byte, rebuilt, added)
 //   Commit   write the end marker
@@ -39,6 +39,7 @@
 #include <cstdint>
 
 #include "arjengine.h"
+#include "format/archive_file.h"
 #include "platform/paths.h"
 #include "rewrite/replace_archive.h"
 
@@ -46,7 +47,9 @@ namespace arj {
 
 class RewriteSession {
 public:
-    RewriteSession() = default;
+    // A rewrite of archive, which is not open yet.  Commit updates its
+    // FirstEntryPos once the new archive has taken its place.
+    explicit RewriteSession(ArchiveFile& archive) : Archive(archive) {}
     RewriteSession(const RewriteSession&) = delete;
     RewriteSession& operator=(const RewriteSession&) = delete;
     // Abandons the rewrite unless it was swapped (or never touched a file);
@@ -55,6 +58,12 @@ public:
 
     // Every entry of the archive in archive order, once scanned.
     ArcFileList Entries = {0, nullptr, nullptr};
+    // The archive rewritten: open for reading once Start (or BeginOwnFront)
+    // has opened it, until the swap or until the caller closes it.
+    ArchiveFile& Archive;
+    // The temporary file the new archive is written to, open for writing
+    // once it is made until the swap; InvalidHandle otherwise.
+    FileHandle Output() const { return Temp; }
 
     // Scan, open, temporary file, leading part.  False with the status set.
     bool Begin() { return ScanEntries() && Start(); }
@@ -82,7 +91,7 @@ public:
     }
 
     // Writes the end marker and swaps the temporary archive in; once it is
-    // in place, FirstEntryPos is the end of the leading part.  Untouched
+    // in place, the archive's FirstEntryPos is the end of the leading part.  Untouched
     // (status StatusFileError, the session abandoned) when the end marker
     // cannot be written, else what Swap gives.
     ReplaceOutcome Commit();
@@ -96,6 +105,7 @@ private:
     bool CopyLeading();
 
     char TempPath[PathBufferSize] = "";
+    FileHandle Temp = InvalidHandle;
     bool Touched = false;   // the archive was opened or a temporary file made
     bool Finished = false;  // handed to ReplaceArchive, which cleans up itself
 };

@@ -90,20 +90,17 @@ int MakeTempName(const char* path, char* out) {
     return 0;
 }
 
-int CreateTempArchive(char* tempPath) {
+FileHandle CreateTempArchive(const char* archivePath, char* tempPath) {
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-        if (!MakeTempName(Engine.ArchivePath, tempPath)) break;
+        if (!MakeTempName(archivePath, tempPath)) break;
         const FileHandle file = CreateNewFile(tempPath);
-        if (file != InvalidHandle) {
-            Engine.OutputHandle = file;
-            return 1;
-        }
+        if (file != InvalidHandle) return file;
         // Taken meanwhile, a dangling link, or the directory refuses: another
         // name, a bounded number of times.
     }
     tempPath[0] = '\0';
     SetStatus(StatusFileError);
-    return 0;
+    return InvalidHandle;
 }
 
 }  // namespace arj

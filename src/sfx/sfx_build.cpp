@@ -41,10 +41,10 @@ void ForgetStub() {
     Engine.StubPath[0] = '\0';
 }
 
-// Copies the rest of from into OutputHandle in pieces of buffer's size:
+// Copies the rest of from into output in pieces of buffer's size:
 // StatusFileError for a failed read, StatusWriteShort for a failed or short
 // write.
-bool CopyToOutput(FileHandle from, uint8_t* buffer) {
+bool CopyToOutput(FileHandle from, FileHandle output, uint8_t* buffer) {
     for (;;) {
         const int32_t got = ReadBytes(buffer, CopyPieceSize, from);
         if (got == 0) return true;
@@ -52,7 +52,7 @@ bool CopyToOutput(FileHandle from, uint8_t* buffer) {
             SetStatus(StatusFileError);
             return false;
         }
-        if (WriteBytes(buffer, got, Engine.OutputHandle) != got) {
+        if (WriteBytes(buffer, got, output) != got) {
             SetStatus(StatusWriteShort);
             return false;
         }
@@ -70,9 +70,9 @@ bool ReadStubBlock(FileHandle stub, int32_t stubLength, StubBuild* build) {
     return true;
 }
 
-// The stub waiting at StubPath, copied to the start of OutputHandle; its
-// block kept when it carries one.  The stub file is deleted in any case.
-bool CopyStub(StubBuild* build) {
+// The stub waiting at StubPath, copied to the start of output; its block
+// kept when it carries one.  The stub file is deleted in any case.
+bool CopyStub(StubBuild* build, FileHandle output) {
     if (Engine.StubReady == 0) return true;
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyPieceSize));
     bool ok = buffer != nullptr;
@@ -89,7 +89,7 @@ bool CopyStub(StubBuild* build) {
             ok = false;
         }
     }
-    ok = ok && CopyToOutput(stub, buffer);
+    ok = ok && CopyToOutput(stub, output, buffer);
     if (stub != InvalidHandle) CloseFile(stub);
     EngineFree(buffer);
     ForgetStub();
@@ -108,10 +108,10 @@ bool UpdateIntegrityFromFile(FileHandle file, int32_t from, int32_t to, uint8_t*
     return true;
 }
 
-// Completes the stub's block in the built file at ArchivePath: the entry
-// count, the recorded length and the integrity value into the second piece,
-// each piece scrambled, the three written over the plain block.
-bool FinishSfxBlock(StubBuild* build, uint32_t count) {
+// Completes the stub's block in the built file at path: the entry count, the
+// recorded length and the integrity value into the second piece, each piece
+// scrambled, the three written over the plain block.
+bool FinishSfxBlock(StubBuild* build, const char* path, uint32_t count) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(IntegrityPieceSize));
     if (buffer == nullptr) {
         SetStatus(StatusNoMemory);
@@ -121,7 +121,7 @@ bool FinishSfxBlock(StubBuild* build, uint32_t count) {
                           build->Block + SfxPieceLength[0] + SfxPieceLength[1]};
     const int32_t blockStart = build->BlockEnd - static_cast<int32_t>(SfxBlockLength);
     const int32_t stubEnd = build->BlockEnd + static_cast<int32_t>(build->TrailingLength);
-    FileHandle file = OpenFile(Engine.ArchivePath, "rb");
+    FileHandle file = OpenFile(path, "rb");
     const int32_t total = file != InvalidHandle ? GetFileLength(file) : -1;
     bool ok = total >= stubEnd;
     if (ok) {
@@ -146,7 +146,7 @@ bool FinishSfxBlock(StubBuild* build, uint32_t count) {
         ScrambleSfxPiece(tables, pieces[i], scrambled, SfxPieceLength[i]);
         scrambled += SfxPieceLength[i];
     }
-    file = OpenFile(Engine.ArchivePath, "v");
+    file = OpenFile(path, "v");
     if (file == InvalidHandle || SeekFile(file, blockStart, 0) != blockStart) {
         SetStatus(StatusFileError);
         ok = false;
@@ -163,60 +163,54 @@ bool FinishSfxBlock(StubBuild* build, uint32_t count) {
 }
 
 // The hooks the compress driver runs around a new archive.
-bool WriteStubFront(void* context) { return CopyStub(static_cast<StubBuild*>(context)); }
-bool FinishStubFile(void* context, uint32_t count) {
+bool WriteStubFront(void* context, FileHandle output) { return CopyStub(static_cast<StubBuild*>(context), output); }
+bool FinishStubFile(void* context, const char* path, uint32_t count) {
     StubBuild* build = static_cast<StubBuild*>(context);
-    return !build->HasBlock || FinishSfxBlock(build, count);
+    return !build->HasBlock || FinishSfxBlock(build, path, count);
 }
 
-// The number of entries of the archive at SourceArchivePath, directories
-// included.  The program carries the source whole, so a source whose walk
-// stops short of its end marker is refused as the rewrites refuse one:
+// The number of entries of the source archive, directories included.  The
+// program carries the source whole, so a source whose walk stops short of
+// its end marker is refused as the rewrites refuse one:
 // StatusArchiveTruncated or StatusArchiveDamaged.  False with the status set.
-bool CountSourceEntries(uint32_t* count) {
-    char workPath[PathBufferSize];
-    CopyString(workPath, Engine.ArchivePath, sizeof workPath);
-    CopyString(Engine.ArchivePath, Engine.SourceArchivePath, sizeof Engine.ArchivePath);
+bool CountSourceEntries(ArchiveFile& source, uint32_t* count) {
     ArcFileList entries = {0, nullptr, nullptr};
     const FileMaskList everything = {nullptr, nullptr};
-    const bool whole = ScanArchive(&entries, &everything);
-    if (Status() == StatusOk && !whole) SetStatus(DamageStatusOfLastScan());
-    CopyString(Engine.ArchivePath, workPath, sizeof Engine.ArchivePath);
+    const ScanEnd end = ScanArchive(source, &entries, &everything);
+    if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
     *count = static_cast<uint32_t>(entries.Count);
     ReleaseArcFileList(&entries);
     return Status() == StatusOk;
 }
 
 // The stub, then the whole source archive (of count entries) from its first
-// byte to its last, into a new file at ArchivePath; the block completed
-// behind it.
-void BuildSfxFromArchive(StubBuild* build, uint32_t count) {
-    Engine.OutputHandle = OpenFile(Engine.ArchivePath, "wb");
-    if (Engine.OutputHandle == InvalidHandle) {
+// byte to its last, into a new file at work; the block completed behind it.
+void BuildSfxFromArchive(const ArchiveFile& source, const char* work, StubBuild* build, uint32_t count) {
+    const FileHandle output = OpenFile(work, "wb");
+    if (output == InvalidHandle) {
         SetStatus(StatusFileError);
         return;
     }
-    bool ok = CopyStub(build);
+    bool ok = CopyStub(build, output);
     uint8_t* buffer = ok ? static_cast<uint8_t*>(EngineAlloc(CopyPieceSize)) : nullptr;
     if (ok && buffer == nullptr) {
         SetStatus(StatusNoMemory);
         ok = false;
     }
-    const FileHandle source = ok ? OpenFile(Engine.SourceArchivePath, "rb") : InvalidHandle;
-    if (ok && source == InvalidHandle) {
+    const FileHandle input = ok ? OpenFile(source.Path, "rb") : InvalidHandle;
+    if (ok && input == InvalidHandle) {
         SetStatus(StatusFileError);
         ok = false;
     }
-    ok = ok && CopyToOutput(source, buffer);
-    if (source != InvalidHandle) CloseFile(source);
+    ok = ok && CopyToOutput(input, output, buffer);
+    if (input != InvalidHandle) CloseFile(input);
     EngineFree(buffer);
-    if (!CloseFile(Engine.OutputHandle) && ok) {
+    if (!CloseFile(output) && ok) {
         SetStatus(StatusWriteShort);
         ok = false;
     }
-    Engine.OutputHandle = InvalidHandle;
-    ok = ok && (!build->HasBlock || FinishSfxBlock(build, count));
-    if (!ok) DeletePath(Engine.ArchivePath);
+    ok = ok && (!build->HasBlock || FinishSfxBlock(build, work, count));
+    if (!ok) DeletePath(work);
 }
 
 // Where the file is built and where it goes.
@@ -249,7 +243,6 @@ bool PlanBuild(const char* target, const SfxOptions& options, SfxPlan* plan) {
     length += CopyString(plan->Work + length, parts.Name, sizeof plan->Work - length);
     CopyString(plan->Work + length, parts.Ext, sizeof plan->Work - length);
     CopyString(plan->Destination, target, sizeof plan->Destination);
-    CopyString(Engine.ArchivePath, plan->Work, sizeof Engine.ArchivePath);
     return true;
 }
 
@@ -347,14 +340,17 @@ void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
     DeletePath(moved);
 }
 
-// The steps common to both ways in; list is the add list, or null to
-// convert the archive at SourceArchivePath.
-void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskList* list) {
+// The steps common to both ways in: from the add list, or, with a null
+// list, from the source archive.  built receives the work path.
+void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskList* list, ArchiveFile* source,
+                 char* built) {
     SfxPlan plan;
-    if (!PlanBuild(target, options, &plan)) return;
+    const bool planned = PlanBuild(target, options, &plan);
+    CopyString(built, plan.Work, PathBufferSize);
+    if (!planned) return;
     // The source is vetted before the library is loaded.
     uint32_t sourceCount = 0;
-    if (list == nullptr && !CountSourceEntries(&sourceCount)) return;
+    if (list == nullptr && !CountSourceEntries(*source, &sourceCount)) return;
     SiblingLibrary library;
     if (!library.Load() || !PrepareStub(library, plan.Work, options)) return;
     if (!VolumeTakesStub(plan.VolumeSize)) {
@@ -368,9 +364,11 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
     build.BlockEnd = 0;
     if (list != nullptr) {
         const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile};
-        CreateNewArchive(list, &hooks);
+        ArchiveFile program;
+        program.Path = plan.Work;
+        CreateNewArchive(program, list, &hooks);
     } else {
-        BuildSfxFromArchive(&build, sourceCount);
+        BuildSfxFromArchive(*source, plan.Work, &build, sourceCount);
     }
     // A build that ended before it came to the stub leaves it waiting.
     ForgetStub();
@@ -392,25 +390,22 @@ bool SamePath(const char* a, const char* b) {
 
 }  // namespace
 
-void CreateSfxFromArchive(const char* exePath, const SfxOptions* options) {
+void CreateSfxFromArchive(ArchiveFile& source, const char* exePath, const SfxOptions* options, char* built) {
     SetStatus(StatusOk);
-    // The stub is written at exePath first: naming the attached archive
-    // there would overwrite it.
+    built[0] = '\0';
+    // The stub is written at exePath first: naming the source archive there
+    // would overwrite it.
     if (exePath == nullptr || options == nullptr || exePath[0] == '\0' || std::strlen(exePath) > MaxPathLength ||
-        SamePath(exePath, Engine.ArchivePath)) {
+        SamePath(exePath, source.Path)) {
         SetStatus(StatusFileError);
         return;
     }
-    CopyString(Engine.SourceArchivePath, Engine.ArchivePath, sizeof Engine.SourceArchivePath);
-    CopyString(Engine.ArchivePath, exePath, sizeof Engine.ArchivePath);
-    RunSfxBuild(exePath, *options, nullptr);
+    RunSfxBuild(exePath, *options, nullptr, &source, built);
 }
 
-void CreateSfxFromList(const FileMaskList* list) {
+void CreateSfxFromList(const char* target, const FileMaskList* list, char* built) {
     SetStatus(StatusOk);
-    char target[PathBufferSize];
-    CopyString(target, Engine.ArchivePath, sizeof target);
-    RunSfxBuild(target, Engine.Sfx, list);
+    RunSfxBuild(target, Engine.Sfx, list, nullptr, built);
 }
 
 }  // namespace arj

@@ -6,7 +6,7 @@
 //
 //   prepare   a volume build for a removable drive is built in the
 //             temporary directory under the target's name
-//   source    (from an archive) the attached archive is scanned: one whose
+//   source    (from an archive) the source archive is scanned: one whose
 //             walk stops short of its end marker is refused
 //   stub      VkVod40.vkl is loaded and its GetSfxHead2 writes the stub at
 //             the work path, which is then moved aside to StubPath
@@ -31,13 +31,15 @@
 // for a failed or short write, StatusNoMemory, the add or scan failures, or
 // ResizeFile's own answer.
 //
-// Afterwards ArchivePath names the work path, and the positions InitArcFile
-// recorded still describe the attached archive: the host attaches again
-// before further operations.
+// Both ways in hand back the work path, where the file was built, for the
+// session to name as its archive path: the positions InitArcFile recorded
+// still describe the attached archive, so the host attaches again before
+// further operations.
 #pragma once
 #include <cstdint>
 
 #include "arjengine.h"
+#include "format/archive_file.h"
 
 namespace arj {
 
@@ -47,15 +49,17 @@ namespace arj {
 // refused with StatusVolumeTooSmall.
 constexpr uint32_t SfxMinimumArchiveBytes = 1024;
 
-// Turns the archive attached with InitArcFile into the self-extracting
-// program exePath, with the options the host hands in.  The attached archive
-// is left as it was; an exePath that names it is refused with
-// StatusFileError before anything is written.
-void CreateSfxFromArchive(const char* exePath, const SfxOptions* options);
+// Turns source into the self-extracting program exePath, with the options
+// the host hands in.  source is only read; an exePath that names it is
+// refused with StatusFileError before anything is written.  built
+// (PathBufferSize bytes) receives the work path, or "" when the request was
+// refused before the build was planned.
+void CreateSfxFromArchive(ArchiveFile& source, const char* exePath, const SfxOptions* options, char* built);
 
-// Builds a new self-extracting program at ArchivePath from the add list,
-// with the engine's copy of the self-extracting options.  Once built, the
-// host's list is released (it is found empty afterwards).
-void CreateSfxFromList(const FileMaskList* list);
+// Builds a new self-extracting program at target from the add list, with
+// the engine's copy of the self-extracting options.  Once built, the host's
+// list is released (it is found empty afterwards).  built (PathBufferSize
+// bytes) receives the work path.
+void CreateSfxFromList(const char* target, const FileMaskList* list, char* built);
 
 }  // namespace arj
