@@ -1,12 +1,14 @@
-// Writing headers: the main header and local headers; measuring a header's
-// length.
+// Writing headers: the main header and local headers; reading a header's
+// fixed fields and measuring its length.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
+#include "format/header_length.h"
 #include "format/header_reader.h"
 #include "format/header_writer.h"
 #include "platform/file_io.h"
@@ -107,6 +109,69 @@ TEST(HeaderLengthTest, ExtendedHeadersAndLongFirstHeaders) {
     EXPECT_EQ(arj::MeasureHeaderLength(arj::InvalidHandle, 0, basic, header.data(), static_cast<int32_t>(header.size())),
               10 + basic + 18);
     EXPECT_EQ(static_cast<size_t>(10 + basic + 18), header.size());
+}
+
+// The stub and arjx read a header's fixed fields through ReadHeaderFields;
+// they are those the scan lists, also when the basic header is shorter than
+// the fields (they come from the bytes behind it) and when the file ends
+// among them (zeros).
+TEST(HeaderFieldsTest, AreThoseTheScanLists) {
+    arjtest::EntrySpec normal;
+    normal.Name = "n.txt";
+    normal.Method = 3;
+    normal.Flags = 0x10;
+    normal.MinVersion = 4;
+    normal.AccessMode = 0x21;
+    normal.OriginalSize = 77;
+    normal.Data = {'d', 'a', 't', 'a'};
+    arjtest::EntrySpec wide = normal;
+    wide.FirstHeaderSize = 46;
+    arjtest::EntrySpec tight = normal;  // basic size 28: the access mode holds the zeros
+    tight.Name = "x";
+    tight.FirstHeaderSize = 25;
+    arjtest::EntrySpec tiny;  // basic size 4: the first header size, "x" and two zeros
+    tiny.Name = "x";
+    tiny.FirstHeaderSize = 1;
+    for (uint8_t b = 0; b < 24; ++b) tiny.Data.push_back(static_cast<uint8_t>(0x31 + 7 * b));
+    arjtest::EntrySpec tinyCut = tiny;
+    tinyCut.Data.resize(9);
+    const struct {
+        const char* what;
+        arjtest::EntrySpec entry;
+        bool marker;
+    } cases[] = {{"normal", normal, true}, {"first header size 46", wide, true}, {"basic size 28", tight, true},
+                 {"basic size 4", tiny, true}, {"basic size 4, the file ends among the fields", tinyCut, false}};
+    arjtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        arjtest::Bytes archive = arjtest::MakeMainHeader("test.arj");
+        const size_t at = archive.size();
+        arjtest::Append(archive, arjtest::MakeHeader(c.entry));
+        arjtest::Append(archive, c.entry.Data);
+        if (c.marker) arjtest::Append(archive, arjtest::Bytes{0x60, 0xEA, 0, 0});
+        arjtest::WriteWholeFile(dir.NativeFile("a.arj"), archive);
+
+        InitArcFile(dir.EngineFile("a.arj").c_str());
+        ArcFileList list = {0, nullptr, nullptr};
+        FileMaskList all = {nullptr, nullptr};
+        BuildArcFileList(&list, &all);
+        ASSERT_GE(list.Count, 1);
+        const ArcFileItem& item = *list.Head;  // packed: its fields are read by value
+        std::vector<uint8_t> bytes(archive.begin() + static_cast<long>(at), archive.end());
+        if (bytes.size() < static_cast<size_t>(arj::HeaderFieldsEnd)) bytes.resize(arj::HeaderFieldsEnd, 0);
+        const arj::HeaderFields fields = arj::ReadHeaderFields(bytes.data());
+        ASSERT_NE(fields.HostSystem, arj::HostUnix) << "the stamp and the mode are taken as stored";
+        EXPECT_EQ(+item.CompressedSize, fields.CompressedSize);
+        EXPECT_EQ(+item.OriginalSize, fields.OriginalSize);
+        EXPECT_EQ(+item.DosStamp, fields.Stamp);
+        EXPECT_EQ(+item.Attributes, fields.AccessMode);
+        EXPECT_EQ(+item.FileCrc, fields.FileCrc);
+        EXPECT_EQ(+item.Method, fields.Method);
+        EXPECT_EQ(+item.Flags, fields.Flags);
+        EXPECT_EQ(+item.MinVersion, fields.MinVersion);
+        DoneArcFileList(&list);
+        DoneArcFile();
+    }
 }
 
 }  // namespace

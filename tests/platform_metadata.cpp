@@ -33,8 +33,9 @@ namespace {
 
 using arjtest::TempDir;
 
-constexpr uint32_t StampBefore1980 = 0x00410000u;
-constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;
+// The clamp stamps, whose civil times the first test pins.
+using arj::LastStamp2107;
+using arj::StampBefore1980;
 
 // ---- Pure stamp conversions ---------------------------------------------------
 

@@ -275,5 +275,78 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
 }
 
+// The stub reads an entry's header with the engine's header reader and
+// takes it as the engine's scan does.  A name without its zero inside the
+// basic header is damage, whatever the bytes behind it: the walk stops
+// there.  A basic header shorter than the fixed fields is an entry, whose
+// fields are the bytes behind it; a main header shorter than 30 bytes is the
+// archive's.
+TEST(SelfExtract, PlainStubTakesHeadersAsTheEngineDoes) {
+    TempDir dir;
+    EntrySpec first;
+    first.Name = "first.txt";
+    first.Data = {'o', 'n', 'e'};
+    EntrySpec unended;
+    unended.Name = "unended.txt";
+    unended.NameEnds = false;
+    unended.Data = {'t', 'w', 'o'};
+    EntrySpec last;
+    last.Name = "last.txt";
+    last.Data = {'t', 'h', 'r', 'e', 'e'};
+    const Bytes damaged = MakeArchive({first, unended, last});
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("damaged.arj"), damaged));
+    std::vector<uint8_t> program = StubProgram();
+    Append(program, damaged);
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("damaged.exe"), program));
+
+    const ToolRun run = RunBuilt(Program(dir, "damaged.exe"), {"out", "-y"}, dir.Native());
+    EXPECT_EQ(run.ExitCode, 2) << run.Out << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "The archive is damaged: a header cannot be read.")) << run.Err;
+    EXPECT_EQ(GetFile(dir.NativeFile("out"), "first.txt"), "one");
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/unended.txt")));
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/last.txt")));
+    const ToolRun engine = RunTool({"l", "damaged.arj"}, dir.Native());
+    EXPECT_TRUE(Contains(engine.Out, "first.txt")) << engine.Out;
+    EXPECT_FALSE(Contains(engine.Out, "unended.txt")) << engine.Out;
+    EXPECT_TRUE(Contains(engine.Err, "damaged")) << engine.Err;
+
+    // A main header of 28 bytes (its first header size 25, the name "t"),
+    // and an entry whose basic header is {1, 'x', 0, 0}: the first header
+    // size, the name and the name's and the comment's zeros.  Its CRC-32
+    // lends the flags, the method and the file type (26: a file), the
+    // chain's end and the data the stamp (2001-02-03), the sizes (18 packed,
+    // 1,234 original), the file's CRC and the mode; the 18 bytes of data
+    // lead to the end marker.
+    EntrySpec main;
+    main.Name = "t";
+    main.FileType = 2;
+    main.FirstHeaderSize = 25;
+    Bytes tiny = MakeHeader(main);
+    ASSERT_EQ(tiny[2], 28);
+    const size_t entryAt = tiny.size();
+    const Bytes basic = {1, 'x', 0, 0};
+    const uint32_t crc = Crc32(basic.data(), basic.size());
+    Append(tiny, {0x60, 0xEA, 4, 0});
+    Append(tiny, basic);
+    Append(tiny, {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc >> 16),
+                  static_cast<uint8_t>(crc >> 24), 0, 0});
+    Append(tiny, {0x43, 0x2A, 18, 0, 0, 0, 0xD2, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0});
+    Append(tiny, {0x60, 0xEA, 0, 0});
+    ASSERT_EQ(tiny[entryAt + 10], 26) << "the file type its CRC-32 gives";
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("tiny.arj"), tiny));
+    program = StubProgram();
+    Append(program, tiny);
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("tiny.exe"), program));
+
+    const ToolRun list = RunBuilt(Program(dir, "tiny.exe"), {"-l"}, dir.Native());
+    EXPECT_EQ(list.ExitCode, 0) << list.Out << list.Err;
+    EXPECT_TRUE(Contains(list.Out, "       1234         18  2001-02-03 00:00:00  x\n")) << list.Out;
+    EXPECT_TRUE(Contains(list.Out, "1 file, 1234 bytes")) << list.Out;
+    const ToolRun listed = RunTool({"l", "tiny.arj"}, dir.Native());
+    EXPECT_EQ(listed.ExitCode, 0) << listed.Out << listed.Err;
+    EXPECT_TRUE(Contains(listed.Out, "1234")) << listed.Out;
+    EXPECT_TRUE(Contains(listed.Out, "2001-02-03 00:00:00")) << listed.Out;
+}
+
 }  // namespace
 }  // namespace arjtest

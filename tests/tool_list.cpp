@@ -60,7 +60,8 @@ TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     // attribute only and one by its file type only; a file whose name ends
     // with a slash; comments on files and folders, with CR LF and a tab, one
     // too long to load; a garbled entry, an extended header, a name behind
-    // a first header size of 46, the longest name the engine keeps whole.
+    // a first header size of 46, one of 25 whose basic header (28 bytes)
+    // ends with the fixed fields, the longest name the engine keeps whole.
     EntrySpec early = File("unix/early.txt", 2, 0x81A4);
     early.Stamp = 0;
     EntrySpec late = File("unix/late.txt", 2, 0x8124);  // no owner write: read-only
@@ -73,11 +74,13 @@ TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     extended.Extended = {Bytes{'a', 'b', 'c'}, Bytes(40, 'e')};
     EntrySpec wide = File("wide/first-header.txt", 0, 0x26);
     wide.FirstHeaderSize = 46;
+    EntrySpec tight = File("t");
+    tight.FirstHeaderSize = 25;
     EntrySpec untyped = Folder("dos/by-attribute", 0, 0x10);
     untyped.FileType = 0;
     const std::vector<EntrySpec> walked = {
         Folder("unix", 2, 0x41ED), File("unix/a.txt", 2, 0x81A4, "a UNIX comment"), early, late, unixFolder,
-        Folder("dos", 0, 0x20, "typed only"), untyped, File("dos/slash/", 0, 0x20), garbled, extended, wide,
+        Folder("dos", 0, 0x20, "typed only"), untyped, File("dos/slash/", 0, 0x20), garbled, extended, wide, tight,
         File("long-comment.txt", 0, 0x20, std::string(2049, 'c')), File(std::string(251, 'n') + ".txt")};
     const std::vector<std::vector<EntrySpec>> fallbacks = {
         {},                                               // no entry: the engine looks on behind the main header
@@ -105,7 +108,8 @@ TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     }
 
     // Damaged, cut, without an end marker, behind a program, with data
-    // behind the end marker.
+    // behind the end marker, with a main header whose name lacks its zero
+    // (the engine takes it without a comment).
     const size_t second = MakeMainHeader("test.arj").size() + MakeHeader(walked[0]).size();
     Bytes damaged = whole;
     damaged[second + 12] ^= 0x01;
@@ -115,11 +119,19 @@ TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     Append(behind, whole);
     Bytes trailing = whole;
     Append(trailing, Bytes(100, 'T'));
+    EntrySpec unendedMain;
+    unendedMain.Name = "test.arj";
+    unendedMain.FileType = 2;
+    unendedMain.NameEnds = false;
+    unendedMain.CompressedSize = 0;
+    Bytes unnamed = MakeHeader(unendedMain);
+    const size_t mainLength = MakeMainHeader("test.arj", "The archive's comment.\r\n").size();
+    Append(unnamed, Bytes(whole.begin() + static_cast<long>(mainLength), whole.end()));
     const struct {
         const char* what;
         const Bytes& bytes;
     } changed[] = {{"damaged", damaged}, {"cut", cut}, {"no end marker", noMarker}, {"behind", behind},
-                   {"trailing", trailing}};
+                   {"trailing", trailing}, {"main header without its name's zero", unnamed}};
     for (const auto& c : changed) {
         WriteWholeFile(dir.NativeFile("changed.arj"), c.bytes);
         ExpectSameListing(dir, "changed.arj", c.what);

@@ -1,8 +1,10 @@
-// Walking the archive behind the stub.  Headers are read and checked here
-// (the stub has no engine session); the entries' data go to the engine's
-// decoder object, bound to the volume stream and the output file, and
-// every stored name goes through the engine's output-path rule, so an
-// entry lands below the target folder whatever the archive holds.
+// Walking the archive behind the stub.  Headers are read through the volume
+// stream and checked by the engine's header reader (the stub has no engine
+// session), so the stub takes a header as the engine's scan does; the
+// entries' data go to the engine's decoder object, bound to the volume
+// stream and the output file, and every stored name goes through the
+// engine's output-path rule, so an entry lands below the target folder
+// whatever the archive holds.
 //
 // A failing entry is reported and the walk goes on with the next one (its
 // header says where that lies); only the end of the archive, a damaged
@@ -17,6 +19,8 @@
 #include "decode/huffman_decoder.h"
 #include "extract/output_path.h"
 #include "format/arj_format.h"
+#include "format/directory_rule.h"
+#include "format/header_reader.h"
 #include "platform/crc32.h"
 #include "platform/dos_time.h"
 #include "platform/paths.h"
@@ -29,12 +33,9 @@ namespace {
 
 constexpr size_t OutPathSize = 1024;
 constexpr int32_t StoredChunk = 32768;
-constexpr uint32_t AttrReadOnlyBit = 0x01;
-constexpr uint32_t AttrDirectoryBit = 0x10;
-constexpr uint32_t AttrArchiveBit = 0x20;
 
-// One header as read: the basic header's bytes (from the id on) and where
-// the data that follows it begin.
+// One header as read: its bytes from the id on, its name and comment (both
+// zero-terminated) and where the data that follow it begin.
 struct Header {
     uint8_t Bytes[HeaderBufferSize];
     uint32_t DataPos;
@@ -48,34 +49,49 @@ Decoder StubDecoder;
 
 enum class HeaderRead { Entry, End, Damaged };
 
-// Reads the header at pos: its frame, its CRC-32 and the extended headers
-// behind it (skipped).
-HeaderRead ReadHeader(uint32_t pos, Header* h) {
+// A size of the extended-header chain at offset from the header whose
+// position context holds, read through the stream.
+bool ReadChainSize(void* context, uint32_t offset, uint8_t* size) {
+    return StreamReadAt(*static_cast<const uint32_t*>(context) + offset, size, 2);
+}
+
+// Reads the header at pos (below 2 GiB) with the engine's header reader and
+// takes it as the engine does.  The end marker is End.  An entry's header
+// (main false) is an Entry when it is a header candidate whose name ends
+// inside its basic header: what CheckEntryHeader calls sound; a damaged or
+// cut one ends the run as damage.  The main header (main true) is a header
+// candidate whose file type says so; its comment is shown when its name and
+// comment can be viewed, and its name is not used.  The fixed fields lie in
+// Bytes at their offsets: a basic header shorter than them lends them the
+// bytes behind it, and those the stream does not have read as zeros, as in
+// the engine's scan.  Damaged too when the header would reach past 2 GiB,
+// or the user stopped at a missing volume while its chain was read.
+HeaderRead ReadHeader(uint32_t pos, Header* h, bool main) {
     uint8_t* b = h->Bytes;
-    if (!StreamReadAt(pos, b, 4) || b[0] != HeaderIdLow || b[1] != HeaderIdHigh) return HeaderRead::Damaged;
-    const uint32_t basic = GetU16(b + hdr::BasicSize);
-    if (basic == 0) return HeaderRead::End;
-    if (basic > static_cast<uint32_t>(MaxBasicSize) || basic < 30) return HeaderRead::Damaged;
-    if (StreamRead(b + 4, static_cast<int32_t>(basic) + 4) != static_cast<int32_t>(basic) + 4)
+    std::memset(b, 0, HeaderFieldsEnd);
+    StreamSeek(pos);
+    int32_t got = StreamRead(b, 4);
+    const int32_t basic = GetU16(b + hdr::BasicSize);
+    // A failed read (-1) leaves too few bytes for a candidate.
+    if (got == 4 && basic >= 1 && basic <= MaxBasicSize)
+        got += StreamRead(b + 4, basic + 4 > HeaderFieldsEnd - 4 ? basic + 4 : HeaderFieldsEnd - 4);
+    if (got == 4 && GetU16(b) == (HeaderIdHigh << 8 | HeaderIdLow) && basic == 0) return HeaderRead::End;
+    if (!IsHeaderCandidate(b, got) || (main && !IsMainHeader(b))) return HeaderRead::Damaged;
+    HeaderView view;
+    h->Comment = "";
+    if (ViewHeader(b, got, &view)) {
+        h->Name = view.Name;
+        h->Comment = view.Comment;
+        // A main header's comment without its zero ends with the basic
+        // header: its CRC has been checked, so a zero may stand there.  (An
+        // entry's comment is not shown, and its fields stay as read.)
+        if (main) b[view.Comment + view.CommentLength - reinterpret_cast<const char*>(b)] = 0;
+    } else if (!main) {
         return HeaderRead::Damaged;
-    if (Crc32Of(b + 4, basic) != GetU32(b + 4 + basic)) return HeaderRead::Damaged;
-    // The name and the comment, each zero-terminated inside the basic header.
-    const uint32_t first = b[hdr::FirstHeaderSize];
-    b[4 + basic] = 0;  // the CRC has been checked: a terminator for safety
-    if (first >= basic) return HeaderRead::Damaged;
-    h->Name = reinterpret_cast<const char*>(b + 4 + first);
-    const size_t nameLength = std::strlen(h->Name);
-    h->Comment = 4 + first + nameLength + 1 <= 4 + basic ? h->Name + nameLength + 1 : h->Name + nameLength;
-    uint32_t at = pos + 4 + basic + 4;
-    for (;;) {
-        uint8_t size[2];
-        if (!StreamReadAt(at, size, 2)) return HeaderRead::Damaged;
-        at += 2;
-        const uint32_t extended = GetU16(size);
-        if (extended == 0) break;
-        at += extended + 4;
     }
-    h->DataPos = at;
+    const int32_t length = WalkHeaderLength(basic, 0x7FFFFFFF - static_cast<int32_t>(pos), ReadChainSize, &pos);
+    if (length < 0 || StreamStopped()) return HeaderRead::Damaged;
+    h->DataPos = pos + static_cast<uint32_t>(length);
     return HeaderRead::Entry;
 }
 
@@ -207,23 +223,17 @@ struct EntryFacts {
 };
 
 EntryFacts FactsOf(const Header& h) {
-    const uint8_t* b = h.Bytes;
+    const HeaderFields fields = ReadHeaderFields(h.Bytes);
     EntryFacts f;
-    f.Method = b[hdr::Method];
-    f.Stamp = GetU32(b + hdr::Stamp);
-    f.Attributes = GetU16(b + hdr::AccessMode);
-    f.Compressed = GetU32(b + hdr::CompressedSize);
-    f.Original = GetU32(b + hdr::OriginalSize);
-    f.Crc = GetU32(b + hdr::FileCrc);
-    f.Garbled = (b[hdr::Flags] & FlagGarbled) != 0;
-    const uint8_t type = b[hdr::FileType];
-    if (b[hdr::HostSystem] == HostUnix) {
-        // UNIX hosts store a POSIX time and permission bits.
-        f.Stamp = SysDosStampOfUnixTime(f.Stamp);
-        f.Attributes = type == FileTypeDirectory ? AttrDirectoryBit
-                                                 : ((f.Attributes & 0x80u) ? AttrArchiveBit : AttrReadOnlyBit);
-    }
-    f.Directory = type == FileTypeDirectory || (f.Attributes & AttrDirectoryBit) != 0;
+    f.Method = fields.Method;
+    // UNIX hosts store a POSIX time and permission bits.
+    f.Stamp = fields.HostSystem == HostUnix ? SysDosStampOfUnixTime(fields.Stamp) : fields.Stamp;
+    f.Attributes = HeaderAttributes(fields.HostSystem, fields.FileType, fields.AccessMode);
+    f.Compressed = fields.CompressedSize;
+    f.Original = fields.OriginalSize;
+    f.Crc = fields.FileCrc;
+    f.Garbled = (fields.Flags & FlagGarbled) != 0;
+    f.Directory = IsDirectoryHeader(fields.FileType, f.Attributes);
     return f;
 }
 
@@ -289,7 +299,7 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
             *failed = true;
             return true;
         }
-        if (!testing) SysSetAttributes(path, f.Attributes & ~AttrDirectoryBit);
+        if (!testing) SysSetAttributes(path, f.Attributes & ~AttrDirectory);
         SysPrint("  OK\n");
         return true;
     }
@@ -368,8 +378,7 @@ bool FindArchive(uint32_t searchFrom, uint32_t* archiveStart) {
         if (got < 2) return false;
         for (int32_t i = 0; i + 1 < got; ++i) {
             if (window[i] != HeaderIdLow || window[i + 1] != HeaderIdHigh || base + i >= limit) continue;
-            if (ReadHeader(base + static_cast<uint32_t>(i), &Current) == HeaderRead::Entry &&
-                Current.Bytes[hdr::FileType] == FileTypeMain) {
+            if (ReadHeader(base + static_cast<uint32_t>(i), &Current, true) == HeaderRead::Entry) {
                 *archiveStart = base + static_cast<uint32_t>(i);
                 return true;
             }
@@ -379,7 +388,7 @@ bool FindArchive(uint32_t searchFrom, uint32_t* archiveStart) {
 }
 
 RunResult RunArchive(uint32_t archiveStart, const StubRun& run) {
-    if (ReadHeader(archiveStart, &Current) != HeaderRead::Entry) return RunResult::NoArchive;
+    if (ReadHeader(archiveStart, &Current, true) != HeaderRead::Entry) return RunResult::NoArchive;
     PrintComment(Current.Comment);
     uint32_t pos = Current.DataPos;
     if (run.Action == StubAction::List) SysPrint("   Original     Packed  Modified             Name\n");
@@ -398,7 +407,7 @@ RunResult RunArchive(uint32_t archiveStart, const StubRun& run) {
     uint32_t files = 0;
     uint64_t bytes = 0;
     for (;;) {
-        const HeaderRead read = ReadHeader(pos, &Current);
+        const HeaderRead read = ReadHeader(pos, &Current, false);
         if (read == HeaderRead::End) break;
         if (read == HeaderRead::Damaged) {
             if (StreamStopped()) return RunResult::Stopped;

@@ -19,9 +19,6 @@ const char SysSeparator = '/';
 
 namespace {
 
-// The stamp the engine gives to times before 1980: 1 February 1980.
-constexpr uint32_t StampBefore1980 = 0x00410000u;
-
 int FdOf(SysFile file) { return static_cast<int>(file); }
 
 void WriteAll(int fd, const char* text) {

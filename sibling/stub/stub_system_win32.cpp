@@ -19,9 +19,6 @@ const char SysSeparator = '\\';
 
 namespace {
 
-// The stamp the engine gives to times before 1980: 1 February 1980.
-constexpr uint32_t StampBefore1980 = 0x00410000u;
-
 HANDLE HandleOf(SysFile file) { return reinterpret_cast<HANDLE>(file); }
 
 void WriteText(DWORD which, const char* text) {

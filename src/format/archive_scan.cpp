@@ -5,10 +5,10 @@
 #include "core/engine_state.h"
 #include "format/arj_format.h"
 #include "format/directory_rule.h"
+#include "format/header_length.h"
 #include "format/header_reader.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
-#include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/unicode_text.h"
 #include "select/mask_index.h"
@@ -114,25 +114,13 @@ ReadAhead Chunk = {{}, InvalidHandle, 0, -1, false};
 // from its id (h, HeaderBufferSize bytes: got of them read, the rest zeros).
 // Sets *end when the header ends the walk.
 bool IsSoundHeader(const uint8_t* h, int32_t got, HeaderView* view, ScanEnd* end) {
-    if (got < 4) return false;  // the end of the file
-    const int32_t basicSize = GetU16(h + hdr::BasicSize);
-    const bool id = h[0] == HeaderIdLow && h[1] == HeaderIdHigh;
-    if (id && basicSize == 0) {
-        *end = ScanEnd::MarkerMet;
-        return false;
+    switch (CheckEntryHeader(h, got, view)) {
+        case HeaderCheck::Sound: return true;
+        case HeaderCheck::End: *end = ScanEnd::MarkerMet; return false;
+        case HeaderCheck::Damaged: *end = ScanEnd::DamagedHeader; return false;
+        case HeaderCheck::Cut: break;  // the end of the file
     }
-    if (!id || basicSize > MaxBasicSize) {
-        *end = ScanEnd::DamagedHeader;
-        return false;
-    }
-    // A header cut off before its CRC is a cut archive, not a damaged one.
-    if (got < 4 + basicSize + 4) return false;
-    if (Crc32Of(h + 4, static_cast<size_t>(basicSize)) != GetU32(h + 4 + basicSize) ||
-        !ViewHeader(h, got, view)) {
-        *end = ScanEnd::DamagedHeader;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // True when the chunk holds the bytes at pos of the archive open on handle.

@@ -1,11 +1,20 @@
 #include "format/header_reader.h"
 
-#include <cstring>
-
-#include "format/arj_format.h"
 #include "platform/crc32.h"
 
 namespace arj {
+
+namespace {
+
+// The first zero in [from, end), or end.  A loop rather than memchr: the
+// stub program, which compiles this reader, carries no C runtime, and the
+// names and comments it passes over are short.
+const char* FindZero(const char* from, const char* end) {
+    while (from < end && *from != 0) ++from;
+    return from;
+}
+
+}  // namespace
 
 bool IsHeaderCandidate(const uint8_t* data, int32_t available) {
     if (available < 4 || data[0] != HeaderIdLow || data[1] != HeaderIdHigh) return false;
@@ -25,13 +34,12 @@ bool ViewHeader(const uint8_t* data, int32_t available, HeaderView* view) {
     if (nameStart >= basicSize) return false;
     const char* name = reinterpret_cast<const char*>(basic + nameStart);
     const char* end = reinterpret_cast<const char*>(basic + basicSize);
-    const char* nameZero = static_cast<const char*>(std::memchr(name, 0, static_cast<size_t>(end - name)));
-    if (nameZero == nullptr) return false;
+    const char* nameZero = FindZero(name, end);
+    if (nameZero == end) return false;
     // The comment normally ends with its own zero as the last basic byte; a
     // header that lacks it gets the bytes up to the end of its basic header.
     const char* comment = nameZero + 1;
-    const char* commentZero = static_cast<const char*>(std::memchr(comment, 0, static_cast<size_t>(end - comment)));
-    const char* commentEnd = commentZero ? commentZero : end;
+    const char* commentEnd = FindZero(comment, end);
     view->Bytes = data;
     view->BasicSize = basicSize;
     view->Name = name;
@@ -41,39 +49,31 @@ bool ViewHeader(const uint8_t* data, int32_t available, HeaderView* view) {
     return true;
 }
 
-namespace {
-
-// The 16-bit size stored at offset within the header; read from the buffer
-// when present there, else from the file.  False at the end of the file.
-bool ReadChainSize(FileHandle file, int32_t headerPos, int64_t offset, const uint8_t* buffered,
-                   int32_t bufferedLength, uint32_t* size) {
-    if (offset + 2 <= bufferedLength) {
-        *size = GetU16(buffered + offset);
-        return true;
-    }
-    if (file == InvalidHandle || headerPos + offset > INT32_MAX - 2) return false;
-    uint8_t bytes[2];
-    if (SeekFile(file, static_cast<int32_t>(headerPos + offset), 0) < 0) return false;
-    if (ReadBytes(bytes, 2, file) != 2) return false;
-    *size = GetU16(bytes);
-    return true;
+HeaderCheck CheckEntryHeader(const uint8_t* data, int32_t available, HeaderView* view) {
+    if (available < 4) return HeaderCheck::Cut;
+    const int32_t basicSize = GetU16(data + hdr::BasicSize);
+    const bool id = data[0] == HeaderIdLow && data[1] == HeaderIdHigh;
+    if (id && basicSize == 0) return HeaderCheck::End;
+    if (!id || basicSize > MaxBasicSize) return HeaderCheck::Damaged;
+    // A header cut off before its CRC is a cut archive, not a damaged one.
+    if (available < 4 + basicSize + 4) return HeaderCheck::Cut;
+    if (!IsHeaderCandidate(data, available) || !ViewHeader(data, available, view)) return HeaderCheck::Damaged;
+    return HeaderCheck::Sound;
 }
 
-}  // namespace
-
-int32_t MeasureHeaderLength(FileHandle file, int32_t headerPos, int32_t basicSize,
-                            const uint8_t* buffered, int32_t bufferedLength) {
-    // Offset of the first extended size: id, size, basic header, CRC.
-    int64_t offset = 4 + static_cast<int64_t>(basicSize) + 4;
-    uint32_t size = 0;
-    // Each extended header moves forward by at least 7 bytes, and the chain
-    // ends at the end of the file, so the walk always ends.
-    while (ReadChainSize(file, headerPos, offset, buffered, bufferedLength, &size) && size != 0) {
-        offset += 2 + static_cast<int64_t>(size) + 4;
-        if (headerPos + offset > INT32_MAX) return -1;
+int32_t WalkHeaderLength(int32_t basicSize, int32_t limit, ChainSizeReader readSize, void* context) {
+    // Offset of the first extended size: id, size, basic header, CRC.  The
+    // offsets stay below 2^32: each step starts at most at limit and adds at
+    // most 2 + 65535 + 4.
+    uint32_t offset = 4 + static_cast<uint32_t>(basicSize) + 4;
+    const uint32_t last = static_cast<uint32_t>(limit);
+    uint8_t size[2];
+    while (readSize(context, offset, size) && GetU16(size) != 0) {
+        offset += 2 + GetU16(size) + 4;
+        if (offset > last) return -1;
     }
     offset += 2;
-    return headerPos + offset > INT32_MAX ? -1 : static_cast<int32_t>(offset);
+    return offset > last ? -1 : static_cast<int32_t>(offset);
 }
 
 }  // namespace arj

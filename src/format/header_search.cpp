@@ -15,6 +15,7 @@
 
 #include "core/engine_state.h"
 #include "format/arj_format.h"
+#include "format/header_length.h"
 #include "format/header_reader.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
@@ -51,11 +52,6 @@ int32_t ReadSearchWindow(FileHandle handle, int32_t from) {
     WindowHoldsFile = from == 0 && got == size;
     WindowLength = got;
     return got;
-}
-
-// A main header carries its file type inside its basic header.
-bool IsMainHeader(const uint8_t* data) {
-    return GetU16(data + hdr::BasicSize) > hdr::FileType - 4 && data[hdr::FileType] == FileTypeMain;
 }
 
 // The first offset i < count - 30 of window that holds a header candidate

@@ -6,6 +6,12 @@
 
 namespace arj {
 
+// The stamps given to times a stamp cannot hold: 1 February 1980 to those
+// before 1980 (and to any the system cannot convert), the last even second
+// of 2107 to those after it.
+constexpr uint32_t StampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
+constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
+
 struct CivilTime {
     int Year, Month, Day, Hour, Minute, Second;
 };

@@ -5,15 +5,11 @@
 #include <cstdint>
 
 #include "arjengine.h"
+#include "platform/file_attributes.h"
 #include "platform/file_io.h"
 
 namespace arj {
 
-constexpr uint32_t AttrReadOnly = 0x01;
-constexpr uint32_t AttrHidden = 0x02;
-constexpr uint32_t AttrSystem = 0x04;
-constexpr uint32_t AttrDirectory = 0x10;
-constexpr uint32_t AttrArchive = 0x20;
 constexpr uint32_t InvalidAttributes = 0xFFFFFFFFu;
 
 // Attributes of path, or InvalidAttributes when it does not exist.

@@ -48,9 +48,11 @@ Bytes MakeHeader(const EntrySpec& entry) {
     Put16(basic, 26, entry.AccessMode);
     basic.resize(entry.FirstHeaderSize);
     basic.insert(basic.end(), entry.Name.begin(), entry.Name.end());
-    basic.push_back(0);
-    basic.insert(basic.end(), entry.Comment.begin(), entry.Comment.end());
-    basic.push_back(0);
+    if (entry.NameEnds) {
+        basic.push_back(0);
+        basic.insert(basic.end(), entry.Comment.begin(), entry.Comment.end());
+        basic.push_back(0);
+    }
 
     Bytes header = {0x60, 0xEA, 0, 0};
     Put16(header, 2, static_cast<uint32_t>(basic.size()));

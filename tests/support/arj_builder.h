@@ -23,6 +23,9 @@ struct EntrySpec {
     uint32_t OriginalSize = 0xFFFFFFFFu;    // default: Data.size()
     uint32_t FileCrc = 0xFFFFFFFFu;         // default: CRC of Data
     uint8_t FirstHeaderSize = 30;
+    // False: the basic header ends with the name's last byte, without the
+    // name's zero and the comment.
+    bool NameEnds = true;
     std::vector<Bytes> Extended;            // extended headers
     Bytes Data;                             // bytes that follow the header
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "format/directory_rule.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -89,7 +90,7 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
         const size_t length = strnlen(item->Name, sizeof item->Name);
         entry.dosStamp = item->DosStamp;
         entry.headerPos = item->HeaderPos;
-        entry.folder = (item->Attributes & 0x10) != 0 || (length > 0 && item->Name[length - 1] == '\\');
+        entry.folder = arj::IsDirectoryEntry(item);
         entry.unixHost = MayBeUnixHost(item->HostOs);
         entries->Add(entry, item->Name, length);
     }

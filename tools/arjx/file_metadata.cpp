@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "format/arj_format.h"
+#include "format/header_reader.h"
 #include "header_walk.h"
 #include "paths.h"
 #include "text_encoding.h"
@@ -23,18 +25,18 @@ namespace arjx {
 namespace {
 
 #ifndef _WIN32
-const int32_t kHostUnix = 2;
-
 // The permission bits an entry's local header keeps: the access-mode word
 // of a header from a UNIX host holds the file's mode.  The engine lists the
 // header's position but passes the word on only as DOS attributes, so the
 // tool reads it from the archive itself, and takes the host from the header
 // too.
 bool ReadUnixMode(HeaderReader& archive, uint64_t headerPos, unsigned* mode) {
-    unsigned char header[32];
+    unsigned char header[arj::HeaderFieldsEnd];
     if (!archive.Read(headerPos, header, sizeof header)) return false;
-    if (header[0] != 0x60 || header[1] != 0xEA || header[7] != kHostUnix) return false;
-    *mode = header[30] | (header[31] << 8);
+    if (header[0] != arj::HeaderIdLow || header[1] != arj::HeaderIdHigh) return false;
+    const arj::HeaderFields fields = arj::ReadHeaderFields(header);
+    if (fields.HostSystem != arj::HostUnix) return false;
+    *mode = fields.AccessMode;
     return true;
 }
 

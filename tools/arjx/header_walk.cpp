@@ -3,7 +3,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "format/directory_rule.h"
+#include "format/header_reader.h"
 #include "host_callbacks.h"
+#include "platform/dos_time.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,34 +17,13 @@ namespace arjx {
 namespace {
 
 const size_t kPieceSize = 65536;
-const uint32_t kMaxBasicSize = 2600;
-const unsigned char kHostUnix = 2;
-const unsigned char kFileTypeMain = 2;
-const unsigned char kFileTypeFolder = 3;
 // Longer stored names the engine cuts.
 const size_t kMaxWholeName = 255;
 // Longer comments the engine does not load.
 const size_t kMaxCommentLength = 2048;
 
-uint32_t Crc32(const unsigned char* bytes, size_t count) {
-    static uint32_t table[256];
-    if (table[1] == 0) {
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
-        }
-    }
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-uint32_t U16(const unsigned char* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const unsigned char* p) { return U16(p) | (U16(p + 2) << 16); }
-
-const uint32_t kStampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
-const uint32_t kLastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
+using arj::LastStamp2107;
+using arj::StampBefore1980;
 
 // The stamp a UNIX host's header holds (seconds since 1970) as the engine
 // of this system lists it: in local time, times before 1980 as 1 February
@@ -53,21 +35,21 @@ uint32_t DosStampOfUnixTime(uint32_t seconds) {
     FILETIME utc, local;
     utc.dwLowDateTime = static_cast<DWORD>(ticks);
     utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    if (!FileTimeToLocalFileTime(&utc, &local)) return kLastStamp2107;
+    if (!FileTimeToLocalFileTime(&utc, &local)) return LastStamp2107;
     const uint64_t localTicks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
     const uint64_t kDays1970To1980 = 3652, kDays1970To2108 = 50403;
-    if (localTicks < (kDays1970To1980 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return kStampBefore1980;
-    if (localTicks >= (kDays1970To2108 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return kLastStamp2107;
+    if (localTicks < (kDays1970To1980 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return StampBefore1980;
+    if (localTicks >= (kDays1970To2108 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return LastStamp2107;
     WORD date = 0, time = 0;
-    if (!FileTimeToDosDateTime(&local, &date, &time)) return kStampBefore1980;
+    if (!FileTimeToDosDateTime(&local, &date, &time)) return StampBefore1980;
     return (static_cast<uint32_t>(date) << 16) | time;
 #else
     const time_t value = static_cast<time_t>(seconds);
     struct tm local;
-    if (localtime_r(&value, &local) == nullptr) return kLastStamp2107;
+    if (localtime_r(&value, &local) == nullptr) return LastStamp2107;
     const int year = local.tm_year + 1900;
-    if (year < 1980) return kStampBefore1980;
-    if (year > 2107) return kLastStamp2107;
+    if (year < 1980) return StampBefore1980;
+    if (year > 2107) return LastStamp2107;
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
     const uint32_t date = static_cast<uint32_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     const uint32_t time = static_cast<uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
@@ -77,14 +59,7 @@ uint32_t DosStampOfUnixTime(uint32_t seconds) {
 
 struct WalkedHeader {
     bool end = false;  // the end marker
-    unsigned char host = 0;
-    unsigned char fileType = 0;
-    unsigned char method = 0;
-    unsigned char flags = 0;
-    uint32_t stamp = 0;
-    uint32_t accessMode = 0;
-    uint32_t compressedSize = 0;
-    uint32_t originalSize = 0;
+    arj::HeaderFields fields{};
     bool folder = false;
     // The stored name as the engine names it, when that is plain ASCII
     // (which no code page changes) and not cut (plainName); else empty.
@@ -97,73 +72,92 @@ struct WalkedHeader {
     uint64_t next = 0;     // where the next header lies
 };
 
-// The header at pos, checked as the engine checks it (id, size, CRC-32), and
-// its length with the extended headers behind it.  False when it is not a
-// sound header.
-bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
-    unsigned char basic[4 + kMaxBasicSize + 4];
-    if (!archive.Read(pos, basic, 4) || basic[0] != 0x60 || basic[1] != 0xEA) return false;
-    const uint32_t size = U16(basic + 2);
-    if (size == 0) {
-        header->end = true;
-        return true;
+// Reads the header at pos into bytes (arj::HeaderBufferSize of them): its
+// id and size and, when the size is one a header can have, its basic header
+// and CRC-32.  Returns the bytes read; the rest up to every fixed field
+// reads as zeros.
+int32_t LoadHeader(HeaderReader& archive, uint64_t pos, unsigned char* bytes) {
+    int32_t got = 0;
+    if (archive.Read(pos, bytes, 4)) {
+        got = 4;
+        const uint32_t size = arj::GetU16(bytes + arj::hdr::BasicSize);
+        if (size >= 1 && size <= static_cast<uint32_t>(arj::MaxBasicSize) && archive.Read(pos + 4, bytes + 4, size + 4))
+            got += static_cast<int32_t>(size) + 4;
     }
-    if (size > kMaxBasicSize || size < 30 || !archive.Read(pos + 4, basic + 4, size + 4)) return false;
-    const unsigned char* h = basic + 4;
-    if (Crc32(h, size) != U32(h + size)) return false;
+    for (int32_t i = got; i < arj::HeaderFieldsEnd; ++i) bytes[i] = 0;
+    return got;
+}
+
+struct ChainSource {
+    HeaderReader* archive;
+    uint64_t headerPos;
+};
+
+bool ReadChainSize(void* context, uint32_t offset, uint8_t* size) {
+    const ChainSource& chain = *static_cast<const ChainSource*>(context);
+    return chain.archive->Read(chain.headerPos + offset, size, 2);
+}
+
+// Where the data of the header at pos (its basic header sound) begin, and
+// where the next header lies; false past the engine's 2 GiB.
+bool TakeLength(HeaderReader& archive, uint64_t pos, const unsigned char* bytes, WalkedHeader* header) {
+    if (pos > INT32_MAX) return false;
+    ChainSource chain = {&archive, pos};
+    const int32_t length = arj::WalkHeaderLength(arj::GetU16(bytes + arj::hdr::BasicSize),
+                                                 INT32_MAX - static_cast<int32_t>(pos), ReadChainSize, &chain);
+    if (length < 0) return false;
+    header->dataPos = pos + static_cast<uint64_t>(length);
+    header->next = header->dataPos + header->fields.CompressedSize;
+    return true;
+}
+
+// The header at pos, checked by the engine's header reader as the engine's
+// walk checks it, and its length with the extended headers behind it.
+// False when it is not a sound header, or its fixed fields reach past its
+// basic header (the engine takes them from the bytes behind it: the walk
+// leaves such a header to the engine).
+bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
+    unsigned char bytes[arj::HeaderBufferSize];
+    const int32_t got = LoadHeader(archive, pos, bytes);
+    arj::HeaderView view;
+    switch (arj::CheckEntryHeader(bytes, got, &view)) {
+        case arj::HeaderCheck::Sound: break;
+        case arj::HeaderCheck::End: header->end = true; return true;
+        case arj::HeaderCheck::Damaged:
+        case arj::HeaderCheck::Cut: return false;
+    }
+    if (view.BasicSize < arj::HeaderFieldsEnd - 4) return false;
     header->end = false;
-    header->host = h[3];
-    header->method = h[5];
-    header->fileType = h[6];
-    header->flags = h[4];
-    header->stamp = U32(h + 8);
-    header->compressedSize = U32(h + 12);
-    header->originalSize = U32(h + 16);
-    header->accessMode = U16(h + 26);
-    // What the engine takes for a folder (the access mode of a UNIX host
-    // holds permission bits, not DOS attributes).
-    header->folder =
-        header->fileType == kFileTypeFolder || (header->host != kHostUnix && (header->accessMode & 0x10) != 0);
+    header->fields = arj::ReadHeaderFields(bytes);
+    const arj::HeaderFields& f = header->fields;
+    header->folder = arj::IsDirectoryHeader(f.FileType, arj::HeaderAttributes(f.HostSystem, f.FileType, f.AccessMode));
     header->name.clear();
-    const unsigned char* name = h + h[0];
-    const void* zero = h[0] < size ? std::memchr(name, 0, size - h[0]) : nullptr;
-    if (zero == nullptr) return false;
-    const size_t length = static_cast<size_t>(static_cast<const unsigned char*>(zero) - name);
+    const unsigned char* name = reinterpret_cast<const unsigned char*>(view.Name);
+    const size_t length = static_cast<size_t>(view.NameLength);
     bool plain = length <= kMaxWholeName;
     for (size_t i = 0; plain && i < length; ++i) plain = name[i] < 0x80;
     header->plainName = plain;
     if (plain) {
-        header->name.assign(reinterpret_cast<const char*>(name), length);
+        header->name.assign(view.Name, length);
         for (char& c : header->name)
             if (c == '/') c = '\\';
         if (header->folder && (length == 0 || header->name.back() != '\\')) header->name += '\\';
     }
-    // The comment runs from behind the name's zero to its own zero, or to
-    // the end of the basic header when it lacks one.
-    const unsigned char* comment = name + length + 1;
-    const unsigned char* basicEnd = h + size;
-    const void* commentZero = std::memchr(comment, 0, static_cast<size_t>(basicEnd - comment));
-    const size_t commentLength = static_cast<size_t>(
-        (commentZero != nullptr ? static_cast<const unsigned char*>(commentZero) : basicEnd) - comment);
     header->comment.clear();
-    if (commentLength >= 1 && commentLength <= kMaxCommentLength)
-        header->comment.assign(reinterpret_cast<const char*>(comment), commentLength);
-    uint64_t offset = pos + 4 + size + 4;
-    for (;;) {
-        unsigned char chain[2];
-        if (!archive.Read(offset, chain, 2)) return false;
-        offset += 2;
-        const uint32_t extended = U16(chain);
-        if (extended == 0) break;
-        offset += extended + 4;
-    }
-    header->dataPos = offset;
-    header->next = offset + U32(h + 12);
-    return true;
+    const size_t commentLength = static_cast<size_t>(view.CommentLength);
+    if (commentLength >= 1 && commentLength <= kMaxCommentLength) header->comment.assign(view.Comment, commentLength);
+    return TakeLength(archive, pos, bytes, header);
 }
 
+// The main header at pos as the engine's search takes it: a header
+// candidate whose file type says so.
 bool IsMainHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
-    return ReadHeaderAt(archive, pos, header) && !header->end && header->fileType == kFileTypeMain;
+    unsigned char bytes[arj::HeaderBufferSize];
+    const int32_t got = LoadHeader(archive, pos, bytes);
+    if (!arj::IsHeaderCandidate(bytes, got) || !arj::IsMainHeader(bytes)) return false;
+    header->end = false;
+    header->fields = arj::ReadHeaderFields(bytes);
+    return TakeLength(archive, pos, bytes, header);
 }
 
 // Walks the headers from the archive's first byte and lists the entries
@@ -184,7 +178,7 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
         unsigned char id[2];
         bool found = false;
         for (uint64_t mainPos = 1; !found && reader.Read(mainPos, id, 2); ++mainPos)
-            found = id[0] == 0x60 && id[1] == 0xEA && IsMainHeaderAt(reader, mainPos, &header);
+            found = id[0] == arj::HeaderIdLow && id[1] == arj::HeaderIdHigh && IsMainHeaderAt(reader, mainPos, &header);
         if (!found) return false;
     }
     uint64_t pos = header.dataPos;  // the main header has no data
@@ -197,9 +191,10 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
             ListedEntry entry;
             entry.headerPos = pos;
             entry.folder = namedFolders[k];
-            entry.unixHost = header.host == kHostUnix;
+            entry.unixHost = header.fields.HostSystem == arj::HostUnix;
             // Only folders get their stamp from here (the engine stamps files).
-            entry.dosStamp = entry.folder && entry.unixHost ? DosStampOfUnixTime(header.stamp) : header.stamp;
+            entry.dosStamp =
+                entry.folder && entry.unixHost ? DosStampOfUnixTime(header.fields.Stamp) : header.fields.Stamp;
             entries->Add(entry, "", 0);
             ++k;
         } else if (!byName) {
@@ -223,20 +218,15 @@ bool TakeListedEntry(const WalkedHeader& header, uint64_t pos, ArcFileItem* item
     std::memset(item, 0, sizeof *item);
     std::memcpy(item->Name, header.name.data(), header.name.size());
     item->NameLength = static_cast<int32_t>(header.name.size());
-    item->CompressedSize = header.compressedSize;
-    item->OriginalSize = header.originalSize;
-    const bool unixHost = header.host == kHostUnix;
-    item->DosStamp = unixHost ? DosStampOfUnixTime(header.stamp) : header.stamp;
-    // A UNIX host's permission bits: owner write makes an archive file,
-    // its absence a read-only one.
-    item->Attributes = !unixHost                              ? header.accessMode
-                       : header.fileType == kFileTypeFolder   ? 0x10u
-                       : (header.accessMode & 0x80) != 0      ? 0x20u
-                                                              : 0x01u;
-    item->HostOs = header.host;
-    item->Method = header.method;
-    item->Flags = header.flags;
-    item->Garbled = (header.flags & 0x01) != 0 ? 1 : 0;
+    const arj::HeaderFields& f = header.fields;
+    item->CompressedSize = f.CompressedSize;
+    item->OriginalSize = f.OriginalSize;
+    item->DosStamp = f.HostSystem == arj::HostUnix ? DosStampOfUnixTime(f.Stamp) : f.Stamp;
+    item->Attributes = arj::HeaderAttributes(f.HostSystem, f.FileType, f.AccessMode);
+    item->HostOs = f.HostSystem;
+    item->Method = f.Method;
+    item->Flags = f.Flags;
+    item->Garbled = (f.Flags & arj::FlagGarbled) != 0 ? 1 : 0;
     item->Valid = 1;
     item->HeaderPos = pos;
     if (!header.comment.empty()) {

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "entry_runs.h"
+#include "format/directory_rule.h"
 #include "header_walk.h"
 #include "paths.h"
 #include "session.h"
@@ -32,10 +33,7 @@ std::string NameOf(const ArcFileItem& item) {
 
 // The engine lists folders with a final backslash, also those whose
 // attributes lack the folder bit.
-bool IsFolder(const ArcFileItem& item) {
-    const size_t length = strnlen(item.Name, sizeof item.Name);
-    return (item.Attributes & 0x10) != 0 || (length > 0 && item.Name[length - 1] == '\\');
-}
+bool IsFolder(const ArcFileItem& item) { return arj::IsDirectoryEntry(&item); }
 
 // D folder, R read-only, H hidden, S system, A archive; '-' where unset.
 std::string FormatAttributes(const ArcFileItem& item) {

@@ -14,8 +14,6 @@ namespace arj {
 
 namespace {
 
-constexpr uint32_t StampBefore1980 = 0x00410000u;  // 1 February 1980, 00:00:00
-constexpr uint32_t LastStamp2107 = 0xFF9FBF7Du;    // 31 December 2107, 23:59:58
 constexpr int64_t TicksPerSecond = 10000000LL;
 // Seconds from 1601-01-01 to 1970-01-01.
 constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
