@@ -81,7 +81,7 @@ struct Decoder {
     // need not clear it.
     bool HistoryZero;
     // The output window.
-    alignas(4096) uint8_t Window[DecodeBufferSize];
+    alignas(64) uint8_t Window[DecodeBufferSize];
 };
 
 // Hands the next entry decoded with d its compressed bytes in memory (count

@@ -11,6 +11,8 @@
 //    from the standard one let each step consume 16 bytes with 16 independent
 //    lookups, so the loop is bound by loads rather than by the dependency on
 //    the register.  The tables are built by the compiler.
+// A program that must stay small (the self-extracting stub) builds this file
+// with ARJ_CRC32_SLICES=4: four tables, 4 bytes a step, 12 KB less.
 #include "platform/crc32.h"
 
 #include <cstring>
@@ -21,7 +23,11 @@ namespace arj {
 namespace {
 
 constexpr uint32_t Polynomial = 0xEDB88320u;
-constexpr int Slices = 16;
+#ifndef ARJ_CRC32_SLICES
+#define ARJ_CRC32_SLICES 16
+#endif
+constexpr int Slices = ARJ_CRC32_SLICES;
+static_assert(Slices == 16 || Slices == 4, "slicing by 16 or by 4");
 
 struct Crc32Tables {
     uint32_t Entry[Slices][256];
@@ -66,7 +72,12 @@ inline uint32_t Lookup4(int slice, uint32_t word) {
 }  // namespace
 
 uint32_t UpdateCrc32Tables(uint32_t crc, const uint8_t* p, size_t length) {
-    while (length >= 16) {
+    while (Slices == 4 && length >= 4) {
+        crc = Lookup4(3, LoadLe32(p) ^ crc);
+        p += 4;
+        length -= 4;
+    }
+    while (Slices == 16 && length >= 16) {
         uint32_t w0 = LoadLe32(p) ^ crc;
         uint32_t w1 = LoadLe32(p + 4);
         uint32_t w2 = LoadLe32(p + 8);
