@@ -12,8 +12,7 @@ namespace {
 // PackedLeft counts the entry's bytes not yet read into the buffer.  False
 // when there is nothing more to take: the entry is used up, the source has
 // ended, or the read failed (StatusFileError).
-bool ReadInputBlock(BitCursor& c) {
-    Decoder& d = *c.Owner;
+bool ReadInputBlock(Decoder& d, BitCursor& c) {
     TransferState& t = *d.Transfer;
     if (t.PackedLeft <= 0) return false;
     const int32_t wanted = t.PackedLeft < InputBufferSize ? t.PackedLeft : InputBufferSize;
@@ -33,14 +32,14 @@ bool ReadInputBlock(BitCursor& c) {
 
 }  // namespace
 
-BitCursor RefillBitsSlow(BitCursor c) {
+BitCursor RefillBitsSlow(Decoder& d, BitCursor c) {
     while (c.BitCount < RefilledBits) {
-        if (c.Next == c.Limit && !ReadInputBlock(c)) {
+        if (c.Next == c.Limit && !ReadInputBlock(d, c)) {
             // Nothing read ahead lies below BitCount now (a whole-word
             // refill needs 8 bytes before the limit), so the buffer below
             // the valid bits is zero: the stream goes on with zeros, counted
             // so that taking one shows (ReadPastData).
-            c.Owner->ZeroBits += 63 - c.BitCount;
+            d.ZeroBits += 63 - c.BitCount;
             c.BitCount = 63;
             break;
         }
@@ -52,7 +51,7 @@ BitCursor RefillBitsSlow(BitCursor c) {
 
 BitCursor InitBitReader(Decoder& d) {
     d.ZeroBits = 0;
-    BitCursor c = {0, 0, d.InputBuffer, d.InputBuffer, &d};
+    BitCursor c = {0, 0, d.InputBuffer, d.InputBuffer};
     if (d.HeldBytes != nullptr && d.HeldCount == d.Transfer->PackedLeft) {
         // The whole entry is one block already read: the refills take it in
         // place and, once it is used up, find nothing left to read.
@@ -61,12 +60,12 @@ BitCursor InitBitReader(Decoder& d) {
         d.Transfer->PackedLeft = 0;
     }
     d.HeldBytes = nullptr;
-    RefillBits(c);
+    RefillBits(d, c);
     return c;
 }
 
-void FinishBitReader(BitCursor c) {
-    c.Owner->Transfer->PackedLeft += static_cast<int32_t>(c.Limit - c.Next);
+void FinishBitReader(Decoder& d, BitCursor c) {
+    d.Transfer->PackedLeft += static_cast<int32_t>(c.Limit - c.Next);
 }
 
 }  // namespace arj

@@ -20,9 +20,9 @@
 // the same byte in again at the same place changes nothing.
 //
 // A decoder keeps its cursor in a local variable and hands it by value to
-// the slow paths (which return it), so that it lives in registers.  The
-// cursor also names the decoder whose input it reads; only the slow paths
-// look at it.
+// the slow paths (which return it), so that it lives in registers; the
+// slow paths also take the decoder whose input they read, the one pointer
+// the decoding keeps beside the cursor.
 //
 // The end of the data: every bit a valid stream takes lies inside its
 // compressed bytes (the encoder pads its last byte with zeros), so the
@@ -50,7 +50,6 @@ struct BitCursor {
     uint32_t BitCount;     // valid bits at the top of Bits
     const uint8_t* Next;   // next unread byte in InputBuffer (or the held bytes)
     const uint8_t* Limit;  // end of this entry's bytes there
-    Decoder* Owner;        // read by the block refill only
 };
 
 // Starts reading the entry BeginEntry set up: its transfer's PackedLeft is
@@ -59,17 +58,17 @@ BitCursor InitBitReader(Decoder& d);
 // Gives the bytes read ahead but not taken back to the transfer's
 // PackedLeft, so that it counts exactly the entry's bytes that the decoder
 // never took.
-void FinishBitReader(BitCursor c);
+void FinishBitReader(Decoder& d, BitCursor c);
 
 // The byte-by-byte refill.  A failed read of the source sets the decoder's
 // status to StatusFileError; the decoder then sees zeros and stops at its
 // next status check.
-BitCursor RefillBitsSlow(BitCursor c);
+BitCursor RefillBitsSlow(Decoder& d, BitCursor c);
 
 // True once the decoder has taken a bit beyond the entry's data: past its
 // compressed size, or past the end of the source (or a failed read) before
 // that.  Bits only looked at do not count.
-inline bool ReadPastData(const BitCursor& c) { return c.Owner->ZeroBits > c.BitCount; }
+inline bool ReadPastData(const Decoder& d, const BitCursor& c) { return d.ZeroBits > c.BitCount; }
 
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v;
@@ -92,11 +91,11 @@ inline void RefillBitsWhole(BitCursor& c) {
     c.BitCount |= 56;
 }
 
-inline void RefillBits(BitCursor& c) {
+inline void RefillBits(Decoder& d, BitCursor& c) {
     if (c.Limit - c.Next >= 8) {
         RefillBitsWhole(c);
     } else {
-        c = RefillBitsSlow(c);
+        c = RefillBitsSlow(d, c);
     }
 }
 
@@ -113,8 +112,8 @@ inline void DropBits(BitCursor& c, uint32_t n) {
 }
 
 // Refills, then takes the next n bits (0 to 32).
-inline uint32_t GetBits(BitCursor& c, uint32_t n) {
-    RefillBits(c);
+inline uint32_t GetBits(Decoder& d, BitCursor& c, uint32_t n) {
+    RefillBits(d, c);
     const uint32_t v = PeekBits(c, n);
     DropBits(c, n);
     return v;

@@ -42,14 +42,14 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
     BitCursor c = InitBitReader(d);
     int32_t left = transfer.OriginalSize;
     if (left <= 0) {
-        FinishBitReader(c);
+        FinishBitReader(d, c);
         return d.Status;
     }
     uint8_t* out = StartDecodeWindow(d);
     uint8_t* windowEnd = FirstWindowEnd(out);
 
     while (left > 0) {
-        if (c.BitCount < FastItemMaxBits) RefillBits(c);
+        if (c.BitCount < FastItemMaxBits) RefillBits(d, c);
         const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
         if (k == 0) {
             *out++ = static_cast<uint8_t>(PeekBits(c, 8));
@@ -68,16 +68,16 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
-            if (ReadPastData(c) && d.Status == StatusOk) d.Status = StatusBadTable;
+            if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
             const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
             if (d.Status != 0) break;
             out = next.Out;
             windowEnd = next.WindowEnd;
         }
     }
-    if (d.Status == 0 && ReadPastData(c)) d.Status = StatusBadTable;
+    if (d.Status == 0 && ReadPastData(d, c)) d.Status = StatusBadTable;
     if (d.Status == 0) FlushTailWindow(d, out, windowEnd);
-    FinishBitReader(c);
+    FinishBitReader(d, c);
     return d.Status;
 }
 

@@ -99,9 +99,9 @@ inline bool BadDistance(uint32_t distance) {
 // Reads the pre-code's or the position code's lengths and builds its table.
 bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
     uint8_t* const lengths = d.SmallLengths;
-    const int n = static_cast<int>(GetBits(c, SmallCountBits));
+    const int n = static_cast<int>(GetBits(d, c, SmallCountBits));
     if (n == 0) {
-        const uint32_t symbol = GetBits(c, SmallCountBits);
+        const uint32_t symbol = GetBits(d, c, SmallCountBits);
         std::memset(lengths, 0, sizeof d.SmallLengths);
         BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind);
         return true;
@@ -109,7 +109,7 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
     if (n > symbolCount) return false;
     int i = 0;
     while (i < n) {
-        RefillBits(c);
+        RefillBits(d, c);
         uint32_t length = PeekBits(c, SmallLengthPlainBits);
         if (length < SmallLengthEscape) {
             DropBits(c, SmallLengthPlainBits);
@@ -121,7 +121,7 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
         }
         lengths[i++] = static_cast<uint8_t>(length);
         if (i == zeroRunIndex) {
-            for (uint32_t z = GetBits(c, 2); z > 0 && i < symbolCount; --z) lengths[i++] = 0;
+            for (uint32_t z = GetBits(d, c, 2); z > 0 && i < symbolCount; --z) lengths[i++] = 0;
         }
     }
     for (; i < symbolCount; ++i) lengths[i] = 0;
@@ -133,9 +133,9 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
 bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
     uint8_t* const lengths = d.CharLengths;
     const uint32_t* const smallTable = d.SmallTable;
-    const int n = static_cast<int>(GetBits(c, CharCountBits));
+    const int n = static_cast<int>(GetBits(d, c, CharCountBits));
     if (n == 0) {
-        const uint32_t symbol = GetBits(c, CharCountBits);
+        const uint32_t symbol = GetBits(d, c, CharCountBits);
         std::memset(lengths, 0, sizeof d.CharLengths);
         BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, d.CharTable, EntryKind::Char);
         return true;
@@ -143,7 +143,7 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
     if (n > CharSymbolCount) return false;
     int i = 0;
     while (i < n) {
-        RefillBits(c);
+        RefillBits(d, c);
         uint32_t entry = FollowLink(c, smallTable[PeekBits(c, SmallTableBits)], smallTable, SmallTableBits);
         if (entry & EntryNoSymbol) return false;
         DropBits(c, entry & EntryLengthMask);
@@ -153,8 +153,8 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
             continue;
         }
         uint32_t run = 1;
-        if (symbol == 1) run = GetBits(c, ZeroRunShortBits) + ZeroRunShortBase;
-        if (symbol == 2) run = GetBits(c, ZeroRunLongBits) + ZeroRunLongBase;
+        if (symbol == 1) run = GetBits(d, c, ZeroRunShortBits) + ZeroRunShortBase;
+        if (symbol == 2) run = GetBits(d, c, ZeroRunLongBits) + ZeroRunLongBase;
         if (run > static_cast<uint32_t>(CharSymbolCount - i)) return false;
         std::memset(lengths + i, 0, run);
         i += static_cast<int>(run);
@@ -172,7 +172,7 @@ struct BlockStart {
 // Reads a block header: the code count and the three codes.  On failure
 // the decoder's status is set (StatusBadTable for a broken table).
 [[gnu::noinline]] BlockStart ReadBlockHeader(Decoder& d, BitCursor c) {
-    uint32_t codes = GetBits(c, BlockCountBits);
+    uint32_t codes = GetBits(d, c, BlockCountBits);
     if (codes == 0) codes = 1u << BlockCountBits;
     const bool ok = ReadSmallCodeLengths(d, c, PreCodeSymbolCount, PreCodeZeroRunIndex, EntryKind::Symbol) &&
                     ReadCharCodeLengths(d, c) &&
@@ -189,7 +189,7 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
     BitCursor c = InitBitReader(d);
     int32_t left = transfer.OriginalSize;
     if (left <= 0) {
-        FinishBitReader(c);
+        FinishBitReader(d, c);
         return d.Status;
     }
     uint8_t* out = StartDecodeWindow(d);
@@ -200,7 +200,7 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
-            if (ReadPastData(c) && d.Status == StatusOk) d.Status = StatusBadTable;
+            if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
             const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
             if (d.Status != 0) break;
             out = next.Out;
@@ -271,7 +271,7 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
 
         // The careful loop: one code.
         --codesLeft;
-        if (c.BitCount < MaxCodeLength) RefillBits(c);
+        if (c.BitCount < MaxCodeLength) RefillBits(d, c);
         uint32_t entry = d.CharTable[PeekBits(c, CharTableBits)];
         if (entry & EntrySpecial) {
             entry = FollowLink(c, entry, d.CharTable, CharTableBits);
@@ -289,7 +289,7 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
         } else {
             const uint32_t length = symbol - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
-            if (c.BitCount < PositionItemMaxBits) RefillBits(c);
+            if (c.BitCount < PositionItemMaxBits) RefillBits(d, c);
             const uint32_t distance = TakeDistance(c, d.SmallTable);
             if (BadDistance(distance)) {
                 d.Status = StatusBadTable;
@@ -299,9 +299,9 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             out += length;
         }
     }
-    if (d.Status == 0 && ReadPastData(c)) d.Status = StatusBadTable;
+    if (d.Status == 0 && ReadPastData(d, c)) d.Status = StatusBadTable;
     if (d.Status == 0) FlushTailWindow(d, out, windowEnd);
-    FinishBitReader(c);
+    FinishBitReader(d, c);
     return d.Status;
 }
 

@@ -37,13 +37,10 @@ int32_t HostMethodOf(uint8_t method) {
 
 // UNIX hosts store a POSIX time and permission bits where DOS hosts store a
 // DOS stamp and attributes; everything after the scan works with the DOS
-// forms, so the scan converts them.  Nothing on disk changes.
-void ConvertUnixFields(uint8_t fileType, uint32_t mode, ArcFileItem* item) {
+// forms, so the scan converts them (the attributes through the directory
+// rule's HeaderAttributes).  Nothing on disk changes.
+void ConvertUnixStamp(ArcFileItem* item) {
     item->DosStamp = DosStampFromUnixTime(static_cast<int64_t>(item->DosStamp));
-    if (fileType == FileTypeDirectory)
-        item->Attributes = AttrDirectory;
-    else
-        item->Attributes = (mode & 0x80u) ? AttrArchive : AttrReadOnly;  // 0x80: owner write
 }
 
 // Copies the stored name into the item in the ANSI code page: cut when
@@ -238,7 +235,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     item->CompressedSize = compressed;
     item->OriginalSize = GetU32(h + hdr::OriginalSize);
     item->DosStamp = GetU32(h + hdr::Stamp);
-    item->Attributes = GetU16(h + hdr::AccessMode);
+    item->Attributes = HeaderAttributes(hostSystem, fileType, GetU16(h + hdr::AccessMode));
     item->MinVersion = h[hdr::MinVersion];
     item->FileCrc = GetU32(h + hdr::FileCrc);
     item->HostOs = hostSystem;
@@ -246,7 +243,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     item->Flags = h[hdr::Flags];
     item->Garbled = (h[hdr::Flags] & FlagGarbled) ? 1 : 0;
     item->Valid = 1;
-    if (hostSystem == HostUnix) ConvertUnixFields(fileType, GetU16(h + hdr::AccessMode), item);
+    if (hostSystem == HostUnix) ConvertUnixStamp(item);
 
     TakeName(view, IsDirectoryHeader(fileType, item->Attributes), hostSystem == HostUnix, item);
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
