@@ -8,9 +8,19 @@
 //                k one bits (k <= 4), a zero bit unless k is 4, 9 + k bits
 //                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
 // The unary prefixes are counted with one count-leading-zeros each; an item
-// takes at most 31 bits, so the loop refills only when fewer are waiting.
+// takes at most 31 bits, so the loops refill only when fewer are waiting.
 // Whether an item took bits past the compressed data is asked at each
 // window's end and at the entry's end (bit_reader.h).
+//
+// Two loops decode the same items in the same way, refilling at the same
+// points, so the reads from the source fall between the same items:
+//  - the fast loop runs while an item can reach neither the window's end
+//    nor the entry's (more than MaxMatchLength bytes of each are left) and
+//    at least 8 bytes wait in the input, so that its one refill per item is
+//    a whole word; it keeps no more than the cursor and two bounds, so the
+//    item's values stay in registers;
+//  - the careful loop decodes one item at a time, with the byte-by-byte
+//    refill, the window's flush and the entry's end.
 #include "decode/fastest_decoder.h"
 
 #include "arjengine.h"
@@ -34,6 +44,24 @@ inline uint32_t TakeOnes(BitCursor& c, uint32_t maxOnes) {
 constexpr uint32_t FastItemMaxBits = 2 * FastLengthMaxOnes + 2 * FastPositionMaxOnes + FastPositionBaseBits;
 static_assert(FastItemMaxBits == 31 && FastItemMaxBits <= RefilledBits, "one refill serves an item");
 
+// Decodes one item into out (the cursor holding FastItemMaxBits) and
+// returns the output position behind it.
+inline uint8_t* TakeItem(BitCursor& c, uint8_t* out) {
+    const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
+    if (k == 0) {
+        *out = static_cast<uint8_t>(PeekBits(c, 8));
+        DropBits(c, 8);
+        return out + 1;
+    }
+    const uint32_t length = (1u << k) + 1 + PeekBits(c, k);  // L + 2
+    DropBits(c, k);
+    const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
+    const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
+    DropBits(c, bits);
+    CopyMatch(out, distance, length);
+    return out + length;
+}
+
 }  // namespace
 
 uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSource& input, const DecodeOutput& output,
@@ -49,22 +77,25 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
     uint8_t* windowEnd = FirstWindowEnd(out);
 
     while (left > 0) {
-        if (c.BitCount < FastItemMaxBits) RefillBits(d, c);
-        const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
-        if (k == 0) {
-            *out++ = static_cast<uint8_t>(PeekBits(c, 8));
-            DropBits(c, 8);
-            --left;
-        } else {
-            const uint32_t length = (1u << k) + 1 + PeekBits(c, k);  // L + 2
-            DropBits(c, k);
-            left -= static_cast<int32_t>(length);
-            const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
-            const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
-            DropBits(c, bits);
-            CopyMatch(out, distance, length);
-            out += length;
+        if (left > MaxMatchLength && windowEnd - out > MaxMatchLength && c.Limit - c.Next >= 8) {
+            // The fast loop; see the note at the top for its margins.  It
+            // stops short of the window's end, so no flush is due behind it.
+            uint8_t* const fastStart = out;
+            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
+            const uint8_t* const inputEnd = c.Limit - 8;
+            do {
+                if (c.BitCount < FastItemMaxBits) RefillBitsWhole(c);
+                out = TakeItem(c, out);
+            } while (out < fastEnd && c.Next <= inputEnd);
+            left -= static_cast<int32_t>(out - fastStart);
+            continue;
         }
+
+        // The careful loop: one item.
+        if (c.BitCount < FastItemMaxBits) RefillBits(d, c);
+        uint8_t* const before = out;
+        out = TakeItem(c, out);
+        left -= static_cast<int32_t>(out - before);
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
