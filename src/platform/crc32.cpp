@@ -72,19 +72,22 @@ inline uint32_t Lookup4(int slice, uint32_t word) {
 }  // namespace
 
 uint32_t UpdateCrc32Tables(uint32_t crc, const uint8_t* p, size_t length) {
-    while (Slices == 4 && length >= 4) {
-        crc = Lookup4(3, LoadLe32(p) ^ crc);
-        p += 4;
-        length -= 4;
-    }
-    while (Slices == 16 && length >= 16) {
-        uint32_t w0 = LoadLe32(p) ^ crc;
-        uint32_t w1 = LoadLe32(p + 4);
-        uint32_t w2 = LoadLe32(p + 8);
-        uint32_t w3 = LoadLe32(p + 12);
-        crc = Lookup4(15, w0) ^ Lookup4(11, w1) ^ Lookup4(7, w2) ^ Lookup4(3, w3);
-        p += 16;
-        length -= 16;
+    if constexpr (Slices == 16) {
+        while (length >= 16) {
+            uint32_t w0 = LoadLe32(p) ^ crc;
+            uint32_t w1 = LoadLe32(p + 4);
+            uint32_t w2 = LoadLe32(p + 8);
+            uint32_t w3 = LoadLe32(p + 12);
+            crc = Lookup4(15, w0) ^ Lookup4(11, w1) ^ Lookup4(7, w2) ^ Lookup4(3, w3);
+            p += 16;
+            length -= 16;
+        }
+    } else {
+        while (length >= 4) {
+            crc = Lookup4(3, LoadLe32(p) ^ crc);
+            p += 4;
+            length -= 4;
+        }
     }
     while (length-- != 0) crc = (crc >> 8) ^ Tables.Entry[0][(crc ^ *p++) & 0xFFu];
     return crc;
