@@ -98,7 +98,19 @@ enum ArchiveStatusCode {
      * so the first volume could not hold the whole program (a cut program
      * cannot start) and the start of its archive.  Refused once the stub is
      * known, before anything is built; no file is left behind. */
-    StatusVolumeTooSmall = 32775
+    StatusVolumeTooSmall = 32775,
+    /* Extension (volume sets): a volume of the set the attached archive
+     * begins is needed and cannot be opened, and GetNextDiskProc is not
+     * registered or answered 0; or the attached volume holds a piece of a
+     * file whose other pieces lie in a volume before it.  Listing still lists
+     * every entry read; testing and extraction do every file that is whole in
+     * the volumes read and end with this status.  See "Volume sets" below. */
+    StatusVolumeMissing = 32776,
+    /* Extension (volume sets): deleting, both comment rewrites, adding,
+     * CreateDirectoryArc and CreateExeArc refuse an archive that is a volume
+     * of a set, before any file is made: the engine reads volume sets and
+     * never rewrites them. */
+    StatusVolumeSet = 32777
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -200,7 +212,16 @@ typedef struct ArcFileItem {
     uint8_t Reserved336[4];       /* 336 */
     uint64_t HeaderPos;           /* 340: offset of the local header */
     uint32_t Flags;               /* 348: the header's flags byte */
-    uint8_t Reserved352[16];      /* 352 */
+    /* 352..359: extension (chapters and volume sets, see below); all zero
+     * for an archive that is neither. */
+    uint8_t FirstChapter;         /* 352: the chapters the entry belongs to */
+    uint8_t LastChapter;          /* 353 */
+    uint8_t ChapterLabel;         /* 354: 1 for a chapter label (listed only
+                                     after SetChapterArc asked for labels) */
+    uint8_t Pieces;               /* 355: ARJ_PIECES_* bits */
+    uint16_t FirstVolume;         /* 356: volume of the first piece (0 = the attached one) */
+    uint16_t LastVolume;          /* 358: volume of the last piece */
+    uint8_t Reserved360[8];       /* 360 */
     int32_t HeaderLength;         /* 368: data start at HeaderPos + HeaderLength */
     uint8_t Reserved372[68];      /* 372 */
     int32_t HostMethod;           /* 440 */
@@ -234,7 +255,12 @@ typedef struct ArchiveInfo {
     int64_t TotalOriginal;        /*  48 */
     int32_t Ratio;                /*  56: compressed as a percentage of original */
     int32_t EndMarkerMissing;     /*  60: 1 when the archive lacks its end marker */
-    uint8_t Reserved64[320];      /*  64 */
+    /* 64..75: extension (volume sets and chapters); all zero for an archive
+     * that is neither. */
+    int32_t VolumeCount;          /*  64: volumes read, 0 for an archive that is no volume */
+    int32_t CurrentChapter;       /*  68: the archive's current chapter, 0 without chapters */
+    int32_t PartialFiles;         /*  72: files listed that are not whole in the volumes read */
+    uint8_t Reserved76[308];      /*  76 */
 } ArchiveInfo;                    /* 384 bytes */
 
 /* A comment handed across the boundary.  GetMainCommentArc fills it with a
@@ -281,7 +307,10 @@ typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
 /* Called by the sibling library while it writes volumes to a removable
  * drive, before each volume after the first: nextVolumePath is the file it is
  * about to write, volumeNumber counts from 1 for the first file.  1: the disk
- * is in place, go on; 0: cancel.  The engine only hands it over. */
+ * is in place, go on; 0: cancel.  Extension: the engine calls it too, when a
+ * volume of a set it reads cannot be opened (nextVolumePath the volume
+ * wanted, volumeNumber counting the attached volume as 1): 0 cancels, any
+ * other answer makes the engine look again (see "Volume sets"). */
 typedef int32_t (ARJCALLBACK *GetNextDiskProcFn)(void *user, const char *nextVolumePath,
                                                  int32_t volumeNumber);
 /* Called by the sibling library while it writes the self-extracting result:
@@ -299,6 +328,60 @@ typedef int32_t (ARJCALLBACK *SetProgressProcFn)(void *user, int32_t percent, in
 /* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace. */
 typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecord *existing,
                                                  const FindDataRecord *replacement);
+
+/* ---- Extension: volume sets and chapters -------------------------------------
+ *
+ * Volume sets.  An archive written to several volumes (NAME.ARJ, NAME.A01,
+ * NAME.A02, ...) is one archive to the engine: attaching a volume attaches it
+ * and the volumes after it.  A main header with flags bit 0x04 (ARJ_FLAG_VOLUME)
+ * says the set goes on in the next volume, which is looked for beside it under
+ * the name the volume writer of VkVod40.vkl gives: the extension's first
+ * character and two digits (.A01 ... .A99), from the 100th on three or more
+ * digits (.100, .101, ...).  On Linux a volume not found under that name is
+ * looked for with the other case of the extension's letter.  When a volume is
+ * missing, GetNextDiskProc is asked with its path and number (the attached
+ * volume is 1, so NAME.A01 is 2): 0 cancels (StatusVolumeMissing), any other
+ * answer looks again.  Without the callback the run ends as on a cancel.
+ *
+ * A file split over volumes is stored as one piece per volume, each an entry
+ * of its own with the file's name and its own CRC-32; header flags bit 0x04
+ * says a piece goes on in the next volume, bit 0x08 that it goes on from the
+ * previous one, whose header holds the position in the file at which the
+ * piece starts.  Lists give each file once: sizes summed over its pieces, the
+ * first piece's header (HeaderPos, Flags, FileCrc are the first piece's), the
+ * volumes in FirstVolume and LastVolume and ARJ_PIECES_SPLIT in Pieces, and
+ * the archive summary counts files, not pieces.  Testing checks every piece;
+ * extraction writes the first piece as any file and each later piece on at
+ * its position (a piece whose position is not where the file has come to ends
+ * the file: it is removed, StatusArchiveDamaged); the stamp and attributes
+ * are set when the last piece is in, and a failing piece removes the file.  A
+ * file whose pieces are not all in the volumes read (ARJ_PIECES_BEGINS_BEFORE
+ * or ARJ_PIECES_GOES_ON in Pieces) is listed but never tested or extracted;
+ * the run does every other file and ends with StatusVolumeMissing.
+ *
+ * Chapters.  A chapter archive keeps several backups: its main header names
+ * the current chapter (ArchiveInfo.CurrentChapter, 1..250) and each entry the
+ * chapters it belongs to (FirstChapter..LastChapter).  Each chapter ends with
+ * a label entry (file type 5, named <<<NNN>>>), which is no file: it is never
+ * extracted, tested or counted.  Lists, the summary, testing and extraction
+ * take the entries of one chapter: by default the current one, as archivers
+ * of the format do, or the one SetChapterArc selects.  In an archive without
+ * chapters (current chapter 0) every entry is taken, as always. */
+#define ARJ_FLAG_VOLUME 0x04
+#define ARJ_FLAG_EXTFILE 0x08
+#define ARJ_PIECES_SPLIT 0x01          /* the file's pieces lie in several volumes */
+#define ARJ_PIECES_BEGINS_BEFORE 0x02  /* its first piece lies in a volume before the attached one */
+#define ARJ_PIECES_GOES_ON 0x04        /* its last piece lies in a volume that is missing */
+#define ARJ_CHAPTER_CURRENT (-1)       /* the archive's current chapter (the default) */
+#define ARJ_CHAPTER_ALL 0              /* every entry of every chapter */
+
+/* Selects the chapter of a chapter archive that lists, the summary, testing
+ * and extraction take: ARJ_CHAPTER_CURRENT, ARJ_CHAPTER_ALL or 1..250 (the
+ * entries whose FirstChapter..LastChapter holds it).  With listLabels 1,
+ * lists also hold the chapter labels of the selection (ChapterLabel 1), for
+ * a host that shows where chapters end.  Kept until it is called again or
+ * the session ends (DoneArcFile); the status is left alone. */
+ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
 
 /* ---- Exports: callbacks, options, status ------------------------------------
  * Each setter stores the pair (a null proc unregisters) and returns user.
@@ -509,6 +592,10 @@ ARJ_LAYOUT(ArcFileItem, Garbled, 328);
 ARJ_LAYOUT(ArcFileItem, Valid, 332);
 ARJ_LAYOUT(ArcFileItem, HeaderPos, 340);
 ARJ_LAYOUT(ArcFileItem, Flags, 348);
+ARJ_LAYOUT(ArcFileItem, FirstChapter, 352);
+ARJ_LAYOUT(ArcFileItem, Pieces, 355);
+ARJ_LAYOUT(ArcFileItem, FirstVolume, 356);
+ARJ_LAYOUT(ArcFileItem, LastVolume, 358);
 ARJ_LAYOUT(ArcFileItem, HeaderLength, 368);
 ARJ_LAYOUT(ArcFileItem, HostMethod, 440);
 ARJ_LAYOUT(ArchiveInfo, InfoConstant, 12);
@@ -518,6 +605,8 @@ ARJ_LAYOUT(ArchiveInfo, LastHostOs, 32);
 ARJ_LAYOUT(ArchiveInfo, FileCount, 36);
 ARJ_LAYOUT(ArchiveInfo, TotalCompressed, 40);
 ARJ_LAYOUT(ArchiveInfo, TotalOriginal, 48);
+ARJ_LAYOUT(ArchiveInfo, VolumeCount, 64);
+ARJ_LAYOUT(ArchiveInfo, PartialFiles, 72);
 ARJ_LAYOUT(ArchiveInfo, Ratio, 56);
 ARJ_LAYOUT(ArchiveInfo, EndMarkerMissing, 60);
 ARJ_LAYOUT(ArcComment, Length, 4);
