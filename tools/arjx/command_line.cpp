@@ -61,6 +61,35 @@ bool TakeVolumeSize(const std::vector<std::string>& args, size_t* i, CommandLine
     return true;
 }
 
+// --chapter N (1 to 250) or --chapter all, also written --chapter=N.
+bool TakeChapter(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    const std::string& arg = args[*i];
+    std::string value;
+    if (arg.compare(0, 10, "--chapter=") == 0) {
+        value = arg.substr(10);
+    } else if (*i + 1 < args.size()) {
+        value = args[++*i];
+    } else {
+        *error = "option --chapter needs a chapter number or all";
+        return false;
+    }
+    int32_t chapter = 0;
+    bool number = !value.empty() && value.size() <= 3;
+    for (const char c : value) {
+        number = number && c >= '0' && c <= '9';
+        if (number) chapter = chapter * 10 + (c - '0');
+    }
+    if (value == "all") {
+        chapter = ARJ_CHAPTER_ALL;
+    } else if (!number || chapter < 1 || chapter > 250) {
+        *error = "the chapter of --chapter is a number from 1 to 250, or all";
+        return false;
+    }
+    line->chapter = chapter;
+    line->chapterGiven = true;
+    return true;
+}
+
 bool SetCommentSource(CommandLine* line, CommentSource source, const std::string& argument,
                       std::string* error) {
     if (line->commentSource != CommentSource::None) {
@@ -80,6 +109,10 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
         line->quiet = true;
         return true;
     }
+    const bool reads = line->command == Command::List || line->command == Command::Test ||
+                       line->command == Command::Extract;
+    if (reads && (arg == "--chapter" || arg.compare(0, 10, "--chapter=") == 0))
+        return TakeChapter(args, i, line, error);
     switch (line->command) {
         case Command::Extract:
             if (arg == "-e") { line->withoutPaths = true; return true; }

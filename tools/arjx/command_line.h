@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "arjengine.h"
+
 namespace arjx {
 
 enum class Command { Help, Version, List, Test, Extract, Add, Delete, Comment, SelfExtracting };
@@ -18,6 +20,10 @@ struct CommandLine {
     std::string archive;                 // native path
     std::vector<std::string> operands;   // masks (l, x, d, c), paths (a) or the program (s), native
     bool quiet = false;                  // -q: only errors (every command but l)
+    // l, t, x: the chapter of a chapter archive (--chapter N or all); the
+    // archive's current one unless given
+    int32_t chapter = ARJ_CHAPTER_CURRENT;
+    bool chapterGiven = false;
     // x
     std::string outputDir;               // empty: the current directory
     bool withoutPaths = false;           // -e

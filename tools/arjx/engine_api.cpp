@@ -113,6 +113,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetMainCommentArc);
     ARJX_RESOLVE(SetFileCommentsArc);
     ARJX_RESOLVE(CreateExeArc);
+    ARJX_RESOLVE(SetChapterArc);
 #undef ARJX_RESOLVE
     return ok;
 }

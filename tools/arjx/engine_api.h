@@ -45,6 +45,7 @@ struct EngineApi {
     decltype(&::SetMainCommentArc) SetMainCommentArc = nullptr;
     decltype(&::SetFileCommentsArc) SetFileCommentsArc = nullptr;
     decltype(&::CreateExeArc) CreateExeArc = nullptr;
+    decltype(&::SetChapterArc) SetChapterArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves

@@ -1,6 +1,7 @@
 #include "entry_runs.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 
@@ -48,11 +49,13 @@ bool SelectedPositions(const EngineApi& api, const MaskList& masks, const EntryL
     api.InitArcFileList(&list);
     api.SetArchiveStatus(0);  // the failure of the run before
     api.BuildArcFileList(&list, masks.Get());
-    const bool ok = api.GetArchiveStatus() == StatusOk;
+    const uint32_t status = api.GetArchiveStatus();
+    const bool ok = status == StatusOk || status == StatusVolumeMissing;
+    if (status == StatusVolumeMissing) api.SetArchiveStatus(StatusOk);
     for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
         if (item->Valid == 0) continue;
         const uint64_t headerPos = item->HeaderPos;  // a copy: the packed record leaves it unaligned
-        const size_t found = entries.Find(headerPos);
+        const size_t found = entries.Find(item->FirstVolume, headerPos);
         if (found != entries.size()) positions->push_back(found);
     }
     api.DoneArcFileList(&list);
@@ -64,10 +67,15 @@ bool SelectedPositions(const EngineApi& api, const MaskList& masks, const EntryL
 const char kEndsEarly[] =
     "the archive ends early (no end marker: it was cut or a header is damaged); entries behind that point are lost";
 
-size_t EntryList::Find(uint64_t headerPos) const {
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), headerPos,
-                                     [](const ListedEntry& e, uint64_t pos) { return e.headerPos < pos; });
-    return at != entries_.end() && at->headerPos == headerPos ? static_cast<size_t>(at - entries_.begin()) : size();
+size_t EntryList::Find(uint16_t volume, uint64_t headerPos) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), std::make_pair(volume, headerPos),
+                                     [](const ListedEntry& e, const std::pair<uint16_t, uint64_t>& key) {
+                                         return e.volume != key.first ? e.volume < key.first
+                                                                      : e.headerPos < key.second;
+                                     });
+    return at != entries_.end() && at->volume == volume && at->headerPos == headerPos
+               ? static_cast<size_t>(at - entries_.begin())
+               : size();
 }
 
 void EntryList::Add(ListedEntry entry, const char* name, size_t length) {
@@ -78,18 +86,28 @@ void EntryList::Add(ListedEntry entry, const char* name, size_t length) {
 }
 
 bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive, EntryList* entries,
-                 bool* endMarkerMissing) {
+                 ListFacts* facts) {
     ArcFileList list;
     api.InitArcFileList(&list);
     api.BuildArcFileList(&list, masks.Get());
     uint32_t status = api.GetArchiveStatus();
+    if (status == StatusVolumeMissing) {
+        // Every entry read is listed all the same.
+        facts->volumeMissing = true;
+        api.SetArchiveStatus(StatusOk);
+        status = StatusOk;
+    }
     for (const ArcFileItem* item = list.Head; status == StatusOk && item != nullptr; item = item->Next) {
-        // The engine passes over entries it marks invalid without naming them.
-        if (item->Valid == 0) continue;
+        // The engine passes over entries it marks invalid without naming
+        // them, and over files not whole in the volumes read; chapter
+        // labels are no files.
+        if (item->Valid == 0 || item->ChapterLabel != 0) continue;
+        if ((item->Pieces & (ARJ_PIECES_BEGINS_BEFORE | ARJ_PIECES_GOES_ON)) != 0) continue;
         ListedEntry entry;
         const size_t length = strnlen(item->Name, sizeof item->Name);
         entry.dosStamp = item->DosStamp;
         entry.headerPos = item->HeaderPos;
+        entry.volume = item->FirstVolume;
         entry.folder = arj::IsDirectoryEntry(item);
         entry.unixHost = MayBeUnixHost(item->HostOs);
         entries->Add(entry, item->Name, length);
@@ -99,19 +117,26 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
     if (status == StatusOk) {
         api.GetExtraInfoArc(&info);
         status = api.GetArchiveStatus();
+        if (status == StatusVolumeMissing) {
+            facts->volumeMissing = true;
+            api.SetArchiveStatus(StatusOk);
+            status = StatusOk;
+        }
     }
     if (status != StatusOk) {
         ReportStatus(nullptr, archive, status);
         return false;
     }
-    *endMarkerMissing = info.EndMarkerMissing != 0;
+    facts->endMarkerMissing = info.EndMarkerMissing != 0;
     return true;
 }
 
 bool FailedAtAnEntry(const RunState& state, uint32_t status) {
     // A garbled entry fails before it is named; every other fault of an
-    // entry comes after its name.
-    return status != StatusOk && !EndsEveryRun(status) && (state.named > 0 || status == StatusGarbled);
+    // entry comes after its name.  A missing volume ends a run that did
+    // every file it could.
+    return status != StatusOk && status != StatusVolumeMissing && !EndsEveryRun(status) &&
+           (state.named > 0 || status == StatusGarbled);
 }
 
 int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries, RunState* state,
@@ -172,6 +197,10 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const Entry
             }
         }
         if (status == StatusOk) return kExitSuccess;
+        if (status == StatusVolumeMissing) {
+            runs->volumeMissing = true;
+            return kExitSuccess;
+        }
         if (!FailedAtAnEntry(*state, status)) return ReportRunStatus(state->bar, archive, *state, status);
         const bool garbled = status == StatusGarbled;
         const size_t k = garbled ? named : named - 1;

@@ -20,8 +20,11 @@ struct RunState;
 // it, see EntriesFromHeaders), kept for the runs and for what the tool
 // restores after them.  Its name lives in the list's shared buffer, so
 // an archive of 100,000 entries costs a few MB here, not one record each.
+// A file of a volume set is known by the volume its first piece lies in
+// (0 the attached one) and the position of that piece's header there.
 struct ListedEntry {
     uint64_t headerPos = 0;
+    uint16_t volume = 0;
     uint32_t dosStamp = 0;
     uint32_t nameStart = 0;   // in EntryList's names
     uint16_t nameLength = 0;  // at most 271 (the listing's name field)
@@ -29,7 +32,8 @@ struct ListedEntry {
     bool unixHost = false;    // the header may keep UNIX permission bits (it tells for sure)
 };
 
-// The listed entries in archive order (their header positions increase).
+// The listed entries in archive order (volume by volume, their header
+// positions increasing within each).
 class EntryList {
 public:
     size_t size() const { return entries_.size(); }
@@ -37,8 +41,8 @@ public:
     const ListedEntry& operator[](size_t i) const { return entries_[i]; }
     // The stored name in the engine's form; as a mask it selects the entry.
     std::string Name(size_t i) const { return names_.substr(entries_[i].nameStart, entries_[i].nameLength); }
-    // The entry whose header lies at headerPos, or size() when none.
-    size_t Find(uint64_t headerPos) const;
+    // The entry whose header lies at headerPos of volume, or size() when none.
+    size_t Find(uint16_t volume, uint64_t headerPos) const;
     void Add(ListedEntry entry, const char* name, size_t length);
     void Reserve(size_t count) { entries_.reserve(count); }
 
@@ -47,11 +51,18 @@ private:
     std::string names_;
 };
 
-// The entries masks select, in archive order.  False (with the message
-// printed) when the archive cannot be read; endMarkerMissing tells whether
-// the archive ends early.
+// What a list of the entries tells beside them.
+struct ListFacts {
+    bool endMarkerMissing = false;  // the archive ends early
+    bool volumeMissing = false;     // StatusVolumeMissing: a volume of the set is missing
+};
+
+// The entries masks select that a run of the engine names, in archive
+// order: files of a volume set that are not whole in the volumes read are
+// left out, as testing and extraction pass over them.  False (with the
+// message printed) when the archive cannot be read.
 bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string& archive, EntryList* entries,
-                 bool* endMarkerMissing);
+                 ListFacts* facts);
 
 enum class EntryOutcome : uint8_t { NotReached, Done, Kept, Failed };
 
@@ -61,6 +72,9 @@ struct EntryRuns {
     // restores something after the runs (folders, entries from UNIX hosts).
     std::vector<std::string> outputs;
     int failed = 0;
+    // A run ended with StatusVolumeMissing, after every file whole in the
+    // volumes read.
+    bool volumeMissing = false;
 };
 
 // One engine run: masks is null for the first (the caller's own selection
@@ -71,7 +85,8 @@ using EngineRun = std::function<void(const FileMaskList* masks)>;
 // ("ARCHIVE: ENTRY: why") and counted in runs->failed.  A failure that is
 // not an entry's (the archive cannot be read, Ctrl-C or quit, out of
 // memory, the disk full) ends it: then it returns the exit code after the
-// message; else kExitSuccess, also when entries failed.  firstRunStatus,
+// message; else kExitSuccess, also when entries failed or a volume of the
+// set is missing (runs->volumeMissing).  firstRunStatus,
 // when not null, is the status of a first run the caller already made
 // (before it listed the entries), whose names are in state.
 int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries,

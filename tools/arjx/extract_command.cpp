@@ -1,5 +1,7 @@
 // arjx x: extracts the selected entries, asking before it replaces a file;
-// an entry that fails is named and the rest are extracted all the same.
+// an entry that fails is named and the rest are extracted all the same.  Of
+// a volume set that lacks a volume, the files whole in the volumes read are
+// extracted and the run fails.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,8 +53,11 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     state.replace = line.overwriteAll ? ReplacePolicy::ReplaceAll
                     : IsTerminal(stdin) ? ReplacePolicy::Ask
                                         : ReplacePolicy::Refuse;
+    state.askForVolumes = !line.overwriteAll && IsTerminal(stdin);
     RegisterRunCallbacks(api, &state);
+    RegisterVolumeReadCallback(api, &state);
     if (!line.overwriteAll) RegisterReplaceCallback(api, &state);
+    if (line.chapterGiven) api.SetChapterArc(line.chapter, 0);
 
     // The engine extracts what the masks select straight away; what the
     // tool needs of each entry afterwards comes from the names it was
@@ -65,18 +70,19 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     api.SetArchiveStatus(0);
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();
-    if (status == StatusOk && state.named == 0 && !line.operands.empty()) {
+    if (status == StatusOk && state.named == 0 && (!line.operands.empty() || line.chapterGiven)) {
         bar.Hide();
-        PrintError(nullptr, line.archive, "no entries match the masks given");
+        PrintError(nullptr, line.archive,
+                   line.operands.empty() ? "the chapter given holds no entries" : "no entries match the masks given");
         return kExitArchiveError;
     }
     EntryList entries;
+    ListFacts facts;
     if (FailedAtAnEntry(state, status) || !EntriesFromHeaders(line.archive, state, &entries)) {
         bar.Hide();
         entries = EntryList();
-        bool endMarkerMissing = false;
         api.SetArchiveStatus(0);  // the failure of the extraction
-        if (!ListEntries(api, masks, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
+        if (!ListEntries(api, masks, line.archive, &entries, &facts)) return kExitArchiveError;
     }
 
     EntryRuns runs;
@@ -98,8 +104,10 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
                    std::to_string(state.refused) + " existing file" + (state.refused == 1 ? " was" : "s were") +
                        " not replaced: give -y to replace existing files, or run on a terminal to be asked");
     }
-    if (runs.failed > 0) return ReportFailedEntries(line.archive, runs.failed, entries.size());
-    return state.refused > 0 ? kExitArchiveError : kExitSuccess;
+    if (runs.failed > 0) ReportFailedEntries(line.archive, runs.failed, entries.size());
+    if (runs.volumeMissing || facts.volumeMissing)
+        return ReportVolumeMissing(api, nullptr, line.archive, state, line.operands.empty() ? "extracted" : nullptr);
+    return runs.failed > 0 || state.refused > 0 ? kExitArchiveError : kExitSuccess;
 }
 
 }  // namespace arjx

@@ -1,9 +1,13 @@
 #include "file_metadata.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "format/arj_format.h"
 #include "format/header_reader.h"
@@ -38,6 +42,62 @@ bool ReadUnixMode(HeaderReader& archive, uint64_t headerPos, unsigned* mode) {
     if (fields.HostSystem != arj::HostUnix) return false;
     *mode = fields.AccessMode;
     return true;
+}
+
+// A volume of a set after the attached one, found as the engine finds it:
+// the volume writer's names (NAME.A01 .. NAME.A99, then NAME.100, ...),
+// counted on from the attached volume's own name, and on Linux also with
+// the other case of the extension's letter.  Its headers are taken only
+// where they hold the entry's name.
+std::string VolumeFile(const std::string& attached, uint16_t volume) {
+    const size_t slash = attached.find_last_of('/');
+    const size_t dot = attached.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                              dot + 1 < attached.size();
+    const std::string stem = hasExtension ? attached.substr(0, dot) : attached;
+    const std::string extension = hasExtension ? attached.substr(dot + 1) : std::string();
+    // The attached volume's place in the set: .ARJ the first, .A01 the
+    // second, .100 the 101st.
+    uint32_t following = 0;
+    const size_t digitsFrom = extension.size() == 3 && !std::isdigit(static_cast<unsigned char>(extension[0])) ? 1 : 0;
+    bool numbered = extension.size() >= 3;
+    uint32_t value = 0;
+    for (size_t i = digitsFrom; numbered && i < extension.size(); ++i) {
+        numbered = std::isdigit(static_cast<unsigned char>(extension[i])) != 0 && value < 100000;
+        value = value * 10 + static_cast<uint32_t>(extension[i] - '0');
+    }
+    if (numbered) following = value;
+    following += volume;
+    char number[16];
+    if (hasExtension && following < 100)
+        std::snprintf(number, sizeof number, "%c%02u", extension[0], static_cast<unsigned>(following));
+    else
+        std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(following));
+    std::string path = stem + "." + number;
+    if (KindOf(path) == PathKind::File || !std::isalpha(static_cast<unsigned char>(path[stem.size() + 1])))
+        return path;
+    char& letter = path[stem.size() + 1];
+    letter = std::islower(static_cast<unsigned char>(letter)) ? static_cast<char>(std::toupper(letter))
+                                                              : static_cast<char>(std::tolower(letter));
+    return path;
+}
+
+// The header at headerPos when it is a sound one that holds name (the
+// engine's form, plain ASCII); false otherwise.
+bool HoldsEntry(HeaderReader& archive, uint64_t headerPos, const std::string& name) {
+    unsigned char start[4];
+    if (!archive.Read(headerPos, start, sizeof start)) return false;
+    const uint32_t size = arj::GetU16(start + arj::hdr::BasicSize);
+    if (size == 0 || size > static_cast<uint32_t>(arj::MaxBasicSize)) return false;
+    std::vector<unsigned char> bytes(4 + size + 4);
+    if (!archive.Read(headerPos, bytes.data(), bytes.size())) return false;
+    arj::HeaderView view;
+    if (arj::CheckEntryHeader(bytes.data(), static_cast<int32_t>(bytes.size()), &view) != arj::HeaderCheck::Sound)
+        return false;
+    std::string stored(view.Name, static_cast<size_t>(view.NameLength));
+    for (char& c : stored)
+        if (c == '/') c = '\\';
+    return stored == name;
 }
 
 void SetMode(const std::string& path, unsigned mode, mode_t umaskBits) {
@@ -83,6 +143,15 @@ void RestoreEntryMetadata(const std::string& archive, const EntryList& entries, 
     // The listing names the host: only a UNIX host's headers keep the bits.
     HeaderReader reader(archive);
     HeaderReader* file = reader.IsOpen() ? &reader : nullptr;
+    // The later volumes of a set, opened when an entry begins in one.
+    std::map<uint16_t, std::unique_ptr<HeaderReader>> volumes;
+    const auto headerFile = [&](size_t i) -> HeaderReader* {
+        const uint16_t volume = entries[i].volume;
+        if (volume == 0) return file;
+        std::unique_ptr<HeaderReader>& other = volumes[volume];
+        if (!other) other.reset(new HeaderReader(VolumeFile(archive, volume)));
+        return other->IsOpen() && HoldsEntry(*other, entries[i].headerPos, entries.Name(i)) ? other.get() : nullptr;
+    };
     const mode_t umaskBits = umask(0);
     umask(umaskBits);
     // Files first; a folder's bits come after its contents, since a folder
@@ -90,7 +159,8 @@ void RestoreEntryMetadata(const std::string& archive, const EntryList& entries, 
     for (size_t i = 0; file != nullptr && i < entries.size(); ++i) {
         unsigned mode = 0;
         if (runs.outcomes[i] != EntryOutcome::Done || entries[i].folder || !entries[i].unixHost) continue;
-        if (ReadUnixMode(*file, entries[i].headerPos, &mode))
+        HeaderReader* headers = headerFile(i);
+        if (headers != nullptr && ReadUnixMode(*headers, entries[i].headerPos, &mode))
             SetMode(PathFromAnsi(ToNativeForm(runs.outputs[i])), mode, umaskBits);
     }
 #endif
@@ -102,8 +172,8 @@ void RestoreEntryMetadata(const std::string& archive, const EntryList& entries, 
         SetFolderStamp(path, entries[i].dosStamp);
 #ifndef _WIN32
         unsigned mode = 0;
-        if (file != nullptr && entries[i].unixHost && ReadUnixMode(*file, entries[i].headerPos, &mode))
-            SetMode(path, mode, umaskBits);
+        HeaderReader* headers = file != nullptr && entries[i].unixHost ? headerFile(i) : nullptr;
+        if (headers != nullptr && ReadUnixMode(*headers, entries[i].headerPos, &mode)) SetMode(path, mode, umaskBits);
 #endif
     }
 }

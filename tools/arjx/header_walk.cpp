@@ -22,6 +22,13 @@ const size_t kMaxWholeName = 255;
 // Longer comments the engine does not load.
 const size_t kMaxCommentLength = 2048;
 
+// Volume sets and chapter archives are the engine's to read: a walk that
+// meets one of their marks leaves the archive to the engine.  A main header
+// keeps the archive's current ("last") chapter at this offset from its id.
+const int kMainLastChapter = 33;
+// The file type of a chapter label.
+const uint8_t kFileTypeChapterLabel = 5;
+
 using arj::LastStamp2107;
 using arj::StampBefore1980;
 
@@ -60,6 +67,10 @@ uint32_t DosStampOfUnixTime(uint32_t seconds) {
 struct WalkedHeader {
     bool end = false;  // the end marker
     arj::HeaderFields fields{};
+    // A main header of a volume (flags 0x04), or of an archive with
+    // chapters; a local header of a piece of a split file (flags 0x04 or
+    // 0x08) or a chapter label.
+    bool volumeOrChapter = false;
     bool folder = false;
     // The stored name as the engine names it, when that is plain ASCII
     // (which no code page changes) and not cut (plainName); else empty.
@@ -130,6 +141,8 @@ bool ReadHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     header->end = false;
     header->fields = arj::ReadHeaderFields(bytes);
     const arj::HeaderFields& f = header->fields;
+    header->volumeOrChapter =
+        (f.Flags & (ARJ_FLAG_VOLUME | ARJ_FLAG_EXTFILE)) != 0 || f.FileType == kFileTypeChapterLabel;
     header->folder = arj::IsDirectoryHeader(f.FileType, arj::HeaderAttributes(f.HostSystem, f.FileType, f.AccessMode));
     header->name.clear();
     const unsigned char* name = reinterpret_cast<const unsigned char*>(view.Name);
@@ -157,6 +170,10 @@ bool IsMainHeaderAt(HeaderReader& archive, uint64_t pos, WalkedHeader* header) {
     if (!arj::IsHeaderCandidate(bytes, got) || !arj::IsMainHeader(bytes)) return false;
     header->end = false;
     header->fields = arj::ReadHeaderFields(bytes);
+    // A header too short to hold the chapter byte counts as one that may
+    // have chapters.
+    header->volumeOrChapter = (header->fields.Flags & ARJ_FLAG_VOLUME) != 0 || got <= kMainLastChapter ||
+                              bytes[kMainLastChapter] != 0;
     return TakeLength(archive, pos, bytes, header);
 }
 
@@ -181,10 +198,11 @@ bool WalkHeaders(const std::string& archive, const RunState& state, EntryList* e
             found = id[0] == arj::HeaderIdLow && id[1] == arj::HeaderIdHigh && IsMainHeaderAt(reader, mainPos, &header);
         if (!found) return false;
     }
+    if (header.volumeOrChapter) return false;
     uint64_t pos = header.dataPos;  // the main header has no data
     entries->Reserve(namedFolders.size());
     for (size_t k = 0;;) {
-        if (!ReadHeaderAt(reader, pos, &header)) return false;
+        if (!ReadHeaderAt(reader, pos, &header) || header.volumeOrChapter) return false;
         if (header.end) return k == namedFolders.size();
         if (k < namedFolders.size() && (!byName || (!header.name.empty() && header.name == EveryName(state, k)))) {
             if (header.folder && !namedFolders[k]) return false;
@@ -242,11 +260,11 @@ bool WalkEntriesAsListed(const std::string& archive, const std::function<void(co
     HeaderReader reader(archive);
     if (!reader.IsOpen()) return false;
     WalkedHeader header;
-    if (!IsMainHeaderAt(reader, 0, &header)) return false;
+    if (!IsMainHeaderAt(reader, 0, &header) || header.volumeOrChapter) return false;
     uint64_t pos = header.dataPos;  // the main header has no data
     ArcFileItem item;
     for (bool first = true;; first = false) {
-        if (!ReadHeaderAt(reader, pos, &header)) return false;
+        if (!ReadHeaderAt(reader, pos, &header) || header.volumeOrChapter) return false;
         if (header.end) return !first;
         // The engine's walk stays below 2 GiB.
         if (header.next > INT32_MAX || !TakeListedEntry(header, pos, &item)) return false;

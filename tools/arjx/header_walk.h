@@ -52,7 +52,9 @@ bool StartsWithMainHeader(const std::string& archive);
 // name or loaded comment that is not plain printable ASCII (tabs and line
 // ends allowed in comments), a name the engine would cut or "*.*" would
 // not select, the end marker right behind the main header (the engine
-// then looks on), or an entry past 2 GiB.
+// then looks on), an entry past 2 GiB, or a mark of a volume set or of
+// chapters (the main header's volume flag or current chapter, a piece of a
+// split file, a chapter label): the engine reads those archives its own way.
 bool WalkEntriesAsListed(const std::string& archive, const std::function<void(const ArcFileItem&)>& visit);
 
 // The entries of a run that named them all before anything was listed
@@ -64,8 +66,8 @@ bool WalkEntriesAsListed(const std::string& archive, const std::function<void(co
 // exactly the entries named before the end marker: as many, or, when the
 // run kept the names, those names in order (a header whose name is not
 // plain ASCII matches none), folders where the engine named folders.
-// False when it does not (also a damaged archive): the caller lists the
-// entries instead.
+// False when it does not (also a damaged archive, a volume set or a chapter
+// archive, as for WalkEntriesAsListed): the caller lists the entries instead.
 bool EntriesFromHeaders(const std::string& archive, const RunState& state, EntryList* entries);
 
 }  // namespace arjx

@@ -132,8 +132,40 @@ int32_t ARJCALLBACK OnSfxProgress(void* user, int32_t percent, int32_t bytes) {
     return 1;
 }
 
+int32_t AnswerMissingVolume(RunState* state, const char* volumePath, int32_t volumeNumber) {
+    const std::string path = PathFromAnsi(ToNativeForm(volumePath != nullptr ? volumePath : ""));
+    if (!Interrupted() && state->askForVolumes && !state->volumesDeclined) {
+        if (state->bar != nullptr) state->bar->Hide();
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "Volume %d of the set is missing: %s\n"
+                     "Put it in place and press Enter to look again, or q and Enter to stop: ",
+                     static_cast<int>(volumeNumber), PathForDisplay(path).c_str());
+        std::fflush(stderr);
+        char answer[64];
+        const bool ended = std::fgets(answer, sizeof answer, stdin) == nullptr;
+        if (ended) std::fputc('\n', stderr);
+        if (!ended && std::strchr(answer, '\n') == nullptr) {
+            int ch;
+            do ch = std::fgetc(stdin); while (ch != EOF && ch != '\n');
+        }
+        if (!ended && answer[0] != 'q' && answer[0] != 'Q' && !Interrupted()) return 1;
+    }
+    state->volumesDeclined = true;
+    state->declinedVolume = path;
+    return 0;
+}
+
+int32_t ARJCALLBACK OnReadVolume(void* user, const char* volumePath, int32_t volumeNumber) {
+    return AnswerMissingVolume(StateOf(user), volumePath, volumeNumber);
+}
+
 int32_t ARJCALLBACK OnNextDisk(void* user, const char* nextVolumePath, int32_t volumeNumber) {
     RunState* state = StateOf(user);
+    // The support library reports progress on the first volume before it
+    // asks for a disk: a question before that is the engine's, reading the
+    // attached archive, which is a volume of a set.
+    if (!state->writingVolumes) return AnswerMissingVolume(state, nextVolumePath, volumeNumber);
     if (Interrupted()) return 0;
     ++state->volumesAsked;
     if (!IsTerminal(stdin)) return 1;  // nobody to ask: the disk counts as in place
@@ -198,6 +230,10 @@ void RegisterVolumeCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetSfxProgressProc(state, OnSfxProgress);
     api.SetGetNextDiskProc(state, OnNextDisk);
     api.SetOkToReplaceProc(state, OnReplaceVolume);
+}
+
+void RegisterVolumeReadCallback(const EngineApi& api, RunState* state) {
+    api.SetGetNextDiskProc(state, OnReadVolume);
 }
 
 }  // namespace arjx

@@ -73,6 +73,14 @@ struct RunState {
     bool writingVolumes = false;   // its first progress report was seen
     int volumesAsked = 0;          // further disks asked for
     std::string keptVolume;        // an existing volume file not replaced
+
+    // Reading a volume set: the engine asks for a volume it cannot open.
+    // Asked on the terminal when askForVolumes; once the answer was to stop,
+    // the command asks no more.  declinedVolume is the volume (native form)
+    // given up on last: the one a StatusVolumeMissing names.
+    bool askForVolumes = false;
+    bool volumesDeclined = false;
+    std::string declinedVolume;
 };
 
 // The output path of the entry named k-th (see RunState::keepEveryOutput).
@@ -100,5 +108,9 @@ void RegisterSkipCallback(const EngineApi& api, RunState* state);
 // ReplacePolicy::ReplaceAll, else kept, which ends the run).  Replaces the
 // overwrite question of RegisterReplaceCallback.
 void RegisterVolumeCallbacks(const EngineApi& api, RunState* state);
+// The engine's question for a volume of a set it reads that cannot be
+// opened: asked on the terminal when state->askForVolumes (Enter: look
+// again; q or the end of input: stop), else answered with stop.
+void RegisterVolumeReadCallback(const EngineApi& api, RunState* state);
 
 }  // namespace arjx

@@ -6,6 +6,7 @@
 #include "paths.h"
 #include "progress_bar.h"
 #include "status_messages.h"
+#include "text_encoding.h"
 
 namespace arjx {
 
@@ -83,6 +84,29 @@ int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState
     return ReportStatus(bar, entryFault ? archive + ": " + state.lastName : archive, status, reason);
 }
 
+int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::string& archive, const RunState& state,
+                        const char* notDone) {
+    const std::string code = " (engine status " + std::to_string(StatusVolumeMissing) + ")";
+    if (!state.declinedVolume.empty())
+        PrintError(bar, archive, std::string(StatusMessage(StatusVolumeMissing)) + ": " +
+                                     PathForDisplay(state.declinedVolume) + code);
+    else
+        PrintError(bar, archive,
+                   "the archive holds a piece of a file that begins in an earlier volume: give the first volume "
+                   "of the set" + code);
+    if (notDone == nullptr) return kExitArchiveError;
+    // The summary counts the files the volumes read hold only in part.
+    ArchiveInfo info{};
+    api.SetArchiveStatus(StatusOk);
+    api.GetExtraInfoArc(&info);
+    api.SetArchiveStatus(StatusOk);
+    if (info.PartialFiles > 0)
+        PrintError(bar, archive,
+                   std::to_string(info.PartialFiles) + (info.PartialFiles == 1 ? " file was" : " files were") +
+                       " not " + notDone + ": not whole in the volumes read");
+    return kExitArchiveError;
+}
+
 bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks) {
     if (nativeMasks.empty()) return masks->Append("*.*");
     for (const std::string& mask : nativeMasks) {
@@ -98,9 +122,15 @@ int CountSelected(const EngineApi& api, const MaskList& masks, const std::string
     ArcFileList entries;
     api.InitArcFileList(&entries);
     api.BuildArcFileList(&entries, masks.Get());
-    const uint32_t status = api.GetArchiveStatus();
+    uint32_t status = api.GetArchiveStatus();
     const int count = entries.Count;
     api.DoneArcFileList(&entries);
+    if (status == StatusVolumeMissing) {
+        // The entries read are listed: the command's own call says what it
+        // makes of a volume set.
+        api.SetArchiveStatus(StatusOk);
+        status = StatusOk;
+    }
     if (status != StatusOk) {
         ReportStatus(nullptr, archive, status);
         return -1;

@@ -73,6 +73,14 @@ struct RunState;
 int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status,
                     const std::string& reason = std::string());
 
+// The end of a read of a volume set that lacks a volume (StatusVolumeMissing):
+// the volume given up on (state.declinedVolume) or, when none was asked
+// for, that the archive begins with a piece of a file from an earlier
+// volume.  With notDone ("tested", "extracted") also how many files the run
+// left out for not being whole.  Returns kExitArchiveError.
+int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::string& archive, const RunState& state,
+                        const char* notDone);
+
 // Builds the list of masks given on the command line ("*.*" when there are
 // none).  On a refused mask prints why and returns false.
 bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks);

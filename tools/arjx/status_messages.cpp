@@ -29,6 +29,8 @@ const char* StatusMessage(uint32_t status) {
         case StatusArchiveDamaged: return "a header of the archive is damaged: nothing behind it can be read";
         case StatusLinkInPath: return "the path to extract leads through a symbolic link (or a junction); nothing is written through links";
         case StatusVolumeTooSmall: return "the volume size is too small: the first volume must hold the self-extracting program and 1 KB of the archive";
+        case StatusVolumeMissing: return "a volume of the set is missing";
+        case StatusVolumeSet: return "the archive is a volume of a set: volume sets are read, never changed; the archive is not changed";
         default: return "the engine reported an unknown failure";
     }
 }

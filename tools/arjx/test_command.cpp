@@ -1,6 +1,8 @@
 // arjx t: decodes every entry and checks its CRC-32, writing nothing.  An
 // entry that fails is named and the rest are tested all the same; an
-// archive that ends early fails even when every entry passes.
+// archive that ends early fails even when every entry passes, and so does a
+// volume set that lacks a volume, once every file whole in the volumes read
+// has been tested.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -54,29 +56,38 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
     RunState state;
     state.bar = &bar;
     state.verb = line.quiet ? nullptr : "Testing";
+    state.askForVolumes = IsTerminal(stdin);
     RegisterRunCallbacks(api, &state);
+    RegisterVolumeReadCallback(api, &state);
+    if (line.chapterGiven) api.SetChapterArc(line.chapter, 0);
 
     // The engine tests every entry straight away; the entries are listed
     // only when one fails, to go on behind it.
     api.SetArchiveStatus(0);
     api.TestArc();
     const uint32_t status = api.GetArchiveStatus();
-    if (status == StatusOk) {
+    if (status == StatusOk || status == StatusVolumeMissing) {
         bar.Hide();
+        if (status == StatusOk && state.named == 0 && line.chapterGiven) {
+            PrintError(nullptr, line.archive, "the chapter given holds no entries");
+            return kExitArchiveError;
+        }
         if (!line.quiet)
             std::printf("Tested %d entr%s of %s: no errors\n", state.named, state.named == 1 ? "y" : "ies",
                         line.archive.c_str());
+        std::fflush(stdout);
+        if (status == StatusVolumeMissing) return ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
         return kExitSuccess;
     }
 
     EntryList entries;
-    bool endMarkerMissing = false;
+    ListFacts facts;
     if (FailedAtAnEntry(state, status)) {
         bar.Hide();
         MaskList everything(api);
         if (!BuildMaskList(std::vector<std::string>(), &everything)) return kExitArchiveError;
         api.SetArchiveStatus(0);  // the failure of the test
-        if (!ListEntries(api, everything, line.archive, &entries, &endMarkerMissing)) return kExitArchiveError;
+        if (!ListEntries(api, everything, line.archive, &entries, &facts)) return kExitArchiveError;
     }
     ScratchRuns scratch;
     EntryRuns runs;
@@ -95,14 +106,19 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
     RemoveLastOutput(&state);
     bar.Hide();
     if (code != kExitSuccess) return code;
+    const bool volumeMissing = runs.volumeMissing || facts.volumeMissing;
     if (runs.failed > 0) {
         // The runs behind a failure do not look for the end marker.
-        if (endMarkerMissing) PrintError(nullptr, line.archive, kEndsEarly);
-        return ReportFailedEntries(line.archive, runs.failed, entries.size());
+        if (facts.endMarkerMissing) PrintError(nullptr, line.archive, kEndsEarly);
+        ReportFailedEntries(line.archive, runs.failed, entries.size());
+        if (volumeMissing) ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
+        return kExitArchiveError;
     }
     if (!line.quiet)
         std::printf("Tested %d entr%s of %s: no errors\n", static_cast<int>(entries.size()),
                     entries.size() == 1 ? "y" : "ies", line.archive.c_str());
+    std::fflush(stdout);
+    if (volumeMissing) return ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
     return kExitSuccess;
 }
 
