@@ -1,6 +1,7 @@
 """The Python binding against the reference archives and archives it writes."""
 import os
 import re
+import shutil
 
 import pytest
 
@@ -155,3 +156,54 @@ def test_write_add_delete_and_comments(original, tmp_path):
         assert archive.comment is None
         archive.extract(tmp_path / "out")
     assert (tmp_path / "out" / "alice29.txt").read_bytes() == original("alice29.txt")
+
+
+def test_volume_sets_read_whole_and_a_missing_volume_is_named(fixture, original, tmp_path):
+    with arjengine.open(fixture("vol.arj")) as archive:
+        entries = archive.entries()
+        assert [(e.name, e.first_volume, e.last_volume) for e in entries] == [
+            ("alice29.txt", 0, 1), ("sum.bin", 1, 1), ("random40k.bin", 1, 2), ("docs/fields.c", 2, 2)]
+        assert all(e.whole for e in entries) and entries[0].pieces & arjengine.PIECES_SPLIT
+        assert entries[0].original_size == len(original("alice29.txt"))
+        summary = archive.summary()
+        assert (summary.file_count, summary.volume_count, summary.partial_files) == (4, 3, 0)
+        archive.test()
+        archive.extract(tmp_path / "whole")
+    for entry in entries:
+        assert (tmp_path / "whole" / entry.name).read_bytes() == original(entry.name)
+
+    # The second volume alone: its pieces of the files split with the
+    # first and the third are listed, not extracted.
+    shutil.copy(fixture("vol.a01"), tmp_path)
+    asked = []
+    with arjengine.open(tmp_path / "vol.a01",
+                        next_volume=lambda path, number: asked.append((path, number)) or False) as archive:
+        assert [(e.name, e.whole) for e in archive] == [
+            ("alice29.txt", False), ("sum.bin", True), ("random40k.bin", False)]
+        assert archive.summary().partial_files == 2
+        with pytest.raises(ArjError) as failure:
+            archive.extract(tmp_path / "part")
+    assert failure.value.status == Status.VOLUME_MISSING
+    assert failure.value.volume == str(tmp_path / "vol.a02") and failure.value.volume in str(failure.value)
+    assert asked[0] == (str(tmp_path / "vol.a02"), 3)
+    assert os.listdir(tmp_path / "part") == ["sum.bin"]
+
+
+@pytest.mark.parametrize("chapter, names", [
+    (None, ["alice29.txt", "run300.dat"]),
+    (1, ["alice29.txt", "one.dat"]),
+    ("all", ["alice29.txt", "one.dat", "run300.dat"]),
+])
+def test_chapters_take_the_current_one_unless_told(fixture, tmp_path, chapter, names):
+    with arjengine.open(fixture("chapters.arj"), chapter=chapter) as archive:
+        assert [e.name for e in archive.entries()] == names
+        assert archive.summary().current_chapter == 2
+        labels = [e.name for e in archive.entries(labels=True) if e.chapter_label]
+        assert labels and all(re.fullmatch(r"<<<\d{3}>>>", name) for name in labels)
+        archive.test()
+        archive.extract(tmp_path)
+    assert sorted(os.listdir(tmp_path)) == names
+    with arjengine.open(fixture("chapters.arj")) as archive:
+        assert [e.name for e in archive.entries(chapter=chapter)] == names
+        with pytest.raises(ValueError):
+            archive.entries(chapter=251)

@@ -102,7 +102,10 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
         // them, and over files not whole in the volumes read; chapter
         // labels are no files.
         if (item->Valid == 0 || item->ChapterLabel != 0) continue;
-        if ((item->Pieces & (ARJ_PIECES_BEGINS_BEFORE | ARJ_PIECES_GOES_ON)) != 0) continue;
+        if ((item->Pieces & (ARJ_PIECES_BEGINS_BEFORE | ARJ_PIECES_GOES_ON)) != 0) {
+            ++facts->partialFiles;
+            continue;
+        }
         ListedEntry entry;
         const size_t length = strnlen(item->Name, sizeof item->Name);
         entry.dosStamp = item->DosStamp;

@@ -55,6 +55,7 @@ private:
 struct ListFacts {
     bool endMarkerMissing = false;  // the archive ends early
     bool volumeMissing = false;     // StatusVolumeMissing: a volume of the set is missing
+    int partialFiles = 0;           // files left out for not being whole in the volumes read
 };
 
 // The entries masks select that a run of the engine names, in archive

@@ -78,11 +78,13 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     }
     EntryList entries;
     ListFacts facts;
+    bool listed = false;
     if (FailedAtAnEntry(state, status) || !EntriesFromHeaders(line.archive, state, &entries)) {
         bar.Hide();
         entries = EntryList();
         api.SetArchiveStatus(0);  // the failure of the extraction
         if (!ListEntries(api, masks, line.archive, &entries, &facts)) return kExitArchiveError;
+        listed = true;
     }
 
     EntryRuns runs;
@@ -105,8 +107,12 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
                        " not replaced: give -y to replace existing files, or run on a terminal to be asked");
     }
     if (runs.failed > 0) ReportFailedEntries(line.archive, runs.failed, entries.size());
-    if (runs.volumeMissing || facts.volumeMissing)
-        return ReportVolumeMissing(api, nullptr, line.archive, state, line.operands.empty() ? "extracted" : nullptr);
+    if (runs.volumeMissing || facts.volumeMissing) {
+        // The list of the masks, where one was made, counts the files left
+        // out; else the summary of every entry does, for a run of every entry.
+        const char* notDone = listed || line.operands.empty() ? "extracted" : nullptr;
+        return ReportVolumeMissing(api, nullptr, line.archive, state, notDone, listed ? facts.partialFiles : -1);
+    }
     return runs.failed > 0 || state.refused > 0 ? kExitArchiveError : kExitSuccess;
 }
 

@@ -11,6 +11,7 @@
 
 #include "format/arj_format.h"
 #include "format/header_reader.h"
+#include "format/volume_name.h"
 #include "header_walk.h"
 #include "paths.h"
 #include "text_encoding.h"
@@ -44,41 +45,22 @@ bool ReadUnixMode(HeaderReader& archive, uint64_t headerPos, unsigned* mode) {
     return true;
 }
 
-// A volume of a set after the attached one, found as the engine finds it:
-// the volume writer's names (NAME.A01 .. NAME.A99, then NAME.100, ...),
-// counted on from the attached volume's own name, and on Linux also with
-// the other case of the extension's letter.  Its headers are taken only
-// where they hold the entry's name.
+// A volume of a set after the attached one, named as the engine names it
+// (the volume writer's rule, counted on from the attached volume's own
+// number in its set), on Linux also with the other case of the extension's
+// letter.  Its headers are taken only where they hold the entry's name.
 std::string VolumeFile(const std::string& attached, uint16_t volume) {
-    const size_t slash = attached.find_last_of('/');
-    const size_t dot = attached.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                              dot + 1 < attached.size();
-    const std::string stem = hasExtension ? attached.substr(0, dot) : attached;
-    const std::string extension = hasExtension ? attached.substr(dot + 1) : std::string();
-    // The attached volume's place in the set: .ARJ the first, .A01 the
-    // second, .100 the 101st.
-    uint32_t following = 0;
-    const size_t digitsFrom = extension.size() == 3 && !std::isdigit(static_cast<unsigned char>(extension[0])) ? 1 : 0;
-    bool numbered = extension.size() >= 3;
-    uint32_t value = 0;
-    for (size_t i = digitsFrom; numbered && i < extension.size(); ++i) {
-        numbered = std::isdigit(static_cast<unsigned char>(extension[i])) != 0 && value < 100000;
-        value = value * 10 + static_cast<uint32_t>(extension[i] - '0');
-    }
-    if (numbered) following = value;
-    following += volume;
-    char number[16];
-    if (hasExtension && following < 100)
-        std::snprintf(number, sizeof number, "%c%02u", extension[0], static_cast<unsigned>(following));
+    char name[4096];
+    if (!arj::VolumeName(attached.c_str(), arj::VolumeNumberOf(attached.c_str()) + volume, name, sizeof name))
+        return std::string();
+    std::string path = name;
+    const size_t dot = path.find_last_of('.');
+    if (KindOf(path) == PathKind::File || dot == std::string::npos || dot + 1 >= path.size()) return path;
+    char& letter = path[dot + 1];
+    if (std::islower(static_cast<unsigned char>(letter)))
+        letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     else
-        std::snprintf(number, sizeof number, "%03u", static_cast<unsigned>(following));
-    std::string path = stem + "." + number;
-    if (KindOf(path) == PathKind::File || !std::isalpha(static_cast<unsigned char>(path[stem.size() + 1])))
-        return path;
-    char& letter = path[stem.size() + 1];
-    letter = std::islower(static_cast<unsigned char>(letter)) ? static_cast<char>(std::toupper(letter))
-                                                              : static_cast<char>(std::tolower(letter));
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     return path;
 }
 

@@ -85,7 +85,7 @@ int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState
 }
 
 int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::string& archive, const RunState& state,
-                        const char* notDone) {
+                        const char* notDone, int partialFiles) {
     const std::string code = " (engine status " + std::to_string(StatusVolumeMissing) + ")";
     if (!state.declinedVolume.empty())
         PrintError(bar, archive, std::string(StatusMessage(StatusVolumeMissing)) + ": " +
@@ -95,15 +95,19 @@ int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::strin
                    "the archive holds a piece of a file that begins in an earlier volume: give the first volume "
                    "of the set" + code);
     if (notDone == nullptr) return kExitArchiveError;
-    // The summary counts the files the volumes read hold only in part.
-    ArchiveInfo info{};
-    api.SetArchiveStatus(StatusOk);
-    api.GetExtraInfoArc(&info);
-    api.SetArchiveStatus(StatusOk);
-    if (info.PartialFiles > 0)
+    if (partialFiles < 0) {
+        // The summary of every entry counts the files the volumes read hold
+        // only in part.
+        ArchiveInfo info{};
+        api.SetArchiveStatus(StatusOk);
+        api.GetExtraInfoArc(&info);
+        api.SetArchiveStatus(StatusOk);
+        partialFiles = info.PartialFiles;
+    }
+    if (partialFiles > 0)
         PrintError(bar, archive,
-                   std::to_string(info.PartialFiles) + (info.PartialFiles == 1 ? " file was" : " files were") +
-                       " not " + notDone + ": not whole in the volumes read");
+                   std::to_string(partialFiles) + (partialFiles == 1 ? " file was" : " files were") + " not " +
+                       notDone + ": not whole in the volumes read");
     return kExitArchiveError;
 }
 

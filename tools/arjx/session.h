@@ -77,9 +77,10 @@ int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState
 // the volume given up on (state.declinedVolume) or, when none was asked
 // for, that the archive begins with a piece of a file from an earlier
 // volume.  With notDone ("tested", "extracted") also how many files the run
-// left out for not being whole.  Returns kExitArchiveError.
+// left out for not being whole: partialFiles, or when it is -1 the count
+// of the archive's summary.  Returns kExitArchiveError.
 int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::string& archive, const RunState& state,
-                        const char* notDone);
+                        const char* notDone, int partialFiles = -1);
 
 // Builds the list of masks given on the command line ("*.*" when there are
 // none).  On a refused mask prints why and returns false.

@@ -87,6 +87,8 @@ int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line) {
     api.CreateExeArc(ToEngineForm(program).c_str(), &options);
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();
+    // A volume set is the archive's refusal, not the program's.
+    if (status == StatusVolumeSet) return ReportStatus(&bar, line.archive, status);
     if (status != StatusOk) return ReportSelfExtractingStatus(&bar, program, state, status);
     if (!line.quiet) PrintMadeProgram(program, line.volumeSize);
     return kExitSuccess;

@@ -111,14 +111,14 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
         // The runs behind a failure do not look for the end marker.
         if (facts.endMarkerMissing) PrintError(nullptr, line.archive, kEndsEarly);
         ReportFailedEntries(line.archive, runs.failed, entries.size());
-        if (volumeMissing) ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
+        if (volumeMissing) ReportVolumeMissing(api, nullptr, line.archive, state, "tested", facts.partialFiles);
         return kExitArchiveError;
     }
     if (!line.quiet)
         std::printf("Tested %d entr%s of %s: no errors\n", static_cast<int>(entries.size()),
                     entries.size() == 1 ? "y" : "ies", line.archive.c_str());
     std::fflush(stdout);
-    if (volumeMissing) return ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
+    if (volumeMissing) return ReportVolumeMissing(api, nullptr, line.archive, state, "tested", facts.partialFiles);
     return kExitSuccess;
 }
 

@@ -9,6 +9,13 @@
 The engine works on one archive at a time, so one Archive is open at a time
 in a process.  Every failure of the engine raises ArjError, which carries the
 engine's status and a message for it.
+
+Volume sets are read whole from their first volume (backup.arj, backup.a01,
+...); a file not whole in the volumes read is listed (Entry.whole is false)
+but not tested or extracted, and test() and extract() then raise ArjError
+with Status.VOLUME_MISSING once every whole file is done.  Of a chapter
+archive the current chapter is taken unless chapter= says otherwise (a
+number 1..250, or "all").
 """
 import ctypes
 import datetime
@@ -21,7 +28,8 @@ from typing import Callable, Iterable, List, Optional, Sequence, Union
 
 from . import _native
 
-__all__ = ["Archive", "ArjError", "Entry", "Status", "Summary", "VERSION", "MAX_COMMENT"]
+__all__ = ["Archive", "ArjError", "Entry", "Status", "Summary", "VERSION", "MAX_COMMENT",
+           "PIECES_SPLIT", "PIECES_BEGINS_BEFORE", "PIECES_GOES_ON"]
 
 # The release of the engine this binding is made for (that of arjengine.h).
 VERSION = "0.1.0"
@@ -56,6 +64,8 @@ class Status(enum.IntEnum):
     ARCHIVE_DAMAGED = 32773
     LINK_IN_PATH = 32774
     VOLUME_TOO_SMALL = 32775
+    VOLUME_MISSING = 32776
+    VOLUME_SET = 32777
 
 
 _MESSAGES = {
@@ -81,19 +91,26 @@ _MESSAGES = {
     Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
     Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
+    Status.VOLUME_MISSING: "a volume of the set is missing",
+    Status.VOLUME_SET: "the archive is a volume of a set, which is only read: it is not changed",
 }
 
 
 class ArjError(Exception):
-    """A failure the engine reported: status (a Status where known) and message."""
+    """A failure the engine reported: status (a Status where known) and message.
+    For Status.VOLUME_MISSING, volume is the path of the volume that was
+    looked for, when the engine asked for one."""
 
-    def __init__(self, status: int, subject: str = ""):
+    def __init__(self, status: int, subject: str = "", volume: Optional[str] = None):
         try:
             status = Status(status)
         except ValueError:
             pass
         self.status = status
         self.message = _MESSAGES.get(status, "the engine reported an unknown failure")
+        self.volume = volume
+        if volume is not None:
+            self.message += ": " + volume
         self.subject = subject
         text = "%s (engine status %d)" % (self.message, int(status))
         super().__init__(subject + ": " + text if subject else text)
@@ -114,8 +131,19 @@ class Entry:
     comment: Optional[str]
     garbled: bool
     is_dir: bool
-    header_pos: int
+    header_pos: int           # of the first piece, for a file split over volumes
     flags: int
+    first_chapter: int = 0    # the chapters the entry belongs to (0: no chapters)
+    last_chapter: int = 0
+    chapter_label: bool = False  # a chapter's end mark, listed with entries(labels=True)
+    pieces: int = 0           # PIECES_* bits; 0 for a file stored whole
+    first_volume: int = 0     # the volumes its pieces lie in, 0 the one opened
+    last_volume: int = 0
+
+    @property
+    def whole(self) -> bool:
+        """False for a file whose pieces are not all in the volumes read."""
+        return not self.pieces & (PIECES_BEGINS_BEFORE | PIECES_GOES_ON)
 
     @property
     def modified(self) -> Optional[datetime.datetime]:
@@ -138,6 +166,9 @@ class Summary:
     has_comments: bool
     any_garbled: bool
     end_marker_missing: bool
+    volume_count: int = 0     # volumes read, 0 for an archive that is no volume
+    current_chapter: int = 0  # 0 for an archive without chapters
+    partial_files: int = 0    # files not whole in the volumes read
 
 
 _library = None
@@ -145,7 +176,13 @@ _free = None
 _session_lock = threading.Lock()
 _session_open = False
 
+PIECES_SPLIT = _native.PIECES_SPLIT
+PIECES_BEGINS_BEFORE = _native.PIECES_BEGINS_BEFORE
+PIECES_GOES_ON = _native.PIECES_GOES_ON
+
 ProgressCallback = Callable[[int, int], Optional[bool]]
+NextVolumeCallback = Callable[[str, int], Optional[bool]]
+Chapter = Union[None, int, str]
 PathLike = Union[str, "os.PathLike[str]"]
 
 
@@ -169,6 +206,18 @@ def _engine_mask(mask: str) -> bytes:
 
 def _text(raw: bytes) -> str:
     return raw.decode(_ENCODING, errors="replace")
+
+
+def _chapter_value(chapter: Chapter) -> int:
+    """SetChapterArc's selection: None or "current" the current chapter,
+    "all" every chapter, else the chapter 1..250."""
+    if chapter is None or chapter == "current":
+        return _native.CHAPTER_CURRENT
+    if chapter == "all":
+        return _native.CHAPTER_ALL
+    if isinstance(chapter, int) and not isinstance(chapter, bool) and 1 <= chapter <= 250:
+        return chapter
+    raise ValueError("a chapter is a number from 1 to 250, 'all' or 'current', not %r" % (chapter,))
 
 
 class _MaskList:
@@ -197,10 +246,18 @@ class _MaskList:
 
 class Archive:
     """A session on one archive: Archive(path) opens an existing one,
-    Archive.create(path) starts a new one (written by the first add())."""
+    Archive.create(path) starts a new one (written by the first add()).
 
-    def __init__(self, path: PathLike, *, create: bool = False):
+    chapter selects the chapter of a chapter archive that entries(),
+    summary(), test() and extract() take unless they are given their own.
+    next_volume(path, number), when given, is asked for a volume of a set
+    that cannot be opened (number 1 being the set's first volume): a true
+    answer (or None) looks again, a false one gives up on it."""
+
+    def __init__(self, path: PathLike, *, create: bool = False, chapter: Chapter = None,
+                 next_volume: Optional[NextVolumeCallback] = None):
         global _session_open
+        self._chapter = _chapter_value(chapter)
         engine = _engine()
         with _session_lock:
             if _session_open:
@@ -219,10 +276,13 @@ class Archive:
         if status != Status.OK:
             self.close()
             raise ArjError(status, self.path)
+        self._missing_volume = None
+        self._register_next_volume(next_volume)
 
     @classmethod
-    def open(cls, path: PathLike) -> "Archive":
-        return cls(path)
+    def open(cls, path: PathLike, *, chapter: Chapter = None,
+             next_volume: Optional[NextVolumeCallback] = None) -> "Archive":
+        return cls(path, chapter=chapter, next_volume=next_volume)
 
     @classmethod
     def create(cls, path: PathLike) -> "Archive":
@@ -261,13 +321,36 @@ class Archive:
             raise ValueError("the archive is closed")
         return self._engine
 
-    def _check(self, subject: str = "") -> None:
+    def _check(self, subject: str = "", *, volume_missing_ok: bool = False) -> None:
         error, self._callback_error = self._callback_error, None
         if error is not None:
             raise error
         status = self._engine.GetArchiveStatus()
-        if status != Status.OK:
-            raise ArjError(status, subject or self.path)
+        if status == Status.VOLUME_MISSING and volume_missing_ok:
+            self._engine.SetArchiveStatus(0)  # what the volumes read hold is listed
+        elif status != Status.OK:
+            volume = self._missing_volume if status == Status.VOLUME_MISSING else None
+            raise ArjError(status, subject or self.path, volume)
+
+    def _select_chapter(self, chapter: Chapter, labels: bool = False) -> None:
+        value = self._chapter if chapter is None else _chapter_value(chapter)
+        self._engine.SetChapterArc(value, 1 if labels else 0)
+
+    def _register_next_volume(self, next_volume: Optional[NextVolumeCallback]) -> None:
+        """The engine's question for a volume it cannot open: the path is
+        kept for the error, and next_volume, when given, answers."""
+        def on_next_disk(_user, path, number):
+            self._missing_volume = _text(path or b"").replace("\\", os.sep)
+            if next_volume is None or self._callback_error is not None:
+                return 0
+            try:
+                answer = next_volume(self._missing_volume, number)
+            except BaseException as error:  # raised again once the engine returns
+                self._callback_error = error
+                return 0
+            return 1 if answer is None or answer else 0
+        self._next_disk = _native.NextDiskProc(on_next_disk)
+        self._engine.SetGetNextDiskProc(None, self._next_disk)
 
     def _masks(self, masks: Union[None, str, Sequence[str]]) -> _MaskList:
         if masks is None:
@@ -294,20 +377,26 @@ class Archive:
 
     # ---- reading --------------------------------------------------------------
 
-    def entries(self, masks: Union[None, str, Sequence[str]] = None) -> List[Entry]:
+    def entries(self, masks: Union[None, str, Sequence[str]] = None, *, chapter: Chapter = None,
+                labels: bool = False) -> List[Entry]:
         """The entries the masks select (DOS style, without regard to case:
-        '*.*' every entry, 'docs/*.*' everything below docs); all by default."""
+        '*.*' every entry, 'docs/*.*' everything below docs); all by default.
+        Of a chapter archive, those of the chapter (see Archive), with the
+        chapter labels when labels is true.  Of a volume set that lacks a
+        volume, the entries of the volumes read."""
         engine = self._live()
+        self._select_chapter(chapter, labels)
         engine.SetArchiveStatus(0)
         # The entries carry their comments once the engine has read them,
         # which the summary makes it do.
         engine.GetExtraInfoArc(ctypes.byref(_native.ArchiveInfo()))
+        self._check(volume_missing_ok=True)
         items = _native.ArcFileList()
         engine.InitArcFileList(ctypes.byref(items))
         try:
             with self._masks(masks) as selected:
                 engine.BuildArcFileList(ctypes.byref(items), ctypes.byref(selected.list))
-            self._check()
+            self._check(volume_missing_ok=True)
             found = []
             node = items.Head
             while node:
@@ -322,7 +411,10 @@ class Archive:
                     crc=item.FileCrc, method=item.Method, attributes=item.Attributes,
                     dos_stamp=item.DosStamp, host_os=item.HostOs, min_version=item.MinVersion,
                     comment=comment, garbled=bool(item.Garbled),
-                    is_dir=bool(item.Attributes & 0x10), header_pos=item.HeaderPos, flags=item.Flags))
+                    is_dir=bool(item.Attributes & 0x10), header_pos=item.HeaderPos, flags=item.Flags,
+                    first_chapter=item.FirstChapter, last_chapter=item.LastChapter,
+                    chapter_label=bool(item.ChapterLabel), pieces=item.Pieces,
+                    first_volume=item.FirstVolume, last_volume=item.LastVolume))
                 node = item.Next
             return found
         finally:
@@ -331,17 +423,18 @@ class Archive:
     def __iter__(self):
         return iter(self.entries())
 
-    def summary(self) -> Summary:
-        """The totals of every entry."""
+    def summary(self, *, chapter: Chapter = None) -> Summary:
+        """The totals of every entry (of the chapter, see Archive)."""
         engine = self._live()
-        self.entries()
+        self.entries(chapter=chapter)
         info = _native.ArchiveInfo()
         engine.GetExtraInfoArc(ctypes.byref(info))
-        self._check()
+        self._check(volume_missing_ok=True)
         return Summary(file_count=info.FileCount, total_original=info.TotalOriginal,
                        total_compressed=info.TotalCompressed, ratio=info.Ratio,
                        has_comments=bool(info.CommentFlags & 3), any_garbled=bool(info.AnyGarbled),
-                       end_marker_missing=bool(info.EndMarkerMissing))
+                       end_marker_missing=bool(info.EndMarkerMissing), volume_count=info.VolumeCount,
+                       current_chapter=info.CurrentChapter, partial_files=info.PartialFiles)
 
     @property
     def comment(self) -> Optional[str]:
@@ -385,9 +478,11 @@ class Archive:
 
     # ---- running ---------------------------------------------------------------
 
-    def test(self, progress: Optional[ProgressCallback] = None) -> None:
-        """Decodes every entry and checks its CRC-32; ArjError on a fault."""
+    def test(self, progress: Optional[ProgressCallback] = None, *, chapter: Chapter = None) -> None:
+        """Decodes every entry (of the chapter, see Archive) and checks its
+        CRC-32; ArjError on a fault."""
         engine = self._live()
+        self._select_chapter(chapter)
         self._register_progress(progress)
         engine.SetArchiveStatus(0)
         engine.TestArc()
@@ -395,10 +490,12 @@ class Archive:
 
     def extract(self, destination: PathLike, masks: Union[None, str, Sequence[str]] = None, *,
                 with_paths: bool = True, overwrite: bool = False,
-                progress: Optional[ProgressCallback] = None) -> None:
-        """Extracts the selected entries below destination (created when
-        missing).  Existing files are kept unless overwrite is true."""
+                progress: Optional[ProgressCallback] = None, chapter: Chapter = None) -> None:
+        """Extracts the selected entries (of the chapter, see Archive) below
+        destination (created when missing).  Existing files are kept unless
+        overwrite is true."""
         engine = self._live()
+        self._select_chapter(chapter)
         folder = os.path.abspath(os.fspath(destination))
         if not folder.endswith(os.sep):
             folder += os.sep
@@ -464,9 +561,10 @@ class Archive:
         self._check()
 
 
-def open(path: PathLike) -> Archive:  # noqa: A001 - mirrors the built-in for archives
-    """Opens an existing archive."""
-    return Archive(path)
+def open(path: PathLike, *, chapter: Chapter = None,  # noqa: A001 - mirrors the built-in
+         next_volume: Optional[NextVolumeCallback] = None) -> Archive:
+    """Opens an existing archive (see Archive for chapter and next_volume)."""
+    return Archive(path, chapter=chapter, next_volume=next_volume)
 
 
 def create(path: PathLike) -> Archive:

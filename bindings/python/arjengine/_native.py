@@ -8,7 +8,7 @@ import ctypes
 import ctypes.util
 import os
 from ctypes import (CFUNCTYPE, POINTER, Structure, c_char, c_char_p, c_int32, c_int64, c_uint8,
-                    c_uint32, c_uint64, c_void_p)
+                    c_uint16, c_uint32, c_uint64, c_void_p)
 
 LIBRARY_NAME = "libVkRov40.so.1"
 
@@ -53,7 +53,13 @@ ArcFileItem._fields_ = [
     ("Reserved336", c_uint8 * 4),
     ("HeaderPos", c_uint64),
     ("Flags", c_uint32),
-    ("Reserved352", c_uint8 * 16),
+    ("FirstChapter", c_uint8),
+    ("LastChapter", c_uint8),
+    ("ChapterLabel", c_uint8),
+    ("Pieces", c_uint8),
+    ("FirstVolume", c_uint16),
+    ("LastVolume", c_uint16),
+    ("Reserved360", c_uint8 * 8),
     ("HeaderLength", c_int32),
     ("Reserved372", c_uint8 * 68),
     ("HostMethod", c_int32),
@@ -83,7 +89,10 @@ class ArchiveInfo(Structure):
         ("TotalOriginal", c_int64),
         ("Ratio", c_int32),
         ("EndMarkerMissing", c_int32),
-        ("Reserved64", c_uint8 * 320),
+        ("VolumeCount", c_int32),
+        ("CurrentChapter", c_int32),
+        ("PartialFiles", c_int32),
+        ("Reserved76", c_uint8 * 308),
     ]
 
 
@@ -183,6 +192,15 @@ ProgressProc = CFUNCTYPE(c_int32, c_void_p, c_int32, c_int32)
 FileNameProc = CFUNCTYPE(None, c_void_p, c_char_p, c_char_p)
 SkipFileProc = CFUNCTYPE(c_int32, c_void_p, c_char_p)
 OkToReplaceProc = CFUNCTYPE(c_int32, c_void_p, POINTER(FindDataRecord), POINTER(FindDataRecord))
+NextDiskProc = CFUNCTYPE(c_int32, c_void_p, c_char_p, c_int32)
+
+# SetChapterArc's selections besides 1..250.
+CHAPTER_CURRENT = -1
+CHAPTER_ALL = 0
+# ArcFileItem.Pieces
+PIECES_SPLIT = 0x01
+PIECES_BEGINS_BEFORE = 0x02
+PIECES_GOES_ON = 0x04
 
 # name: (result type, argument types)
 _EXPORTS = {
@@ -190,6 +208,7 @@ _EXPORTS = {
     "SetSkipFileProc": (c_void_p, [c_void_p, SkipFileProc]),
     "SetSetProgressProc": (c_void_p, [c_void_p, ProgressProc]),
     "SetOkToReplaceProc": (c_void_p, [c_void_p, OkToReplaceProc]),
+    "SetGetNextDiskProc": (c_void_p, [c_void_p, NextDiskProc]),
     "GetArchiveStatus": (c_uint32, []),
     "SetArchiveStatus": (c_uint32, [c_uint32]),
     "SetCompExtraFeatures": (None, [POINTER(CompExtraFeatures)]),
@@ -212,6 +231,7 @@ _EXPORTS = {
     "SetFileCommentsArc": (None, [POINTER(FileMaskList), POINTER(ArcComment)]),
     "CompressFileMaskListArc": (c_uint32, [POINTER(FileMaskList)]),
     "CreateDirectoryArc": (c_int32, [c_char_p]),
+    "SetChapterArc": (None, [c_int32, c_int32]),
 }
 
 
