@@ -138,6 +138,61 @@ TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     }
 }
 
+// Sets a byte of the header whose id lies at start, and its CRC-32 again.
+void SetHeaderByte(Bytes& archive, size_t start, size_t offset, uint8_t value) {
+    archive[start + offset] = value;
+    const size_t size = archive[start + 2] | archive[start + 3] << 8;
+    const uint32_t crc = Crc32(&archive[start + 4], size);
+    for (size_t i = 0; i < 4; ++i) archive[start + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+// The marks of chapters and volume sets (a current chapter and the
+// entries' chapters, the main header's volume flag, a piece that goes on
+// or one that goes on from a volume before, a chapter label) are read by
+// the engine's list only, which shows the chapters and volumes.
+TEST(ToolList, ChapterAndVolumeMarksAreListedAsTheEnginesListDoes) {
+    TempDir dir;
+    const std::vector<EntrySpec> entries = {File("a.txt"), File("b.txt")};
+    const Bytes plain = MakeArchive(entries);
+    const size_t first = MakeMainHeader("test.arj").size();
+    const size_t second = first + MakeHeader(entries[0]).size() + entries[0].Data.size();
+    const size_t kFlags = 8, kFirstChapter = 32, kLastChapter = 33;
+    Bytes chapters = plain;
+    SetHeaderByte(chapters, 0, kLastChapter, 1);
+    for (const size_t at : {first, second}) {
+        SetHeaderByte(chapters, at, kFirstChapter, 1);
+        SetHeaderByte(chapters, at, kLastChapter, 1);
+    }
+    Bytes goesOn = plain;
+    SetHeaderByte(goesOn, 0, kFlags, 0x04);
+    Bytes splitOn = goesOn;
+    SetHeaderByte(splitOn, second, kFlags, 0x04);
+    Bytes splitBefore = plain;
+    SetHeaderByte(splitBefore, first, kFlags, 0x08);
+    EntrySpec label = File("<<<001>>>");
+    label.FileType = 5;
+    label.Data.clear();
+    label.OriginalSize = 0;
+    label.Method = 0;
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {{"chapters", chapters},
+                 {"the set goes on", goesOn},
+                 {"a file goes on", splitOn},
+                 {"a file goes on from before", splitBefore},
+                 {"a label", MakeArchive({File("a.txt"), label, File("b.txt")})}};
+    for (const auto& c : cases) {
+        WriteWholeFile(dir.NativeFile("marked.arj"), c.bytes);
+        ExpectSameListing(dir, "marked.arj", c.what);
+    }
+    const ToolRun listed = RunTool({"l", "marked.arj"}, dir.Native());
+    WriteWholeFile(dir.NativeFile("marked.arj"), chapters);
+    const ToolRun chapter = RunTool({"l", "marked.arj"}, dir.Native());
+    EXPECT_TRUE(chapter.Out.find(" a.txt  [ch 1]\n") != std::string::npos) << chapter.Out;
+    EXPECT_TRUE(listed.Out.find("<<<") == std::string::npos) << listed.Out;
+}
+
 TEST(ToolList, ManyEntriesListAsTheEnginesListDoes) {
     TempDir dir;
     std::vector<EntrySpec> entries;

@@ -116,6 +116,36 @@ TEST(ToolTerminal, QuitOrCtrlCAtTheQuestionCancels) {
 #endif
 }
 
+// A missing volume of a set is asked for: Enter looks again (the volume put
+// in place meanwhile), q gives up on it, and the run ends as without a terminal.
+TEST(ToolTerminal, AMissingVolumeIsAskedForUntilItIsThereOrGivenUp) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    const char kVolumeQuestion[] = "press Enter to look again, or q and Enter to stop: ";
+    for (const bool putInPlace : {true, false}) {
+        SCOPED_TRACE(putInPlace ? "put in place" : "given up");
+        TempDir dir;
+        for (const char* volume : {"vol.arj", "vol.a01"})
+            ASSERT_TRUE(WriteWholeFile(dir.NativeFile(volume), ReadWholeFile(DataFile(std::string("fixtures/archives/") + volume))));
+        TerminalRun run({"x", "vol.arj", "-o", "out"}, dir.Native());
+        ASSERT_TRUE(run.WaitFor(kVolumeQuestion)) << run.Screen();
+        EXPECT_TRUE(Contains(run.Screen(), "Volume 3 of the set is missing: vol.a02")) << run.Screen();
+        run.Type("\n");  // not there yet: asked again
+        ASSERT_TRUE(run.WaitFor(kVolumeQuestion)) << run.Screen();
+        if (putInPlace) {
+            ASSERT_TRUE(WriteWholeFile(dir.NativeFile("vol.a02"), ReadWholeFile(DataFile("fixtures/archives/vol.a02"))));
+        }
+        run.Type(putInPlace ? "\n" : "q\n");
+        EXPECT_EQ(run.Finish(), putInPlace ? 0 : 1) << run.Screen();
+        EXPECT_EQ(Count(run.Screen(), kVolumeQuestion), 2) << run.Screen();  // not asked again once given up
+        EXPECT_EQ(Contains(run.Screen(), "a volume of the set is missing: vol.a02 (engine status 32776)"), !putInPlace)
+            << run.Screen();
+        EXPECT_EQ(GetFile(dir.Native(), "out/random40k.bin").size(), putInPlace ? 40000u : 0u);
+        EXPECT_EQ(GetFile(dir.Native(), "out/sum.bin").size(), 38240u);
+    }
+#endif
+}
+
 TEST(ToolTerminal, ProgressBarOnlyOnATerminal) {
     SKIP_WITHOUT_PSEUDO_TERMINAL();
 #ifndef _WIN32

@@ -59,6 +59,11 @@ TEST(ToolUsage, BadCommandLinesExitWithTwo) {
         {"d", "a.arj"},
         {"c", "a.arj"},
         {"c", "a.arj", "-t", "one", "-z-"},
+        {"l", "a.arj", "--chapter", "0"},
+        {"x", "a.arj", "--chapter=251"},
+        {"t", "a.arj", "--chapter", "last"},
+        {"t", "a.arj", "--chapter"},
+        {"d", "a.arj", "x.txt", "--chapter", "1"},
         {"--version", "extra"},
     };
     for (const auto& args : cases) {

@@ -318,7 +318,9 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     api.DoneArcFileList(&entries);
     std::fflush(stdout);
     if (status != StatusOk) return ReportStatus(nullptr, line.archive, status);
-    if (volumeMissing) code = ReportVolumeMissing(api, nullptr, line.archive, state, nullptr);
+    // The engine's list of a set's last volume alone stands without a
+    // status; a file listed that is not whole says the same as one.
+    if (volumeMissing || tally.partial > 0) code = ReportVolumeMissing(api, nullptr, line.archive, state, nullptr);
     // What is listed stands; the warning says that more may have been there.
     if (info.EndMarkerMissing != 0) {
         PrintError(nullptr, line.archive, kEndsEarly);
