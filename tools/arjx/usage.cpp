@@ -51,11 +51,12 @@ void PrintHelp(std::FILE* out) {
         "replaces read-only files.  x and t go on past an entry that fails, name it, and\n"
         "end with the count of failed entries.  Ctrl-C cancels cleanly.\n"
         "\n"
-        "Volume sets: give l, t or x the first volume (NAME.arj); the volumes after it\n"
-        "(NAME.a01, NAME.a02, ...) are read from beside it.  When one is missing, arjx asks\n"
-        "for it on a terminal (without -y); otherwise the files whole in the volumes read\n"
-        "are done, the missing volume is named and the exit code is 1.  l marks the files that are not\n"
-        "whole.  Sets are never changed: d, c, a and s refuse them.\n"
+        "Volume sets: give l, t or x the first volume (NAME.arj); the later volumes\n"
+        "(NAME.a01, NAME.a02, ...) are read from beside it.  A missing volume is asked for\n"
+        "on a terminal (not with -y); otherwise the files whole in the volumes read are\n"
+        "done, the missing volume is named and the exit code is 1.  l marks the files that\n"
+        "are not whole.  Sets are never changed: d, c, a and s refuse them.\n"
+        "\n"
         "Exit codes: 0 success, 1 archive error, 2 bad usage, 130 interrupted (Ctrl-C).\n",
         out);
 }
