@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "support/arj_builder.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -156,6 +161,38 @@ TEST(ToolVolumes, ASplitFileThatFailsIsNamedAndTheFilesBehindItFollow) {
     EXPECT_TRUE(Contains(test.Out, "Testing " + Shown("docs/fields.c"))) << test.Out;
     EXPECT_TRUE(Contains(test.Err, "1 of 4 entries failed")) << test.Err;
 }
+
+#ifndef _WIN32
+// The permission bits of a UNIX host are read from the header of the
+// file's first piece, in the volume it lies in.
+TEST(ToolVolumes, PermissionBitsComeFromTheVolumeOfTheFirstPiece) {
+    TempDir dir;
+    CopyFixtures(dir, {"vol.arj", "vol.a01", "vol.a02"});
+    std::vector<uint8_t> second = ReadWholeFile(dir.NativeFile("vol.a01"));
+    const std::string text(second.begin(), second.end());
+    const size_t name = text.find(std::string("sum.bin", 8));
+    ASSERT_NE(name, std::string::npos);
+    const size_t header = name - 4 - 46;  // the id, the basic size, a first header of 46 bytes
+    ASSERT_EQ(second[header], 0x60);
+    ASSERT_EQ(second[header + 1], 0xEA);
+    second[header + 30] = 0xED;  // 0x81ED: rwxr-xr-x
+    second[header + 31] = 0x81;
+    const size_t size = second[header + 2] | second[header + 3] << 8;
+    const uint32_t crc = Crc32(&second[header + 4], size);
+    for (size_t i = 0; i < 4; ++i) second[header + 4 + size + i] = static_cast<uint8_t>(crc >> (8 * i));
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("vol.a01"), second));
+
+    const ToolRun extract = RunTool({"x", "vol.arj", "-o", "out"}, dir.Native());
+    ASSERT_EQ(extract.ExitCode, 0) << extract.Err;
+    const mode_t mask = umask(0);
+    umask(mask);
+    struct stat info {};
+    ASSERT_EQ(stat(dir.NativeFile("out/sum.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    ASSERT_EQ(stat(dir.NativeFile("out/random40k.bin").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
+}
+#endif
 
 TEST(ToolChapters, TheCurrentChapterUnlessAnotherIsGivenAndLabelsAreNoFiles) {
     const struct {
