@@ -1,9 +1,9 @@
 #include "entry_runs.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "format/directory_rule.h"
 #include "host_callbacks.h"
