@@ -46,7 +46,8 @@ TEST(ToolVolumes, TheWholeSetIsListedTestedAndExtractedFromItsFirstVolume) {
     TempDir dir;
     const ToolRun list = RunTool({"l", Fixture("vol.arj")}, dir.Native());
     ASSERT_EQ(list.ExitCode, 0) << list.Err;
-    EXPECT_TRUE(Contains(list.Out, "Volume set: 3 volumes read")) << list.Out;
+    EXPECT_TRUE(Contains(list.Out, "Volume set: 3 volumes read, from volume 1 (" + Fixture("vol.arj") + ")\n"))
+        << list.Out;
     // Each file once, its size summed over its pieces, with its volumes.
     EXPECT_TRUE(Contains(list.Out, "    152089      56624   37% 2001-02-03 04:05:06 ----A    1    alice29.txt  [vol 1-2]\n"))
         << list.Out;
@@ -70,6 +71,7 @@ TEST(ToolVolumes, TheWholeSetIsListedTestedAndExtractedFromItsFirstVolume) {
 // A volume without the others: its whole files come out, the pieces of the
 // files split with the missing volumes are listed as such, and the run fails
 // naming the volume it looked for, or saying that the set begins earlier.
+// Volumes are numbered in the set, as the question for a missing one has them.
 TEST(ToolVolumes, AVolumeAloneDoesItsWholeFilesAndSaysWhatIsMissing) {
     const struct {
         const char* volume;
@@ -79,11 +81,12 @@ TEST(ToolVolumes, AVolumeAloneDoesItsWholeFilesAndSaysWhatIsMissing) {
         int partial;
     } cases[] = {
         {"vol.a01", {"sum.bin"},
-         {"alice29.txt  [vol 1, not whole: begins in an earlier volume]\n", "sum.bin  [vol 1]\n",
-          "random40k.bin  [vol 1, not whole: goes on in a missing volume]\n"},
+         {"Volume set: 1 volume read, from volume 2 (vol.a01)\n",
+          "alice29.txt  [vol 2, not whole: begins in an earlier volume]\n", "sum.bin  [vol 2]\n",
+          "random40k.bin  [vol 2, not whole: goes on in a missing volume]\n"},
          "a volume of the set is missing: vol.a02 (engine status 32776)", 2},
         {"vol.a02", {"docs/fields.c"},
-         {"random40k.bin  [vol 1, not whole: begins in an earlier volume]\n", Shown("docs/fields.c") + "  [vol 1]\n"},
+         {"random40k.bin  [vol 3, not whole: begins in an earlier volume]\n", Shown("docs/fields.c") + "  [vol 3]\n"},
          "the archive holds a piece of a file that begins in an earlier volume", 1},
     };
     for (const auto& c : cases) {

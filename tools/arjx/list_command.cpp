@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "entry_runs.h"
 #include "format/directory_rule.h"
+#include "format/volume_name.h"
 #include "header_walk.h"
 #include "host_callbacks.h"
 #include "paths.h"
@@ -65,6 +66,9 @@ std::string FormatRatio(uint64_t packed, uint64_t original) {
 struct SetView {
     bool chapters = false;  // a chapter archive: each entry's chapters are shown
     bool volumes = false;   // a volume set: each file's volumes are shown
+    // The attached volume's number in its set (NAME.ARJ 1, NAME.A01 2), as
+    // the engine takes it from the name and asks for missing volumes.
+    unsigned firstVolume = 1;
 };
 
 std::string Range(const char* what, unsigned first, unsigned last) {
@@ -75,14 +79,14 @@ bool IsPartial(const ArcFileItem& item) {
     return (item.Pieces & (ARJ_PIECES_BEGINS_BEFORE | ARJ_PIECES_GOES_ON)) != 0;
 }
 
-// "  [ch 1-2]", "  [vol 1-2]", "  [vol 1, not whole: ...]"; empty for a
-// plain archive.  Volumes are counted from the attached one as 1.
+// "  [ch 1-2]", "  [vol 1-2]", "  [vol 2, not whole: ...]"; empty for a
+// plain archive.  Volumes are numbered in the set.
 std::string EntryNotes(const ArcFileItem& item, const SetView& view) {
     std::string notes;
     if (view.chapters) notes = Range("ch", item.FirstChapter, item.LastChapter);
     if (view.volumes) {
         if (!notes.empty()) notes += ", ";
-        notes += Range("vol", item.FirstVolume + 1u, item.LastVolume + 1u);
+        notes += Range("vol", view.firstVolume + item.FirstVolume, view.firstVolume + item.LastVolume);
         const bool before = (item.Pieces & ARJ_PIECES_BEGINS_BEFORE) != 0;
         const bool after = (item.Pieces & ARJ_PIECES_GOES_ON) != 0;
         if (before && after)
@@ -126,8 +130,8 @@ void PrintSetHeading(const CommandLine& line, const ArchiveInfo& info, const Set
     }
     if (view.volumes) {
         const int count = info.VolumeCount > 1 ? info.VolumeCount : 1;
-        std::printf("Volume set: %d volume%s read (volume 1 is %s)\n", count, count == 1 ? "" : "s",
-                    PathForDisplay(line.archive).c_str());
+        std::printf("Volume set: %d volume%s read, from volume %u (%s)\n", count, count == 1 ? "" : "s",
+                    view.firstVolume, PathForDisplay(line.archive).c_str());
     }
 }
 
@@ -293,6 +297,7 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     view.volumes = info.VolumeCount > 0;
     for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next)
         view.volumes = view.volumes || item->Pieces != 0;
+    view.firstVolume = arj::VolumeNumberOf(ToEngineForm(line.archive).c_str());
 
     PrintHeading(line.archive);
     if (status == StatusOk) PrintSetHeading(line, info, view);
