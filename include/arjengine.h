@@ -309,7 +309,7 @@ typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
  * about to write, volumeNumber counts from 1 for the first file.  1: the disk
  * is in place, go on; 0: cancel.  Extension: the engine calls it too, when a
  * volume of a set it reads cannot be opened (nextVolumePath the volume
- * wanted, volumeNumber counting the attached volume as 1): 0 cancels, any
+ * wanted, volumeNumber its number in the set, the first being 1): 0 cancels, any
  * other answer makes the engine look again (see "Volume sets"). */
 typedef int32_t (ARJCALLBACK *GetNextDiskProcFn)(void *user, const char *nextVolumePath,
                                                  int32_t volumeNumber);
@@ -339,9 +339,13 @@ typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecor
  * character and two digits (.A01 ... .A99), from the 100th on three or more
  * digits (.100, .101, ...).  On Linux a volume not found under that name is
  * looked for with the other case of the extension's letter.  When a volume is
- * missing, GetNextDiskProc is asked with its path and number (the attached
- * volume is 1, so NAME.A01 is 2): 0 cancels (StatusVolumeMissing), any other
+ * missing, GetNextDiskProc is asked with its path and number (NAME.ARJ is 1,
+ * so NAME.A01 is 2): 0 cancels (StatusVolumeMissing), any other
  * answer looks again.  Without the callback the run ends as on a cancel.
+ * The number is the volume's in its set, taken from the attached volume's
+ * name: a name whose extension is a character and two digits (or three or
+ * more digits from 100 on) is a later volume, so attaching NAME.A01 reads
+ * NAME.A01, NAME.A02, ...; any other name is the first volume.
  *
  * A file split over volumes is stored as one piece per volume, each an entry
  * of its own with the file's name and its own CRC-32; header flags bit 0x04

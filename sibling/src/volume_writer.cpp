@@ -11,7 +11,7 @@
 
 #include "sibling_files.h"
 #include "sibling_state.h"
-#include "volume_names.h"
+#include "format/volume_name.h"
 
 namespace arj {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "stub_system.h"
 #include "stub_text.h"
-#include "volume_names.h"
+#include "format/volume_name.h"
 
 namespace arj {
 namespace {

@@ -73,11 +73,16 @@ struct EngineState {
     int32_t MainHeaderPos = -1;
     int32_t MainHeaderLength;
     int32_t FirstEntryPos;
+    uint8_t MainFlags;
+    uint8_t CurrentChapter;
     // The archive comment as the session holds it (ANSI).
     char* MainComment;
     int32_t MainCommentLength;
 
-    // The listing.
+    // The listing.  ChapterSelection and ChapterLabels are what SetChapterArc
+    // chose (ARJ_CHAPTER_CURRENT until then).
+    int32_t ChapterSelection = ARJ_CHAPTER_CURRENT;
+    int32_t ChapterLabels;
     int32_t ReadComments;
     int32_t InfoValid;
     ArchiveInfo Info;  // the summary of the last list built

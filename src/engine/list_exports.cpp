@@ -2,6 +2,7 @@
 // lists, the archive summary and the archive comment of the attached
 // archive (format/file_list.h).
 #include "arjengine.h"
+#include "core/engine_state.h"
 #include "format/archive_scan.h"
 #include "format/archive_session.h"
 #include "format/file_list.h"
@@ -48,6 +49,14 @@ ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
     if (info == nullptr) return;
     arj::ArchiveFile archive = arj::AttachedArchive();
     arj::ReadArchiveInfo(archive, info);
+}
+
+// The chapter of a chapter archive that lists, tests and extraction take;
+// any other value than the named ones and 1..250 selects no entry of one.
+ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels) {
+    arj::Engine.ChapterSelection = chapter;
+    arj::Engine.ChapterLabels = listLabels != 0 ? 1 : 0;
+    arj::Engine.InfoValid = 0;  // the summary of another chapter
 }
 
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment* comment) {

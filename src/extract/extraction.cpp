@@ -14,6 +14,7 @@
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "format/directory_rule.h"
+#include "format/volume_set.h"
 #include "platform/allocator.h"
 #include "platform/crc32.h"
 #include "platform/file_system.h"
@@ -50,7 +51,8 @@ void SignalRunStart(const RunList& list) {
     const auto& slot = Engine.Callbacks.SignalProc;
     if (slot.Proc == nullptr) return;
     int64_t total = 0;
-    for (int32_t i = 0; i < list.Count; ++i) total += static_cast<int64_t>(list.Entries[i].OriginalSize);
+    for (int32_t i = 0; i < list.Count; ++i)
+        if (list.Entries[i].Partial == 0) total += static_cast<int64_t>(list.Entries[i].OriginalSize);
     slot.Proc(slot.User, total, Engine.Testing ? SignalTesting : SignalExtracting);
 }
 
@@ -65,40 +67,122 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
     return true;
 }
 
-// Extracts (or tests) one file entry of archive.  False when the run must
-// end.
-bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const char* outputPath,
-                 const OutputPathCheck& check) {
-    char tempPath[PathBufferSize] = "";
-    FileHandle file = InvalidHandle;
-    if (!Engine.NoOutput && !CreateOutputFile(&file, outputPath, tempPath, check)) {
-        SetStatus(StatusFileError);
-        return false;
-    }
-    const DecodeOutput output = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(file);
-    DecodeEntryData(entry, Engine.Transfer, archive, output);
+// The output of a file entry while it is written: one entry's file, or a
+// file split over volumes while its pieces come in, each written on where
+// the one before it ended.
+struct OutputFile {
+    FileHandle File = InvalidHandle;
+    char Path[PathBufferSize] = "";
+    char TempPath[PathBufferSize] = "";
+    uint64_t Written = 0;  // where the next piece goes on
+    uint32_t DosStamp = 0;
+    uint32_t Attributes = 0;
+    bool Open = false;     // a split file waits for its next piece
+};
+
+// Decodes the data of entry (a whole file or one piece of it) from archive
+// into output, which is open unless nothing is written, and checks its
+// CRC-32.  On a failure the file is discarded and the status tells why.
+bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output) {
+    const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(output.File);
+    DecodeEntryData(entry, Engine.Transfer, archive, sink);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(file, outputPath, tempPath, true);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, true);
+        output.Open = false;
         return false;
     }
     Engine.Transfer.Crc = ~Engine.Transfer.Crc;
     if (Engine.Transfer.Crc != entry->FileCrc) {
         SetStatus(StatusCrcError);
-        if (!Engine.NoOutput) DiscardOutput(file, outputPath, tempPath, false);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+        output.Open = false;
         return false;
     }
+    output.Written += entry->OriginalSize;
+    return true;
+}
+
+// Gives the finished file its stamp and attributes and puts it in place.
+bool FinishOutput(OutputFile& output) {
+    output.Open = false;
     if (Engine.NoOutput) return true;
-    SetFileDosStamp(file, entry->DosStamp);
-    CloseFile(file);
-    if (!PlaceOutputFile(tempPath, outputPath)) {
+    SetFileDosStamp(output.File, output.DosStamp);
+    CloseFile(output.File);
+    if (!PlaceOutputFile(output.TempPath, output.Path)) {
         SetStatus(StatusFileError);
         return false;
     }
-    uint32_t attributes = entry->Attributes;
+    uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributes(outputPath, attributes);
+    SetAttributes(output.Path, attributes);
     return true;
 }
+
+// Extracts (or tests) one file entry of archive, or the first piece of a
+// file that goes on in the next volume (goesOn), whose file then stays open
+// in output.  False when the run must end.
+bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const char* outputPath,
+                 const OutputPathCheck& check, bool goesOn, OutputFile& output) {
+    output = OutputFile();
+    CopyString(output.Path, outputPath, sizeof output.Path);
+    output.DosStamp = entry->DosStamp;
+    output.Attributes = entry->Attributes;
+    if (!Engine.NoOutput && !CreateOutputFile(&output.File, output.Path, output.TempPath, check)) {
+        SetStatus(StatusFileError);
+        return false;
+    }
+    output.Open = true;
+    if (!DecodeInto(archive, entry, output)) return false;
+    return goesOn || FinishOutput(output);
+}
+
+// Writes (or tests) the next piece of the split file open in output from
+// archive: it must start where the file has come to, else the file is
+// removed (StatusArchiveDamaged), never left with a hole or an overlap.
+// The file is finished with its last piece.  False when the run must end.
+bool ExtractNextPiece(const ArchiveFile& archive, const ArcFileItem* entry, uint32_t piecePos, bool goesOn,
+                      OutputFile& output) {
+    if (piecePos != output.Written) {
+        SetStatus(StatusArchiveDamaged);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+        output.Open = false;
+        return false;
+    }
+    if (!DecodeInto(archive, entry, output)) return false;
+    return goesOn || FinishOutput(output);
+}
+
+// The volume of the set that holds the entries of a run in turn: archive
+// itself (index 0), or the one of the later volumes open in other.
+class RunVolumes {
+public:
+    explicit RunVolumes(ArchiveFile& archive) : Archive(archive) {}
+    ~RunVolumes() { CloseArchiveFile(Other.File); }
+    RunVolumes(const RunVolumes&) = delete;
+    RunVolumes& operator=(const RunVolumes&) = delete;
+
+    // The volume index, open; null with the status set when it cannot be
+    // opened (StatusVolumeMissing, or StatusArchiveDamaged for a file that
+    // holds no archive).
+    const ArchiveFile* Open(uint16_t index) {
+        if (index == 0) return &Archive;
+        if (OtherIndex == index && Other.File.Handle != InvalidHandle) return &Other.File;
+        CloseArchiveFile(Other.File);
+        OtherIndex = 0;
+        const VolumeOpening opening = OpenSetVolume(Archive.Path, index, &Other);
+        if (opening != VolumeOpening::Opened) {
+            SetStatus(opening == VolumeOpening::Missing ? StatusVolumeMissing : StatusArchiveDamaged);
+            return nullptr;
+        }
+        OtherIndex = index;
+        return &Other.File;
+    }
+
+private:
+    ArchiveFile& Archive;
+    SetVolume Other;
+    uint16_t OtherIndex = 0;
+};
 
 }  // namespace
 
@@ -227,13 +311,35 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // run's first conversion.
     SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
+    RunVolumes volumes(archive);
+    OutputFile output;
+    bool partialMet = false;
+    bool skippingPieces = false;  // the host kept the file whose pieces follow
     ArcFileItem item;
     const ArcFileItem* entry = &item;
     for (int32_t index = 0; index < list.Count; ++index) {
+        const RunEntry& run = list.Entries[index];
+        // A file that is not whole in the volumes read is never taken for
+        // whole: its pieces are passed over, and the run says so at its end.
+        if (run.Partial != 0) {
+            partialMet = true;
+            continue;
+        }
+        const bool goesOn = (run.PieceFlags & FlagVolume) != 0;
         LoadRunEntry(list, index, &item);
         if (entry->Garbled) {
             SetStatus(StatusGarbled);
             break;
+        }
+        if ((run.PieceFlags & FlagGoesOnFrom) != 0) {
+            // The next piece of the file its previous piece began.
+            if (skippingPieces) {
+                skippingPieces = goesOn;
+                continue;
+            }
+            const ArchiveFile* volume = volumes.Open(run.Volume);
+            if (volume == nullptr || !ExtractNextPiece(*volume, entry, run.PiecePos, goesOn, output)) break;
+            continue;
         }
         // A test names the output path only to the host's name callback.
         char outputPath[PathBufferSize] = "";
@@ -262,17 +368,26 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
                     ForgetCheckedFolders();
                     check = NothingKnown;
                 }
-                if (decision == OverwriteSkip) continue;
+                if (decision == OverwriteSkip) {
+                    skippingPieces = goesOn;
+                    continue;
+                }
                 if (decision == OverwriteStop) {
                     SetStatus(StatusCancelled);
                     break;
                 }
             }
         }
-        const bool ok = IsDirectoryEntry(entry) ? ExtractDirectory(entry, outputPath, check)
-                                                : ExtractFile(archive, entry, outputPath, check);
-        if (!ok) break;
+        if (IsDirectoryEntry(entry)) {
+            if (!ExtractDirectory(entry, outputPath, check)) break;
+            continue;
+        }
+        const ArchiveFile* volume = volumes.Open(run.Volume);
+        if (volume == nullptr || !ExtractFile(*volume, entry, outputPath, check, goesOn, output)) break;
     }
+    // A run that ended inside a split file leaves nothing of it.
+    if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+    if (partialMet && Status() == StatusOk) SetStatus(StatusVolumeMissing);
     ForgetCheckedFolders();
     // The host's own local-time conversions go on from where the run's left
     // the C library.
@@ -283,9 +398,13 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
 void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks) {
     SetStatus(StatusOk);
     RunList list = EmptyRunList;
-    ScanArchiveForRun(archive, &list, masks);
+    ScanFacts facts;
+    const ScanEnd end = ScanArchiveForRun(archive, &list, masks, SessionScope(), &facts);
     if (Status() == StatusOk) ExtractEntries(archive, list);
     CloseArchiveFile(archive);
+    // The files whole in the volumes that were there are extracted; the run
+    // still fails, since the set was not read whole.
+    if (Status() == StatusOk && end == ScanEnd::VolumeMissing) SetStatus(StatusVolumeMissing);
     ReleaseRunList(&list);
 }
 
@@ -293,7 +412,8 @@ void TestEveryEntry(ArchiveFile& archive) {
     // An empty mask list selects every entry, as "*.*" does.
     const FileMaskList everything = {nullptr, nullptr};
     RunList list = EmptyRunList;
-    const ScanEnd end = ScanArchiveForRun(archive, &list, &everything);
+    ScanFacts facts;
+    const ScanEnd end = ScanArchiveForRun(archive, &list, &everything, SessionScope(), &facts);
     Engine.Testing = 1;
     Engine.NoOutput = 1;
     if (Status() == StatusOk) ExtractEntries(archive, list);

@@ -19,6 +19,8 @@ struct ArchiveFile {
     int32_t MainHeaderPos = -1;         // -1 while no main header is known
     int32_t MainHeaderLength = 0;       // with its extended headers
     int32_t FirstEntryPos = 0;          // where the walk over its entries starts
+    uint8_t MainFlags = 0;              // the main header's flags (FlagVolume: a set goes on)
+    uint8_t CurrentChapter = 0;         // the main header's chapter, 0 when it keeps none
 };
 
 // Opens the archive for reading unless it is open already.  False when it

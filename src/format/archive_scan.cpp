@@ -7,6 +7,7 @@
 #include "format/directory_rule.h"
 #include "format/header_length.h"
 #include "format/header_reader.h"
+#include "format/volume_set.h"
 #include "platform/allocator.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
@@ -244,6 +245,14 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     item->Garbled = (h[hdr::Flags] & FlagGarbled) ? 1 : 0;
     item->Valid = 1;
     if (hostSystem == HostUnix) ConvertUnixStamp(item);
+    if (walk.Archive->CurrentChapter != 0) {
+        item->FirstChapter = h[hdr::FirstChapter];
+        item->LastChapter = h[hdr::LastChapter];
+    }
+    item->ChapterLabel = fileType == FileTypeChapterLabel ? 1 : 0;
+    walk.PiecePos = (h[hdr::Flags] & FlagGoesOnFrom) != 0 && h[hdr::FirstHeaderSize] >= hdr::PiecePosition
+                        ? GetU32(h + hdr::PiecePosition)
+                        : 0;
 
     TakeName(view, IsDirectoryHeader(fileType, item->Attributes), hostSystem == HostUnix, item);
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
@@ -274,6 +283,7 @@ uint32_t DamageStatusOf(ScanEnd end) {
     switch (end) {
         case ScanEnd::MarkerMet: return StatusOk;
         case ScanEnd::DamagedHeader: return StatusArchiveDamaged;
+        case ScanEnd::VolumeMissing: return StatusVolumeMissing;
         case ScanEnd::FileEnd: break;
     }
     return StatusArchiveTruncated;
@@ -310,8 +320,9 @@ bool MakeRoom(void** block, uint32_t count, uint32_t* capacity, size_t size, uin
     return true;
 }
 
-// Appends the entry the scan read to a run list; false when out of memory.
-bool AddRunEntry(RunList* list, const ArcFileItem& work) {
+// Appends the entry the scan read in volume to a run list; false when out
+// of memory.
+bool AddRunEntry(RunList* list, const ArcFileItem& work, uint16_t volume, uint32_t piecePos) {
     uint32_t capacity = static_cast<uint32_t>(list->Capacity);
     void* entries = list->Entries;
     if (!MakeRoom(&entries, static_cast<uint32_t>(list->Count), &capacity, sizeof(RunEntry), 1)) return false;
@@ -333,6 +344,10 @@ bool AddRunEntry(RunList* list, const ArcFileItem& work) {
     entry.NameLength = static_cast<uint16_t>(nameLength);
     entry.Method = static_cast<uint8_t>(work.Method);
     entry.Garbled = static_cast<uint8_t>(work.Garbled);
+    entry.PieceFlags = static_cast<uint8_t>(work.Flags & (FlagVolume | FlagGoesOnFrom));
+    entry.Partial = 0;
+    entry.Volume = volume;
+    entry.PiecePos = piecePos;
     if (nameLength > 0) std::memcpy(list->Names + list->NamesLength, work.Name, nameLength);
     list->NamesLength += nameLength;
     ++list->Count;
@@ -348,9 +363,136 @@ struct ScanSink {
     void* Context;
 };
 
+// Hands the entries of host lists and visitors on, joining the pieces of a
+// file split over volumes into one entry when the scope reads a set whole:
+// a piece that goes on is held until the piece that goes on from it, in the
+// next volume and of the same name, comes.  Each entry handed on is the
+// sink's (its comment too).
+class EntrySender {
+public:
+    EntrySender(const ScanSink& sink, bool join, ScanFacts* facts) : Sink(sink), Join(join), Facts(facts) {}
+    ~EntrySender() { EngineFree(Held.Comment); }
+
+    // Takes the entry read in volume; false when out of memory.
+    bool Take(ArcFileItem& entry, uint16_t volume) {
+        if (!Join) return Send(entry);
+        entry.FirstVolume = volume;
+        entry.LastVolume = volume;
+        const bool goesOnFrom = (entry.Flags & FlagGoesOnFrom) != 0;
+        const bool goesOn = (entry.Flags & FlagVolume) != 0;
+        if (goesOnFrom && Holding && Held.LastVolume + 1 == volume && std::strcmp(Held.Name, entry.Name) == 0) {
+            Held.CompressedSize += entry.CompressedSize;
+            Held.OriginalSize += entry.OriginalSize;
+            Held.LastVolume = volume;
+            Held.Pieces |= ARJ_PIECES_SPLIT;
+            EngineFree(entry.Comment);
+            entry.Comment = nullptr;
+            return goesOn || SendHeld(0);
+        }
+        if (Holding && !SendHeld(ARJ_PIECES_GOES_ON)) {
+            EngineFree(entry.Comment);
+            return false;
+        }
+        if (goesOnFrom) entry.Pieces |= ARJ_PIECES_BEGINS_BEFORE;
+        if (!goesOn) return Send(entry);
+        std::memcpy(&Held, &entry, sizeof Held);
+        Holding = true;
+        return true;
+    }
+    // Hands on the piece still held at the end of the walk: its file goes
+    // on in a volume the walk did not reach.
+    bool Finish() { return !Holding || SendHeld(ARJ_PIECES_GOES_ON); }
+
+private:
+    bool SendHeld(uint8_t pieces) {
+        Holding = false;
+        Held.Pieces |= pieces;
+        const bool sent = Send(Held);
+        Held.Comment = nullptr;
+        return sent;
+    }
+    bool Send(ArcFileItem& entry) {
+        if (Facts != nullptr && (entry.Pieces & (ARJ_PIECES_BEGINS_BEFORE | ARJ_PIECES_GOES_ON)) != 0)
+            ++Facts->PartialFiles;
+        if (Sink.Visit != nullptr) {
+            Sink.Visit(&entry, Sink.Context);
+            EngineFree(entry.Comment);
+            return true;
+        }
+        ArcFileList* const list = Sink.List;
+        ArcFileItem* item = static_cast<ArcFileItem*>(EngineAlloc(sizeof(ArcFileItem)));
+        if (item == nullptr) {
+            EngineFree(entry.Comment);
+            return false;
+        }
+        std::memcpy(item, &entry, sizeof *item);
+        item->Next = nullptr;
+        if (list->Tail != nullptr)
+            list->Tail->Next = item;
+        else
+            list->Head = item;
+        list->Tail = item;
+        ++list->Count;
+        return true;
+    }
+
+    const ScanSink& Sink;
+    const bool Join;
+    ScanFacts* const Facts;
+    ArcFileItem Held = {};
+    bool Holding = false;
+};
+
+// True when the scope takes entry of an archive whose current chapter is
+// current: every entry of an archive without chapters; else the entries of
+// the chapter selected (those that keep no chapters in every one), and its
+// labels only where they are asked for.
+bool ScopeTakes(const ScanScope& scope, uint8_t current, const ArcFileItem& entry, bool hostList) {
+    if (entry.ChapterLabel != 0 && !(hostList && scope.ChapterLabels)) return false;
+    if (current == 0) return true;
+    const int32_t chapter = scope.Chapter == ARJ_CHAPTER_CURRENT ? current : scope.Chapter;
+    if (chapter == ARJ_CHAPTER_ALL) return true;
+    if (entry.FirstChapter == 0 && entry.LastChapter == 0) return true;
+    return entry.FirstChapter <= chapter && chapter <= entry.LastChapter;
+}
+
+// Marks the pieces of files that are not whole in a run list: a file is
+// whole when its pieces follow one another from one that does not go on
+// from a previous volume to one that does not go on, each in the volume
+// after the one before and of the same name.  Returns the count of such
+// files.
+int32_t MarkPartialFiles(RunList* run) {
+    int32_t partial = 0;
+    const auto sameName = [run](const RunEntry& a, const RunEntry& b) {
+        return a.NameLength == b.NameLength &&
+               std::memcmp(run->Names + a.NameStart, run->Names + b.NameStart, a.NameLength) == 0;
+    };
+    for (int32_t i = 0; i < run->Count;) {
+        RunEntry* const entries = run->Entries;
+        if (entries[i].PieceFlags == 0) {
+            ++i;
+            continue;
+        }
+        int32_t last = i;
+        while ((entries[last].PieceFlags & FlagVolume) != 0 && last + 1 < run->Count &&
+               (entries[last + 1].PieceFlags & FlagGoesOnFrom) != 0 &&
+               entries[last + 1].Volume == entries[last].Volume + 1 && sameName(entries[last], entries[last + 1]))
+            ++last;
+        const bool whole = (entries[i].PieceFlags & FlagGoesOnFrom) == 0 && (entries[last].PieceFlags & FlagVolume) == 0;
+        if (!whole) {
+            ++partial;
+            for (int32_t k = i; k <= last; ++k) entries[k].Partial = 1;
+        }
+        i = last + 1;
+    }
+    return partial;
+}
+
 // The walk behind ScanArchive (list), ScanArchiveForRun (run) and
-// ScanArchiveVisiting (visit), over archive from its first entry.
-ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* masks, bool keepOpen) {
+// ScanArchiveVisiting (visit), over archive from its first entry and, when
+// the scope reads a set whole, over the volumes after it.
+ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* masks, const ScanScope& scope,
+             ScanFacts* facts, bool keepOpen) {
     ArcFileList* const list = sink.List;
     RunList* const run = sink.Run;
     if (list != nullptr) {
@@ -361,69 +503,98 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
         run->Count = 0;
         run->NamesLength = 0;
     }
+    ScanFacts learnt;
     Chunk.Length = -1;  // a new scan reads the file afresh
     if (!OpenArchiveFile(archive)) {
         SetStatus(StatusFileError);
+        if (facts != nullptr) *facts = learnt;
         return ScanEnd::FileEnd;
     }
-    HeaderWalk walk = WalkFrom(archive, archive.FirstEntryPos);
     const MaskIndex selected(masks);
-    ArcFileItem work;
-    char name[PathBufferSize];
+    EntrySender sender(sink, scope.WholeSet, &learnt);
+    // The volume walked: archive, then each next volume of a set in turn.
+    SetVolume next;
+    ArchiveFile* volume = &archive;
+    uint16_t volumeIndex = 0;
+    bool piecesMet = false;
+    ScanEnd end = ScanEnd::FileEnd;
     for (;;) {
-        std::memset(&work, 0, sizeof work);
-        std::memset(name, 0, sizeof name);
-        if (!ReadNextHeader(walk, &work, name)) break;
-        if (!selected.Selects(name)) {
-            EngineFree(work.Comment);
-            continue;
+        HeaderWalk walk = WalkFrom(*volume, volume->FirstEntryPos);
+        ArcFileItem work;
+        char name[PathBufferSize];
+        bool stopped = false;  // out of memory
+        for (;;) {
+            std::memset(&work, 0, sizeof work);
+            std::memset(name, 0, sizeof name);
+            if (!ReadNextHeader(walk, &work, name)) break;
+            if ((work.Flags & (FlagVolume | FlagGoesOnFrom)) != 0) piecesMet = true;
+            if (!ScopeTakes(scope, archive.CurrentChapter, work, list != nullptr) || !selected.Selects(name)) {
+                EngineFree(work.Comment);
+                continue;
+            }
+            bool kept;
+            if (run != nullptr) {
+                // A run has no use for the comment.
+                EngineFree(work.Comment);
+                kept = AddRunEntry(run, work, volumeIndex, walk.PiecePos);
+            } else {
+                work.HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
+                kept = sender.Take(work, volumeIndex);
+            }
+            if (!kept) {
+                SetStatus(StatusNoMemory);
+                stopped = true;
+                break;
+            }
         }
-        if (run != nullptr) {
-            // A run has no use for the comment.
-            EngineFree(work.Comment);
-            if (AddRunEntry(run, work)) continue;
-            SetStatus(StatusNoMemory);
-            walk.End = ScanEnd::FileEnd;  // the walk stopped short
+        end = stopped ? ScanEnd::FileEnd : walk.End;  // a walk stopped short is no whole one
+        if (stopped || end != ScanEnd::MarkerMet || !scope.WholeSet || (volume->MainFlags & FlagVolume) == 0) break;
+        // The set goes on in the next volume.
+        if (volumeIndex == UINT16_MAX - 1) {
+            end = ScanEnd::DamagedHeader;
             break;
         }
-        work.HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
-        if (sink.Visit != nullptr) {
-            sink.Visit(&work, sink.Context);
-            EngineFree(work.Comment);
-            continue;
-        }
-        ArcFileItem* item = static_cast<ArcFileItem*>(EngineAlloc(sizeof(ArcFileItem)));
-        if (item == nullptr) {
-            EngineFree(work.Comment);
-            SetStatus(StatusNoMemory);
-            walk.End = ScanEnd::FileEnd;  // the walk stopped short
+        CloseArchiveFile(*volume);
+        const VolumeOpening opening = OpenSetVolume(archive.Path, volumeIndex + 1U, &next);
+        if (opening != VolumeOpening::Opened) {
+            end = opening == VolumeOpening::Missing ? ScanEnd::VolumeMissing : ScanEnd::DamagedHeader;
             break;
         }
-        std::memcpy(item, &work, sizeof *item);
-        item->Next = nullptr;
-        if (list->Tail != nullptr)
-            list->Tail->Next = item;
-        else
-            list->Head = item;
-        list->Tail = item;
-        ++list->Count;
+        volume = &next.File;
+        ++volumeIndex;
     }
-    if (!keepOpen || Status() != StatusOk) CloseArchiveFile(archive);
-    return walk.End;
+    if (!sender.Finish() && Status() == StatusOk) {
+        SetStatus(StatusNoMemory);
+        end = ScanEnd::FileEnd;
+    }
+    const bool inSet = (archive.MainFlags & FlagVolume) != 0 || piecesMet;
+    if (inSet && scope.WholeSet) {
+        learnt.Volumes = volumeIndex + 1;
+        if (run != nullptr) learnt.PartialFiles = MarkPartialFiles(run);
+    }
+    if (facts != nullptr) *facts = learnt;
+    if (volume != &archive) CloseArchiveFile(*volume);
+    if (!keepOpen || volume != &archive || Status() != StatusOk) CloseArchiveFile(archive);
+    return end;
 }
 
 }  // namespace
 
-ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks) {
-    return Scan(archive, {list, nullptr, nullptr, nullptr}, masks, false);
+ScanScope SessionScope() { return {Engine.ChapterSelection, Engine.ChapterLabels != 0, true}; }
+
+ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks, const ScanScope& scope,
+                    ScanFacts* facts) {
+    return Scan(archive, {list, nullptr, nullptr, nullptr}, masks, scope, facts, false);
 }
 
-ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks) {
-    return Scan(archive, {nullptr, list, nullptr, nullptr}, masks, true);
+ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks, const ScanScope& scope,
+                          ScanFacts* facts) {
+    return Scan(archive, {nullptr, list, nullptr, nullptr}, masks, scope, facts, true);
 }
 
-ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context) {
-    return Scan(archive, {nullptr, nullptr, visit, context}, masks, false);
+ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context,
+                            const ScanScope& scope, ScanFacts* facts) {
+    return Scan(archive, {nullptr, nullptr, visit, context}, masks, scope, facts, false);
 }
 
 void ReleaseRunList(RunList* list) {

@@ -1,6 +1,15 @@
 // The archive scan: walks the local headers from the first entry to the end
 // marker and lists the entries a mask list selects.
 //
+// A volume set is walked whole when the scan is asked to: at the end marker
+// of a volume whose main header says the set goes on, the walk goes on in
+// the next volume (format/volume_set.h).  Lists for hosts then hold a file
+// split over volumes once, its pieces joined; run lists keep each piece,
+// which is decoded on its own, and mark the pieces of files that are not
+// whole in the volumes walked.  Chapter labels are never files: a scope
+// takes the entries of one chapter, and the labels only into host lists
+// that ask for them.
+//
 // Every header must prove itself before anything in it is used: the header
 // id, a basic size of 1..2600, a name terminated inside the basic header and
 // the basic header's CRC-32.  A header that fails any of these ends the walk
@@ -17,22 +26,46 @@
 namespace arj {
 
 // Where a walk over the headers ended: at the end marker (MarkerMet), at the
-// end of the file (a cut archive, or a failure), or at a header that failed
-// its checks.
-enum class ScanEnd { MarkerMet, FileEnd, DamagedHeader };
+// end of the file (a cut archive, or a failure), at a header that failed
+// its checks (also a volume of a set that holds no archive), or where the
+// next volume of a set could not be opened.
+enum class ScanEnd { MarkerMet, FileEnd, DamagedHeader, VolumeMissing };
 // The status that reports an archive whose walk ended so: StatusArchiveDamaged
 // when a header failed its checks, StatusArchiveTruncated when the file
-// ended first; StatusOk for a whole one.
+// ended first, StatusVolumeMissing when a volume was missing; StatusOk for
+// a whole one.
 uint32_t DamageStatusOf(ScanEnd end);
 
+// What a scan takes of a chapter archive and of a volume set.  The rewrites
+// and the self-extracting build take every header as it stands
+// (EveryHeader); lists, the summary, tests and extraction take the chapter
+// the session selected and read a set whole (SessionScope).
+struct ScanScope {
+    int32_t Chapter;     // ARJ_CHAPTER_CURRENT, ARJ_CHAPTER_ALL or 1..250
+    bool ChapterLabels;  // host lists hold the labels of the chapter too
+    bool WholeSet;       // go on into the next volumes, joining split files
+};
+constexpr ScanScope EveryHeader = {ARJ_CHAPTER_ALL, true, false};
+// The scope of the session's lists and runs (SetChapterArc); labels are
+// listed only in host lists.
+ScanScope SessionScope();
+
+// What a scan learnt beside its entries.
+struct ScanFacts {
+    int32_t Volumes = 0;       // volumes walked when the archive is a volume of a set, else 0
+    int32_t PartialFiles = 0;  // files of the selection not whole in the volumes walked
+};
+
 // Builds list (emptied first, without releasing) from the headers of
-// archive, from its FirstEntryPos; the archive is opened for the walk and
-// closed again.  The status is unchanged on success, StatusFileError or
+// archive, from its FirstEntryPos, within scope; the archive (and every
+// volume walked) is opened for the walk and closed again; facts, when
+// given, learn what the walk met.  The status is unchanged on success, StatusFileError or
 // StatusNoMemory on failure; the list then holds the entries read before it.
 // Returns where the walk ended: MarkerMet for a whole archive; FileEnd or
 // DamagedHeader for a cut or damaged one (the status unchanged), and
 // FileEnd on a failure.
-ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks);
+ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks,
+                    const ScanScope& scope = EveryHeader, ScanFacts* facts = nullptr);
 
 // The count bytes of archive from offset pos, when the last chunk a scan
 // read of it, on the handle it is open on, holds them all; null otherwise.
@@ -48,14 +81,15 @@ void ForgetScannedBytes(const ArchiveFile& archive);
 // summary, costs no memory per entry.  The statuses and the walk's end are
 // those of ScanArchive, less the failures of allocating list items.
 using EntryVisitor = void (*)(ArcFileItem* entry, void* context);
-ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context);
+ScanEnd ScanArchiveVisiting(ArchiveFile& archive, const FileMaskList* masks, EntryVisitor visit, void* context,
+                            const ScanScope& scope, ScanFacts* facts);
 
 // The entries a run of the engine's own (a test, an extraction) goes over:
 // what it needs of each selected entry, with the names in one buffer, so
 // that a run over many entries costs about 40 bytes and the name per entry
 // instead of a host's record of 488 bytes.
 struct RunEntry {
-    uint32_t HeaderPos;
+    uint32_t HeaderPos;  // in the volume Volume
     int32_t HeaderLength;
     uint32_t CompressedSize;
     uint32_t OriginalSize;
@@ -66,6 +100,14 @@ struct RunEntry {
     uint16_t NameLength;
     uint8_t Method;
     uint8_t Garbled;
+    // A piece of a file split over volumes: FlagVolume when it goes on in the
+    // next volume, FlagGoesOnFrom when it goes on from the previous one,
+    // starting at PiecePos of the file.  Partial marks the pieces of a file
+    // that is not whole in the volumes walked.
+    uint8_t PieceFlags;
+    uint8_t Partial;
+    uint16_t Volume;  // 0 the archive the scan was given, 1 the next volume ...
+    uint32_t PiecePos;
 };
 struct RunList {
     RunEntry* Entries;
@@ -79,10 +121,12 @@ constexpr RunList EmptyRunList = {nullptr, 0, 0, nullptr, 0, 0};
 
 // ScanArchive into a run list (emptied first, without releasing), with the
 // same statuses and walk's end; but when the status is StatusOk afterwards
-// the archive is left open (positioned anywhere) for the caller, which
-// closes it, so that a run over the entries just listed does not open it
-// again and can take small entries from the chunk the scan read.
-ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks);
+// and the walk stayed in archive, the archive is left open (positioned
+// anywhere) for the caller, which closes it, so that a run over the entries
+// just listed does not open it again and can take small entries from the
+// chunk the scan read.  Chapter labels never enter a run list.
+ScanEnd ScanArchiveForRun(ArchiveFile& archive, RunList* list, const FileMaskList* masks, const ScanScope& scope,
+                          ScanFacts* facts);
 // Releases the run list's storage; the list becomes empty.
 void ReleaseRunList(RunList* list);
 // The record of entry index of list as the scan listed it for a host (its
@@ -96,8 +140,9 @@ struct HeaderWalk {
     const ArchiveFile* Archive;
     int32_t Pos;  // negative once the walk can go no further
     ScanEnd End;  // FileEnd until it meets the end marker or a damaged header
+    uint32_t PiecePos;  // of the last entry read: where its piece starts in its file
 };
-inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) { return {&archive, pos, ScanEnd::FileEnd}; }
+inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) { return {&archive, pos, ScanEnd::FileEnd, 0}; }
 
 // Reads the header at the walk's position into item (cleared by the caller)
 // and its normalised stored name, in the ANSI code page as the item's, into
@@ -107,7 +152,8 @@ inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) { return {&a
 // becoming '_'.
 // 1 when an entry was read; 0 at the end marker, the end of the file, a
 // damaged header (walk.End tells which) or on failure (StatusFileError or
-// StatusNoMemory).
+// StatusNoMemory).  In a chapter archive the item gets its chapters; a
+// chapter label is marked ChapterLabel.
 int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name);
 
 // Releases every item of list and its comment; the list becomes empty.

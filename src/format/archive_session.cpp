@@ -34,6 +34,8 @@ void ResetArchiveState() {
     Engine.MainHeaderPos = -1;
     Engine.MainHeaderLength = 0;
     Engine.FirstEntryPos = 0;
+    Engine.MainFlags = 0;
+    Engine.CurrentChapter = 0;
     ReleaseMainComment();
 
     Engine.ReadComments = 0;
@@ -51,6 +53,8 @@ void ResetEngineFully() {
     Engine.OutputPath[0] = '\0';
     Engine.SourceBaseDir[0] = '\0';
     Engine.BasePath[0] = '\0';
+    Engine.ChapterSelection = ARJ_CHAPTER_CURRENT;
+    Engine.ChapterLabels = 0;
 }
 
 void AttachArchive(const char* path) {
@@ -108,6 +112,8 @@ ArchiveFile AttachedArchive() {
     archive.MainHeaderPos = Engine.MainHeaderPos;
     archive.MainHeaderLength = Engine.MainHeaderLength;
     archive.FirstEntryPos = Engine.FirstEntryPos;
+    archive.MainFlags = Engine.MainFlags;
+    archive.CurrentChapter = Engine.CurrentChapter;
     return archive;
 }
 
@@ -115,6 +121,8 @@ void RecordArchiveLayout(const ArchiveFile& archive) {
     Engine.MainHeaderPos = archive.MainHeaderPos;
     Engine.MainHeaderLength = archive.MainHeaderLength;
     Engine.FirstEntryPos = archive.FirstEntryPos;
+    Engine.MainFlags = archive.MainFlags;
+    Engine.CurrentChapter = archive.CurrentChapter;
 }
 
 void DescribeWrittenArchive(const ArchiveFile& archive) {

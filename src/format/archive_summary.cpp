@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine_state.h"
+#include "format/archive_scan.h"
 #include "format/directory_rule.h"
 
 namespace arj {
@@ -41,6 +42,8 @@ void AddToSummary(ArcFileItem* entry, bool first) {
     if (first) info.InfoMinVersion = entry->MinVersion;
     if (entry->Valid != 1 || IsDirectoryEntry(entry)) return;
     entry->HostOs = ConvertHostOs(entry->HostOs);
+    // A chapter label (listed when a host asks for them) is no file.
+    if (entry->ChapterLabel != 0) return;
     info.LastHostOs = entry->HostOs;
     info.TotalCompressed += static_cast<int64_t>(entry->CompressedSize);
     info.TotalOriginal += static_cast<int64_t>(entry->OriginalSize);
@@ -55,6 +58,13 @@ int32_t FinishSummary(bool endMarkerFound) {
     if (Engine.MainCommentLength > 0) info.CommentFlags |= 0x01;
     info.Ratio = CompressionRatio(info.TotalCompressed, info.TotalOriginal);
     return info.Ratio;
+}
+
+void SummariseSetAndChapters(const ScanFacts& facts, uint8_t currentChapter) {
+    ArchiveInfo& info = Engine.Info;
+    info.VolumeCount = facts.Volumes;
+    info.PartialFiles = facts.PartialFiles;
+    info.CurrentChapter = currentChapter;
 }
 
 }  // namespace arj

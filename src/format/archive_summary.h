@@ -24,5 +24,9 @@ int32_t SummariseList(ArcFileList* list, bool endMarkerFound);
 void StartSummary();
 void AddToSummary(ArcFileItem* entry, bool first);
 int32_t FinishSummary(bool endMarkerFound);
+// Adds what the scan behind the summary learnt of a volume set and the
+// chapters of archive.
+struct ScanFacts;
+void SummariseSetAndChapters(const ScanFacts& facts, uint8_t currentChapter);
 
 }  // namespace arj

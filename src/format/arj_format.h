@@ -45,13 +45,24 @@ constexpr int OriginalSize = 20;
 constexpr int FileCrc = 24;
 constexpr int FilespecPosition = 28;  // local: where the last component starts in the name
 constexpr int AccessMode = 30;
+constexpr int FirstChapter = 32;   // local: the first chapter the entry belongs to
+constexpr int LastChapter = 33;    // local: the last one; main: the archive's current chapter
 constexpr int Name = 34;           // where the engine's own headers put it
+// Local headers of a piece that goes on from the previous volume, whose
+// first header size is at least 34: where in the file the piece starts.
+constexpr int PiecePosition = 34;
 }  // namespace hdr
 
 constexpr uint8_t FileTypeBinary = 0;
 constexpr uint8_t FileTypeMain = 2;
 constexpr uint8_t FileTypeDirectory = 3;
+constexpr uint8_t FileTypeChapterLabel = 5;
 constexpr uint8_t FlagGarbled = 0x01;
+// Main header: the set goes on in the next volume.  Local header: the
+// entry's file goes on in the next volume.
+constexpr uint8_t FlagVolume = 0x04;
+// Local header: the entry goes on from the previous volume.
+constexpr uint8_t FlagGoesOnFrom = 0x08;
 constexpr uint8_t HostMsDos = 0;
 constexpr uint8_t HostUnix = 2;
 constexpr uint8_t HostWin95 = 10;

@@ -16,9 +16,14 @@ void ClearEntryList(ArcFileList* list) {
 }
 
 int32_t BuildEntryList(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks) {
-    const bool endMarkerFound = ScanArchive(archive, list, masks) == ScanEnd::MarkerMet;
-    const int32_t ratio = SummariseList(list, endMarkerFound);
+    ScanFacts facts;
+    const ScanEnd end = ScanArchive(archive, list, masks, SessionScope(), &facts);
+    // A volume that was missing ends the walk as its marker does: the list
+    // holds what the volumes read hold, and the status says what is missing.
+    const int32_t ratio = SummariseList(list, end == ScanEnd::MarkerMet || end == ScanEnd::VolumeMissing);
+    SummariseSetAndChapters(facts, archive.CurrentChapter);
     Engine.InfoValid = 1;
+    if (end == ScanEnd::VolumeMissing && Status() == StatusOk) SetStatus(StatusVolumeMissing);
     return ratio;
 }
 
@@ -46,11 +51,15 @@ void ReadArchiveInfo(ArchiveFile& archive, ArchiveInfo* info) {
     FileMaskList everything = {nullptr, nullptr};
     bool first = true;
     StartSummary();
-    FinishSummary(ScanArchiveVisiting(archive, &everything, SummariseEntry, &first) == ScanEnd::MarkerMet);
+    ScanFacts facts;
+    const ScanEnd end = ScanArchiveVisiting(archive, &everything, SummariseEntry, &first, SessionScope(), &facts);
+    FinishSummary(end == ScanEnd::MarkerMet || end == ScanEnd::VolumeMissing);
+    SummariseSetAndChapters(facts, archive.CurrentChapter);
     Engine.InfoValid = 1;
     if (Status() != StatusOk) return;
     Engine.InfoValid = 0;
     std::memcpy(info, &Engine.Info, sizeof *info);
+    if (end == ScanEnd::VolumeMissing) SetStatus(StatusVolumeMissing);
 }
 
 void CopyMainComment(ArcComment* comment) {

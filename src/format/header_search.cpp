@@ -92,6 +92,8 @@ bool FindMainHeader(ArchiveFile& archive, LoadedComment* comment) {
     if (length < 0) return false;
     archive.MainHeaderPos = at;
     archive.MainHeaderLength = length;
+    archive.MainFlags = SearchWindow[at + hdr::Flags];
+    archive.CurrentChapter = SearchWindow[at + hdr::LastChapter];
     HeaderView view;
     if (ViewHeader(SearchWindow + at, count - at, &view)) LoadMainComment(view, comment);
     return true;

@@ -5,6 +5,7 @@
 #include "core/engine_state.h"
 #include "format/archive_scan.h"
 #include "format/arj_format.h"
+#include "format/volume_set.h"
 #include "platform/file_io.h"
 #include "rewrite/archive_copy.h"
 #include "rewrite/temp_files.h"
@@ -16,12 +17,22 @@ RewriteSession::~RewriteSession() {
     ReleaseArcFileList(&Entries);
 }
 
+bool RewriteSession::RefuseVolumeSet() {
+    if (Status() != StatusOk || !IsSetVolume(Archive)) return Status() == StatusOk;
+    SetStatus(StatusVolumeSet);
+    return false;
+}
+
 bool RewriteSession::ScanEntries() {
+    if (!RefuseVolumeSet()) return false;
     const FileMaskList everything = {nullptr, nullptr};
     const ScanEnd end = ScanArchive(Archive, &Entries, &everything);
     // A walk that stopped short of the end marker saw only part of the
     // archive: a rewrite would drop the rest for good, so it is refused.
     if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
+    // A piece of a split file anywhere makes the archive a volume of a set.
+    for (const ArcFileItem* entry = Entries.Head; entry != nullptr && Status() == StatusOk; entry = entry->Next)
+        if ((entry->Flags & (FlagVolume | FlagGoesOnFrom)) != 0) SetStatus(StatusVolumeSet);
     return Status() == StatusOk;
 }
 

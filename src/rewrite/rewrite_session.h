@@ -67,8 +67,9 @@ public:
 
     // Scan, open, temporary file, leading part.  False with the status set.
     bool Begin() { return ScanEntries() && Start(); }
-    // The temporary file first, then as Begin.
-    bool BeginTempFirst() { return CreateTemp() && ScanEntries() && Start(); }
+    // The temporary file first, then as Begin; a volume of a set is refused
+    // before it is made.
+    bool BeginTempFirst() { return RefuseVolumeSet() && CreateTemp() && ScanEntries() && Start(); }
     // The scan, the temporary file, then the archive opened; the caller
     // writes the front of the new archive itself.
     bool BeginOwnFront() { return ScanEntries() && CreateTemp() && OpenArchive(); }
@@ -78,7 +79,11 @@ public:
     // StatusArchiveTruncated or StatusArchiveDamaged when the walk did not
     // reach the end marker, since rewriting such an archive would lose what
     // lies beyond the point where the walk stopped.
+    // and with StatusVolumeSet for a volume of a set, which the engine reads
+    // but never rewrites (its other volumes would no longer fit it).
     bool ScanEntries();
+    // False with StatusVolumeSet when the archive is a volume of a set.
+    bool RefuseVolumeSet();
     // Opens the archive, runs check (a callable returning false once it set
     // the status) with the archive open and no temporary file yet, creates
     // the temporary file unless it exists already, copies the leading part.

@@ -4,6 +4,8 @@
 
 #include "core/engine_state.h"
 #include "format/archive_scan.h"
+#include "format/arj_format.h"
+#include "format/volume_set.h"
 #include "platform/allocator.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
@@ -176,8 +178,14 @@ bool FinishStubFile(void* context, const char* path, uint32_t count) {
 bool CountSourceEntries(ArchiveFile& source, uint32_t* count) {
     ArcFileList entries = {0, nullptr, nullptr};
     const FileMaskList everything = {nullptr, nullptr};
+    if (IsSetVolume(source)) {
+        SetStatus(StatusVolumeSet);
+        return false;
+    }
     const ScanEnd end = ScanArchive(source, &entries, &everything);
     if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
+    for (const ArcFileItem* entry = entries.Head; entry != nullptr && Status() == StatusOk; entry = entry->Next)
+        if ((entry->Flags & (FlagVolume | FlagGoesOnFrom)) != 0) SetStatus(StatusVolumeSet);
     *count = static_cast<uint32_t>(entries.Count);
     ReleaseArcFileList(&entries);
     return Status() == StatusOk;

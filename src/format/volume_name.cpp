@@ -1,5 +1,6 @@
-#include "volume_names.h"
+#include "format/volume_name.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace arj {
@@ -43,6 +44,42 @@ bool VolumeName(const char* destination, uint32_t number, char* out, size_t size
     std::memcpy(out, destination, stem);
     std::memcpy(out + stem, extension, extensionLength + 1);
     return true;
+}
+
+uint32_t VolumeNumberOf(const char* path) {
+    if (path == nullptr) return 1;
+    const size_t length = std::strlen(path);
+    size_t dot = length;
+    for (size_t i = length; i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':') break;
+        if (c == '.') {
+            dot = i - 1;
+            break;
+        }
+    }
+    if (dot == length) return 1;
+    const char* extension = path + dot + 1;
+    const size_t extensionLength = length - dot - 1;
+    const auto allDigits = [](const char* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] < '0' || p[i] > '9') return false;
+        return n > 0;
+    };
+    const auto valueOf = [](const char* p, size_t n) {
+        uint64_t value = 0;
+        for (size_t i = 0; i < n && value <= UINT32_MAX; ++i) value = value * 10 + static_cast<uint64_t>(p[i] - '0');
+        return value;
+    };
+    if (extensionLength == 3 && !allDigits(extension, 1) && allDigits(extension + 1, 2)) {
+        const uint64_t following = valueOf(extension + 1, 2);
+        return following >= 1 ? static_cast<uint32_t>(following + 1) : 1;
+    }
+    if (extensionLength >= 3 && extensionLength <= 9 && allDigits(extension, extensionLength)) {
+        const uint64_t following = valueOf(extension, extensionLength);
+        return following >= 1 ? static_cast<uint32_t>(following + 1) : 1;
+    }
+    return 1;
 }
 
 }  // namespace arj
