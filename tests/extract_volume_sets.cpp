@@ -248,37 +248,141 @@ TEST_F(VolumeSet, TheWholeSetTestsAndExtractsByteForByte) {
 TEST_F(VolumeSet, AMissingVolumeIsAskedFor) {
     const struct {
         const char* What;
+        Paths Placed;
+        const char* Attached;
         bool Registered;
         int32_t Answer;
-        bool Inserted;  // the host puts the volume in place before answering
+        int InsertOnAsk;  // the host puts the volume in place before this answer (0: never)
+        const char* Asked;
+        int32_t Number;   // the attached volume counts as 1
+        int Asks;
         uint32_t Status;
         Paths Files;
     } cases[] = {
-        {"put in place", true, 1, true, 0, kWholeSet},
-        {"cancelled", true, 0, false, StatusVolumeMissing, {}},
-        {"no callback", false, 0, false, StatusVolumeMissing, {}},
+        {"put in place", {"vol.arj", "vol.a02"}, "vol.arj", true, 1, 1, "vol.a01", 2, 1, 0, kWholeSet},
+        // Any answer but 0 looks again, and asks again while it is missing.
+        {"put in place on the third ask", {"vol.arj", "vol.a02"}, "vol.arj", true, 7, 3, "vol.a01", 2, 3, 0,
+         kWholeSet},
+        // A cancelled set leaves no part of the file it was in.
+        {"cancelled", {"vol.arj", "vol.a02"}, "vol.arj", true, 0, 0, "vol.a01", 2, 1, StatusVolumeMissing, {}},
+        {"no callback", {"vol.arj", "vol.a02"}, "vol.arj", false, 0, 0, "", 0, 0, StatusVolumeMissing, {}},
+        // What is whole in the volumes read comes out.
+        {"the last one cancelled", {"vol.arj", "vol.a01"}, "vol.arj", true, 0, 0, "vol.a02", 3, 1,
+         StatusVolumeMissing, {"alice29.txt", "sum.bin"}},
+        {"the last one after a later volume", {"vol.a01"}, "vol.a01", true, 0, 0, "vol.a02", 2, 1,
+         StatusVolumeMissing, {"sum.bin"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         arjtest::TempDir target;
-        std::remove(set.NativeFile("vol.a01").c_str());
-        Place("vol.arj");
-        Place("vol.a02");
-        Attach("vol.arj", target);
+        for (const char* volume : {"vol.arj", "vol.a01", "vol.a02"}) std::remove(set.NativeFile(volume).c_str());
+        for (const std::string& volume : c.Placed) Place(volume);
+        Attach(c.Attached, target);
         DiskLog disks;
         disks.Answer = c.Answer;
-        if (c.Inserted) disks.BeforeAnswer = [this] { Place("vol.a01"); };
+        const std::string asked = c.Asked;
+        disks.BeforeAnswer = [&] {
+            if (static_cast<int>(disks.Asked.size()) == c.InsertOnAsk) Place(asked);
+            if (disks.Asked.size() > 10) disks.Answer = 0;  // a run that never stops asking
+        };
         if (c.Registered) SetGetNextDiskProc(&disks, AskForDisk);
         ExtractAll();
         EXPECT_EQ(GetArchiveStatus(), c.Status);
-        if (c.Registered) {
-            ASSERT_EQ(disks.Asked.size(), 1u);
-            EXPECT_EQ(disks.Asked[0].first, set.EngineFile("vol.a01"));
-            EXPECT_EQ(disks.Asked[0].second, 2);
+        ASSERT_EQ(static_cast<int>(disks.Asked.size()), c.Asks);
+        for (const auto& ask : disks.Asked) {
+            EXPECT_EQ(ask.first, set.EngineFile(c.Asked));
+            EXPECT_EQ(ask.second, c.Number);
         }
-        // A cancelled set leaves no part of the file it was in.
         ExpectExtracted(c.Files, target);
     }
+}
+
+// On Linux a volume is also found with the other case of its extension's
+// letter, as a set copied from a DOS disk may be named.
+TEST_F(VolumeSet, VolumesAreFoundWithEitherCaseOfTheExtension) {
+    const std::vector<Paths> sets = {
+        {"VOL.ARJ", "VOL.A01", "VOL.A02"},
+        {"vol.arj", "vol.A01", "vol.a02"},
+        {"VOL.ARJ", "VOL.a01", "VOL.A02"},
+    };
+    for (const Paths& names : sets) {
+        SCOPED_TRACE(names[1]);
+        arjtest::TempDir folder, target;
+        const char* fixtures[] = {"vol.arj", "vol.a01", "vol.a02"};
+        for (size_t i = 0; i < names.size(); ++i)
+            ASSERT_TRUE(arjtest::WriteWholeFile(folder.NativeFile(names[i]), FixtureBytes(fixtures[i])));
+        DoneArcFile();
+        InitArcFile(folder.EngineFile(names[0]).c_str());
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        DecompExtraFeatures record;
+        std::memset(&record, 0, sizeof record);
+        record.PathMode = 2;
+        arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+        SetDecompExtraFeatures(&record);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        ExpectExtracted(kWholeSet, target);
+    }
+}
+
+// A set of 101 volumes, one byte of one file in each: SET.ARJ, SET.A01 ...
+// SET.A99, and from the 100th on three digits, SET.100.
+TEST_F(VolumeSet, TheHundredAndFirstVolumeHasThreeDigits) {
+    const int volumes = 101;
+    Bytes file;
+    for (int i = 0; i < volumes; ++i) file.push_back(static_cast<uint8_t>(i * 37 + 11));
+    const auto nameOf = [](int number) {
+        if (number == 1) return std::string("set.arj");
+        const std::string digits = std::to_string(number - 1);
+        return number <= 100 ? "set.a" + std::string(digits.size() < 2 ? "0" : "") + digits : "set." + digits;
+    };
+    const auto write = [&](int number) {
+        arjtest::EntrySpec main;
+        main.Name = nameOf(number);
+        main.FileType = 2;
+        main.Flags = number < volumes ? 0x04 : 0;
+        main.CompressedSize = main.OriginalSize = main.FileCrc = 0;
+        Bytes volume = arjtest::MakeHeader(main);
+        arjtest::EntrySpec piece;
+        piece.Name = "big.bin";
+        piece.FirstHeaderSize = 46;
+        piece.Flags = static_cast<uint8_t>((number < volumes ? 0x04 : 0) | (number > 1 ? 0x08 : 0));
+        piece.Data = {file[number - 1]};
+        Bytes header = arjtest::MakeHeader(piece);
+        PutU32(header, 34, static_cast<uint32_t>(number - 1));
+        ResealHeader(header, 0);
+        arjtest::Append(volume, header);
+        arjtest::Append(volume, piece.Data);
+        arjtest::Append(volume, Bytes{0x60, 0xEA, 0, 0});
+        ASSERT_TRUE(arjtest::WriteWholeFile(set.NativeFile(nameOf(number)), volume));
+    };
+    for (int number = 1; number < volumes; ++number) write(number);
+
+    // The last volume missing: asked for under its three-digit name.
+    Attach("set.arj");
+    DiskLog disks;
+    SetGetNextDiskProc(&disks, AskForDisk);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusVolumeMissing));
+    ASSERT_EQ(disks.Asked.size(), 1u);
+    EXPECT_EQ(disks.Asked[0].first, set.EngineFile("set.100"));
+    EXPECT_EQ(disks.Asked[0].second, volumes);
+    EXPECT_TRUE(out.Files().empty());
+
+    write(volumes);
+    Attach("set.arj");
+    const std::vector<Listed> listed = List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Original, static_cast<uint64_t>(volumes));
+    EXPECT_EQ(listed[0].Pieces, ARJ_PIECES_SPLIT);
+    EXPECT_EQ(listed[0].FirstVolume, 0);
+    EXPECT_EQ(listed[0].LastVolume, volumes - 1);
+    ArchiveInfo info;
+    GetExtraInfoArc(&info);
+    EXPECT_EQ(+info.VolumeCount, volumes);
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_TRUE(arjtest::ReadWholeFile(out.NativeFile("big.bin")) == file);
 }
 
 // ---- Damaged pieces ----------------------------------------------------------------
