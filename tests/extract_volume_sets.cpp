@@ -158,6 +158,11 @@ const Paths kWholeSet = {"alice29.txt", "docs/fields.c", "random40k.bin", "sum.b
 TEST_F(VolumeSet, TheWholeSetListsEachFileOnce) {
     PlaceAll();
     Attach("vol.arj");
+    // Before any list the summary is that of every file of the set.
+    ArchiveInfo before;
+    GetExtraInfoArc(&before);
+    EXPECT_EQ(+before.FileCount, 4);
+    EXPECT_EQ(+before.VolumeCount, 3);
     // Sizes summed over the pieces; CRC, flags and header those of the first
     // piece, whose header position is within its own volume.
     const struct {
@@ -239,6 +244,77 @@ TEST_F(VolumeSet, TheWholeSetTestsAndExtractsByteForByte) {
     for (const Listed& file : listed) {
         if (file.Pieces & ARJ_PIECES_SPLIT) {
             EXPECT_EQ(StampOf(out.EngineFile(file.Name)), file.Stamp) << file.Name;
+        }
+    }
+}
+
+// Masks select files, whose pieces in later volumes come with them.
+TEST_F(VolumeSet, MasksSelectWholeFiles) {
+    PlaceAll();
+    const struct {
+        const char* Mask;
+        Paths Files;
+    } cases[] = {
+        {"random40k.bin", {"random40k.bin"}},
+        {"*.txt", {"alice29.txt"}},
+        {"docs\\*.*", {"docs/fields.c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mask);
+        arjtest::TempDir target;
+        Attach("vol.arj", target);
+        FileMaskList masks;
+        InitFileMaskList(&masks);
+        ASSERT_EQ(AppendFileMask(c.Mask, &masks), 1);
+        ExtractFileMaskListArc(&masks);
+        DoneFileMaskList(&masks);
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        ExpectExtracted(c.Files, target);
+    }
+}
+
+// The host is asked once per file, not per piece; a split file it keeps
+// stays as it was, never appended to by a later piece.
+TEST_F(VolumeSet, AnExistingFileIsReplacedOrKeptWhole) {
+    PlaceAll();
+    const Bytes existing = {'k', 'e', 'e', 'p'};
+    const struct {
+        int32_t Answer;
+        uint32_t Status;
+        bool Replaced;
+        Paths Files;
+    } cases[] = {
+        {0, 0, true, kWholeSet},
+        {1, 0, false, kWholeSet},
+        {2, StatusCancelled, false, {"alice29.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        arjtest::TempDir target;
+        ASSERT_TRUE(arjtest::WriteWholeFile(target.NativeFile("alice29.txt"), existing));
+        Attach("vol.arj", target);
+        DecompExtraFeatures record;
+        std::memset(&record, 0, sizeof record);
+        record.PathMode = 2;
+        arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+        SetDecompExtraFeatures(&record);  // without OverwriteAll
+        struct Answers { int32_t Answer; int Asked; } answers = {c.Answer, 0};
+        SetOkToReplaceProc(&answers, [](void* user, const FindDataRecord*, const FindDataRecord*) -> int32_t {
+            ++static_cast<Answers*>(user)->Asked;
+            return static_cast<Answers*>(user)->Answer;
+        });
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), c.Status);
+        EXPECT_EQ(answers.Asked, 1);
+        EXPECT_EQ(target.Files(), c.Files);
+        const Bytes alice = arjtest::ReadWholeFile(target.NativeFile("alice29.txt"));
+        EXPECT_TRUE(c.Replaced ? alice == arjtest::ReadWholeFile(arjtest::FixtureOriginal("alice29.txt"))
+                               : alice == existing);
+        for (const std::string& file : c.Files) {
+            if (file == "alice29.txt") continue;
+            EXPECT_TRUE(arjtest::ReadWholeFile(target.NativeFile(file)) ==
+                        arjtest::ReadWholeFile(arjtest::FixtureOriginal(file)))
+                << file;
         }
     }
 }
@@ -387,35 +463,41 @@ TEST_F(VolumeSet, TheHundredAndFirstVolumeHasThreeDigits) {
 
 // ---- Damaged pieces ----------------------------------------------------------------
 
-TEST_F(VolumeSet, ADamagedPieceInALaterVolumeFailsItsFile) {
-    Bytes last = FixtureBytes("vol.a02");
-    const FixtureEntry piece = PieceIn(last, "random40k.bin");
-    ASSERT_EQ(piece.Method, 0);
-    last[piece.DataOffset + piece.CompressedSize / 2] ^= 0x5A;
-    Place("vol.arj");
-    Place("vol.a01");
-    Place("vol.a02", last);
+// random40k.bin is stored: a flipped byte in either of its pieces fails
+// that piece's CRC-32.  A failed first piece must not let the second one
+// write the file on from its position.
+TEST_F(VolumeSet, ADamagedPieceFailsItsFile) {
+    for (const char* damaged : {"vol.a02", "vol.a01"}) {
+        SCOPED_TRACE(std::string("the piece in ") + damaged);
+        Bytes volume = FixtureBytes(damaged);
+        const FixtureEntry piece = PieceIn(volume, "random40k.bin");
+        ASSERT_EQ(piece.Method, 0);
+        volume[piece.DataOffset + piece.CompressedSize / 2] ^= 0x5A;
+        PlaceAll();
+        Place(damaged, volume);
 
-    Attach("vol.arj");
-    Paths named;
-    SetSetFileNameProc(&named, [](void* user, const char* source, const char*) {
-        static_cast<Paths*>(user)->push_back(source);
-    });
-    TestArc();
-    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusCrcError));
-    ASSERT_FALSE(named.empty());
-    const std::string lastNamed = named.back();
-    EXPECT_EQ(lastNamed.substr(lastNamed.find_last_of('\\') + 1), "random40k.bin");
+        arjtest::TempDir target;
+        Attach("vol.arj", target);
+        Paths named;
+        SetSetFileNameProc(&named, [](void* user, const char* source, const char*) {
+            static_cast<Paths*>(user)->push_back(source);
+        });
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusCrcError));
+        ASSERT_FALSE(named.empty());
+        const std::string lastNamed = named.back();
+        EXPECT_EQ(lastNamed.substr(lastNamed.find_last_of('\\') + 1), "random40k.bin");
 
-    Attach("vol.arj");
-    ExtractAll();
-    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusCrcError));
-    EXPECT_FALSE(arjtest::FileExists(out.NativeFile("random40k.bin")));
-    // The files before it are whole.
-    for (const char* file : {"alice29.txt", "sum.bin"})
-        EXPECT_TRUE(arjtest::ReadWholeFile(out.NativeFile(file)) ==
-                    arjtest::ReadWholeFile(arjtest::FixtureOriginal(file)))
-            << file;
+        Attach("vol.arj", target);
+        ExtractAll();
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusCrcError));
+        EXPECT_FALSE(arjtest::FileExists(target.NativeFile("random40k.bin")));
+        // The files before it are whole.
+        for (const char* file : {"alice29.txt", "sum.bin"})
+            EXPECT_TRUE(arjtest::ReadWholeFile(target.NativeFile(file)) ==
+                        arjtest::ReadWholeFile(arjtest::FixtureOriginal(file)))
+                << file;
+    }
 }
 
 // A piece must go on where the file has come to: one that claims a position
@@ -491,6 +573,11 @@ TEST_F(VolumeSet, APartOfTheSetGivesTheFilesWhollyInIt) {
         GetExtraInfoArc(&info);
         EXPECT_EQ(+info.VolumeCount, c.Volumes);
         EXPECT_EQ(+info.PartialFiles, partials);
+
+        Attach(c.Attached, target);
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusVolumeMissing));
+        EXPECT_TRUE(target.Files().empty());
 
         Attach(c.Attached, target);
         ExtractAll();

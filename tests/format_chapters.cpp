@@ -75,6 +75,7 @@ const Listed kAlice = {"alice29.txt", 1, 2, 0}, kOne = {"one.dat", 1, 1, 0}, kRu
              kLabel1 = {"<<<001>>>", 1, 1, 1}, kLabel2 = {"<<<002>>>", 2, 2, 1};
 
 TEST_F(Chapters, TheCurrentChapterIsTakenByDefault) {
+    EXPECT_EQ(+Summary().FileCount, 2);  // before any list, too
     EXPECT_EQ(List(), (std::vector<Listed>{kAlice, kRun}));
     const ArchiveInfo info = Summary();
     EXPECT_EQ(+info.FileCount, 2);
@@ -117,6 +118,30 @@ TEST_F(Chapters, TheSelectionLastsUntilTheSessionEnds) {
     EXPECT_EQ(List(), (std::vector<Listed>{kAlice, kOne}));
     Attach("chapters.arj");
     EXPECT_EQ(List(), (std::vector<Listed>{kAlice, kRun}));
+}
+
+// Masks select within the chapter: a file of another chapter is out of
+// their reach.
+TEST_F(Chapters, MasksSelectWithinTheChapter) {
+    FileMaskList masks;
+    InitFileMaskList(&masks);
+    ASSERT_EQ(AppendFileMask("*.dat", &masks), 1);
+    ArcFileList list = {0, nullptr, nullptr};
+    BuildArcFileList(&list, &masks);
+    ASSERT_EQ(+list.Count, 1);
+    EXPECT_STREQ(list.Head->Name, "run300.dat");
+    DoneArcFileList(&list);
+
+    arjtest::TempDir target;
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    ExtractFileMaskListArc(&masks);
+    DoneFileMaskList(&masks);
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    EXPECT_EQ(target.Files(), Names{"run300.dat"});
 }
 
 // Testing and extraction take the selected chapter's files, and a label is
