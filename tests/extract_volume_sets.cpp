@@ -330,7 +330,7 @@ TEST_F(VolumeSet, AMissingVolumeIsAskedFor) {
         int32_t Answer;
         int InsertOnAsk;  // the host puts the volume in place before this answer (0: never)
         const char* Asked;
-        int32_t Number;   // the attached volume counts as 1
+        int32_t Number;   // the volume's number in its set, the first being 1
         int Asks;
         uint32_t Status;
         Paths Files;
@@ -345,7 +345,7 @@ TEST_F(VolumeSet, AMissingVolumeIsAskedFor) {
         // What is whole in the volumes read comes out.
         {"the last one cancelled", {"vol.arj", "vol.a01"}, "vol.arj", true, 0, 0, "vol.a02", 3, 1,
          StatusVolumeMissing, {"alice29.txt", "sum.bin"}},
-        {"the last one after a later volume", {"vol.a01"}, "vol.a01", true, 0, 0, "vol.a02", 2, 1,
+        {"the last one after a later volume", {"vol.a01"}, "vol.a01", true, 0, 0, "vol.a02", 3, 1,
          StatusVolumeMissing, {"sum.bin"}},
     };
     for (const auto& c : cases) {
