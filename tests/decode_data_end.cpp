@@ -59,9 +59,13 @@ TEST(DataEnd, EveryReferenceStreamEndsInsideItsLastByte) {
         for (const FixtureEntry& e : entries) {
             if (e.Method < 1 || e.Method > 4 || (e.Flags & 1) != 0 || e.OriginalSize == 0) continue;
             SCOPED_TRACE(archive + ": " + e.Name);
+            // A volume's piece of a file holds the stretch of the file from
+            // its position on, compressed on its own.
+            const std::vector<uint8_t> whole = ReadWholeFile(FixtureOriginal(e.Name));
+            ASSERT_LE(static_cast<size_t>(e.Position) + e.OriginalSize, whole.size());
+            const std::vector<uint8_t> piece(whole.begin() + e.Position, whole.begin() + e.Position + e.OriginalSize);
             CheckTakesItsLastByte(FixtureArchive(archive), e.DataOffset, e.Method,
-                                  static_cast<int32_t>(e.CompressedSize), ReadWholeFile(FixtureOriginal(e.Name)),
-                                  e.Crc);
+                                  static_cast<int32_t>(e.CompressedSize), piece, e.Crc);
             ++checked;
         }
     }

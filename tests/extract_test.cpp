@@ -160,6 +160,11 @@ bool MakeHardLink(const std::string& existing, const std::string& link) {
 
 TEST_F(Extraction, EveryReferenceArchiveTestsClean) {
     for (const std::string& archive : arjtest::ManifestArchives(arjtest::LoadManifest())) {
+        // A later volume holds the end of a file that begins in a volume
+        // before it: everything else tests, and the run says what is missing.
+        uint32_t expected = 0;
+        if (archive == "garbled-mid.arj") expected = 9961;
+        if (archive == "vol.a01" || archive == "vol.a02") expected = 32776;
         InitArcFile(Fixture(archive).c_str());
         ASSERT_EQ(GetArchiveStatus(), 0u) << archive;
         int64_t signalled = -1;
@@ -170,7 +175,7 @@ TEST_F(Extraction, EveryReferenceArchiveTestsClean) {
             *static_cast<Sink*>(user)->code = c;
         });
         TestArc();
-        EXPECT_EQ(GetArchiveStatus(), archive == "garbled-mid.arj" ? 9961u : 0u) << archive;
+        EXPECT_EQ(GetArchiveStatus(), expected) << archive;
         EXPECT_EQ(code, 11);
         EXPECT_GE(signalled, 0);
         EXPECT_TRUE(out.List().empty());
@@ -204,8 +209,12 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
     const PathModeCase mode = GetParam();
     const std::vector<ManifestRow> rows = arjtest::LoadManifest();
     for (const std::string& archive : arjtest::ManifestArchives(rows)) {
-        // unix-names.arj has no originals: decode_output_path.cpp checks its names and contents.
-        if (archive == "garbled-mid.arj" || archive == "unix-names.arj") continue;
+        // unix-names.arj and cp866.arj have no originals: decode_output_path.cpp
+        // checks the names and contents of the first.  Volume sets come out
+        // whole in extract_volume_sets.cpp.
+        if (archive == "garbled-mid.arj" || archive == "unix-names.arj" || archive == "cp866.arj" ||
+            arjtest::IsVolume(rows, archive))
+            continue;
         arjtest::TempDir target;
         DoneArcFile();
         InitArcFile(Fixture(archive).c_str());
@@ -223,8 +232,7 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
         ArcFileList list = {0, nullptr, nullptr};
         BuildArcFileList(&list, &all);
         const ArcFileItem* item = list.Head;
-        for (const ManifestRow& row : rows) {
-            if (row.Archive != archive || row.IsMain) continue;
+        for (const ManifestRow& row : arjtest::DefaultEntryRows(rows, archive)) {
             ASSERT_NE(item, nullptr);
             SCOPED_TRACE(archive + ": " + row.Name);
             const std::string relative = ExpectedPath(row.Name, mode);

@@ -10,6 +10,7 @@
 
 #include "arjengine.h"
 #include "core/engine_state.h"
+#include "support/fixture_entries.h"
 #include "support/manifest.h"
 #include "support/test_files.h"
 
@@ -46,13 +47,12 @@ std::string FromUnixHost(const std::string& stored) {
 
 // The name a host sees: slashes as backslashes, a final one for directories,
 // a UNIX host's bytes decoded, the OEM bytes of the others in the ANSI code
-// page (the one such name is "caf\x82.txt").
+// page ("caf\x82.txt", and cp866.arj's names, which the engine reads as code
+// page 437 like every DOS name).
 std::string ListedName(const ManifestRow& row) {
-    std::string name = row.Host == 2 ? FromUnixHost(row.Name) : row.Name;
-    for (char& c : name) {
+    std::string name = row.Host == 2 ? FromUnixHost(row.Name) : arjtest::AnsiFromOem(row.Name);
+    for (char& c : name)
         if (c == '/') c = '\\';
-        if (row.Host != 2 && static_cast<uint8_t>(c) == 0x82) c = static_cast<char>(0xE9);
-    }
     if (row.FileType == 3 && name.back() != '\\') name += '\\';
     return name;
 }
@@ -68,10 +68,12 @@ protected:
 
 TEST_P(FixtureListing, MatchesTheManifest) {
     const std::string archive = GetParam();
-    std::vector<ManifestRow> main, entries;
-    for (const ManifestRow& row : arjtest::LoadManifest())
-        if (row.Archive == archive) (row.IsMain ? main : entries).push_back(row);
+    const std::vector<ManifestRow> rows = arjtest::LoadManifest();
+    std::vector<ManifestRow> main;
+    for (const ManifestRow& row : rows)
+        if (row.Archive == archive && row.IsMain) main.push_back(row);
     ASSERT_EQ(main.size(), 1u);
+    const std::vector<ManifestRow> entries = arjtest::DefaultEntryRows(rows, archive);
 
     const std::string path = arjtest::EnginePath(arjtest::DataFile("fixtures/archives/" + archive));
     InitArcFile(path.c_str());
@@ -126,6 +128,12 @@ TEST_P(FixtureListing, MatchesTheManifest) {
             ASSERT_NE(static_cast<const char*>(item->Comment), nullptr);
             EXPECT_EQ(std::string(item->Comment), row.Comment);
         }
+        EXPECT_EQ(+item->FirstChapter, row.FirstChapter);
+        EXPECT_EQ(+item->LastChapter, row.LastChapter);
+        EXPECT_EQ(+item->ChapterLabel, 0);
+        EXPECT_EQ(+item->Pieces, 0);
+        EXPECT_EQ(+item->FirstVolume, 0);
+        EXPECT_EQ(+item->LastVolume, 0);
         EXPECT_EQ(+item->HeaderLength, 10 + row.FirstHeaderSize + static_cast<int32_t>(row.Name.size()) + 2 +
                                           static_cast<int32_t>(row.Comment.size()));
         if (!countedAsDirectory) {
@@ -149,6 +157,9 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     EXPECT_EQ(+info.AnyGarbled, archive == "garbled-mid.arj" ? 1 : 0);
     EXPECT_EQ(+info.CommentFlags, archive == "comments.arj" ? 3 : 0);
     EXPECT_EQ(+info.EndMarkerMissing, 0);
+    EXPECT_EQ(+info.VolumeCount, 0);
+    EXPECT_EQ(+info.CurrentChapter, arjtest::CurrentChapterOf(arjtest::ReadWholeFile(arjtest::FixtureArchive(archive))));
+    EXPECT_EQ(+info.PartialFiles, 0);
 
     ArcComment comment;
     std::memset(&comment, 0x55, sizeof comment);
@@ -162,8 +173,9 @@ TEST_P(FixtureListing, MatchesTheManifest) {
     DoneFileMaskList(&masks);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryArchive, FixtureListing,
-                         ::testing::ValuesIn(arjtest::ManifestArchives(arjtest::LoadManifest())),
+// A volume set lists as one archive, not as its volumes' rows:
+// extract_volume_sets.cpp lists the fixtures' set.
+INSTANTIATE_TEST_SUITE_P(EveryArchive, FixtureListing, ::testing::ValuesIn(arjtest::SingleArchives(arjtest::LoadManifest())),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param.substr(0, param.param.find('.'));
                              for (char& c : name)

@@ -19,14 +19,13 @@ using rwtest::Masks;
 
 namespace {
 
-// The listed form of a stored name, as in the manifest (its one non-ASCII
-// name is "caf\x82.txt" in the OEM code page).
+// The listed form of a stored name, as in the manifest (the OEM bytes of
+// DOS names in the ANSI code page; the first entries of the archives from a
+// UNIX host are ASCII).
 std::string ListedName(const ManifestRow& row) {
-    std::string name = row.Name;
-    for (char& c : name) {
+    std::string name = arjtest::AnsiFromOem(row.Name);
+    for (char& c : name)
         if (c == '/') c = '\\';
-        if (static_cast<uint8_t>(c) == 0x82) c = static_cast<char>(0xE9);
-    }
     if (row.FileType == 3 && name.back() != '\\') name += '\\';
     return name;
 }
@@ -146,7 +145,8 @@ TEST_P(Fixtures, ANewArchiveCommentIsReadBackAndTheRestStays) {
     for (size_t i = 0; i < now.size(); ++i) EXPECT_TRUE(now[i].Bytes_ == old[i].Bytes_) << now[i].Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Fixtures, ::testing::ValuesIn(arjtest::ManifestArchives(arjtest::LoadManifest())),
+// Every rewrite refuses the volumes of a set (rewrite_volume_sets.cpp).
+INSTANTIATE_TEST_SUITE_P(All, Fixtures, ::testing::ValuesIn(arjtest::SingleArchives(arjtest::LoadManifest())),
                          [](const ::testing::TestParamInfo<std::string>& param) {
                              std::string name = param.param.substr(0, param.param.find('.'));
                              for (char& c : name)

@@ -26,12 +26,18 @@ size_t HeaderAt(const std::vector<uint8_t>& b, size_t pos) {
     }
 }
 
+// Where the main header lies: the first header that passes its checks.
+size_t MainHeaderAt(const std::vector<uint8_t>& b) {
+    size_t pos = 0;
+    while (pos < b.size() && HeaderAt(b, pos) == 0) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 std::vector<FixtureEntry> ReadFixtureEntries(const std::vector<uint8_t>& b) {
     std::vector<FixtureEntry> entries;
-    size_t pos = 0;
-    while (pos < b.size() && HeaderAt(b, pos) == 0) ++pos;
+    size_t pos = MainHeaderAt(b);
     size_t size = HeaderAt(b, pos);
     if (size == 0) return entries;
     pos += size;  // past the main header
@@ -44,12 +50,24 @@ std::vector<FixtureEntry> ReadFixtureEntries(const std::vector<uint8_t>& b) {
         e.CompressedSize = U32(b, pos + 16);
         e.OriginalSize = U32(b, pos + 20);
         e.Crc = U32(b, pos + 24);
+        e.HeaderOffset = static_cast<uint32_t>(pos);
+        if (first >= 30) {
+            e.FirstChapter = b[pos + 32];
+            e.LastChapter = b[pos + 33];
+        }
+        if (first >= 34 && (e.Flags & 0x08) != 0) e.Position = U32(b, pos + 34);
         for (size_t at = pos + 4 + first; at < b.size() && b[at] != 0; ++at) e.Name += static_cast<char>(b[at]);
         e.DataOffset = static_cast<uint32_t>(pos + size);
         entries.push_back(e);
         pos += size + e.CompressedSize;
     }
     return entries;
+}
+
+int CurrentChapterOf(const std::vector<uint8_t>& b) {
+    const size_t pos = MainHeaderAt(b);
+    if (HeaderAt(b, pos) == 0 || b[pos + 4] < 30) return 0;
+    return b[pos + 33];
 }
 
 std::string FixtureArchive(const std::string& name) { return DataFile("fixtures/archives/" + name); }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fixture_entries.h"
 #include "support/test_files.h"
 
 namespace arjtest {
@@ -77,6 +78,52 @@ std::vector<std::string> ManifestArchives(const std::vector<ManifestRow>& rows) 
     for (const ManifestRow& row : rows)
         if (names.empty() || names.back() != row.Archive) names.push_back(row.Archive);
     return names;
+}
+
+bool IsVolume(const std::vector<ManifestRow>& rows, const std::string& archive) {
+    for (const ManifestRow& row : rows)
+        if (row.Archive == archive && (row.IsMain ? (row.Flags & 0x04) != 0 : (row.Flags & 0x08) != 0)) return true;
+    return false;
+}
+
+std::vector<std::string> SingleArchives(const std::vector<ManifestRow>& rows) {
+    std::vector<std::string> archives;
+    for (const std::string& archive : ManifestArchives(rows))
+        if (!IsVolume(rows, archive)) archives.push_back(archive);
+    return archives;
+}
+
+std::vector<ManifestRow> DefaultEntryRows(const std::vector<ManifestRow>& rows, const std::string& archive) {
+    std::vector<ManifestRow> entries;
+    for (const ManifestRow& row : rows)
+        if (row.Archive == archive && !row.IsMain) entries.push_back(row);
+    const std::vector<uint8_t> bytes = ReadWholeFile(FixtureArchive(archive));
+    const std::vector<FixtureEntry> headers = ReadFixtureEntries(bytes);
+    for (size_t i = 0; i < entries.size() && i < headers.size(); ++i) {
+        entries[i].FirstChapter = headers[i].FirstChapter;
+        entries[i].LastChapter = headers[i].LastChapter;
+    }
+    const int chapter = CurrentChapterOf(bytes);
+    if (chapter == 0) return entries;
+    std::vector<ManifestRow> taken;
+    for (const ManifestRow& row : entries)
+        if (row.FileType != 5 && row.FirstChapter <= chapter && chapter <= row.LastChapter) taken.push_back(row);
+    return taken;
+}
+
+std::string AnsiFromOem(const std::string& stored) {
+    static const struct { uint8_t Oem, Ansi; } kLetters[] = {
+        {0x82, 0xE9}, {0x8C, 0xEE}, {0x8E, 0xC4}, {0x8F, 0xC5}, {0xA0, 0xE1}, {0xA2, 0xF3}, {0xA5, 0xD1},
+        {0xA8, 0xBF}, {0xAA, 0xAC}, {0xAE, 0xAB}, {0xE0, 'a'},  {0xE1, 0xDF}, {0xE2, 'G'},  {0xE7, 't'},
+    };
+    std::string name = stored;
+    for (char& c : name)
+        for (const auto& letter : kLetters)
+            if (static_cast<uint8_t>(c) == letter.Oem) {
+                c = static_cast<char>(letter.Ansi);
+                break;
+            }
+    return name;
 }
 
 }  // namespace arjtest

@@ -126,11 +126,14 @@ std::string TempDir::NativeFile(const std::string& name) const {
 #endif
 }
 
-std::vector<std::string> TempDir::List() const {
+namespace {
+
+// The names directly inside a native directory, unsorted.
+std::vector<std::string> EntriesOf(const std::string& native) {
     std::vector<std::string> names;
 #ifdef _WIN32
     _finddata_t found;
-    const intptr_t search = _findfirst((native_ + "\\*").c_str(), &found);
+    const intptr_t search = _findfirst((native + "\\*").c_str(), &found);
     if (search != -1) {
         do {
             const std::string name = found.name;
@@ -139,7 +142,7 @@ std::vector<std::string> TempDir::List() const {
         _findclose(search);
     }
 #else
-    if (DIR* dir = opendir(native_.c_str())) {
+    if (DIR* dir = opendir(native.c_str())) {
         while (const dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -147,8 +150,33 @@ std::vector<std::string> TempDir::List() const {
         closedir(dir);
     }
 #endif
+    return names;
+}
+
+void CollectFiles(const TempDir& root, const std::string& relative, std::vector<std::string>& files) {
+    const std::string native = relative.empty() ? root.Native() : root.NativeFile(relative);
+    for (const std::string& name : EntriesOf(native)) {
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        if (DirectoryExists(root.NativeFile(path)))
+            CollectFiles(root, path, files);
+        else
+            files.push_back(path);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> TempDir::List() const {
+    std::vector<std::string> names = EntriesOf(native_);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> TempDir::Files() const {
+    std::vector<std::string> files;
+    CollectFiles(*this, "", files);
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 }  // namespace arjtest

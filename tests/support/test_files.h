@@ -48,6 +48,9 @@ public:
     std::string EngineFile(const std::string& name) const { return EnginePath(NativeFile(name)); }
     // Names of the entries directly inside (sorted), to check nothing was left behind.
     std::vector<std::string> List() const;
+    // Every file below, at any depth, as a relative path with '/' (sorted):
+    // what an extraction wrote, and nothing else.
+    std::vector<std::string> Files() const;
 
 private:
     std::string native_;
