@@ -333,22 +333,29 @@ class Archive:
             raise ArjError(status, subject or self.path, volume)
 
     def _select_chapter(self, chapter: Chapter, labels: bool = False) -> None:
+        """Selects the chapter for the run that follows, which starts with no
+        volume given up."""
         value = self._chapter if chapter is None else _chapter_value(chapter)
         self._engine.SetChapterArc(value, 1 if labels else 0)
+        self._missing_volume = None
 
     def _register_next_volume(self, next_volume: Optional[NextVolumeCallback]) -> None:
-        """The engine's question for a volume it cannot open: the path is
-        kept for the error, and next_volume, when given, answers."""
+        """The engine's question for a volume it cannot open: next_volume,
+        when given, answers; the path of a volume given up is kept for the
+        error."""
         def on_next_disk(_user, path, number):
-            self._missing_volume = _text(path or b"").replace("\\", os.sep)
-            if next_volume is None or self._callback_error is not None:
-                return 0
-            try:
-                answer = next_volume(self._missing_volume, number)
-            except BaseException as error:  # raised again once the engine returns
-                self._callback_error = error
-                return 0
-            return 1 if answer is None or answer else 0
+            volume = _text(path or b"").replace("\\", os.sep)
+            answer = False
+            if next_volume is not None and self._callback_error is None:
+                try:
+                    answer = next_volume(volume, number)
+                    answer = answer is None or bool(answer)
+                except BaseException as error:  # raised again once the engine returns
+                    self._callback_error = error
+                    answer = False
+            if not answer:
+                self._missing_volume = volume
+            return 1 if answer else 0
         self._next_disk = _native.NextDiskProc(on_next_disk)
         self._engine.SetGetNextDiskProc(None, self._next_disk)
 
