@@ -101,10 +101,12 @@ enum ArchiveStatusCode {
     StatusVolumeTooSmall = 32775,
     /* Extension (volume sets): a volume of the set the attached archive
      * begins is needed and cannot be opened, and GetNextDiskProc is not
-     * registered or answered 0; or the attached volume holds a piece of a
-     * file whose other pieces lie in a volume before it.  Listing still lists
-     * every entry read; testing and extraction do every file that is whole in
-     * the volumes read and end with this status.  See "Volume sets" below. */
+     * registered or answered 0.  Lists and the summary then hold every entry
+     * of the volumes read and end with this status.  Testing and extraction
+     * end with it too, after every file that is whole in the volumes read,
+     * also when a file begins in a volume before the attached one (which a
+     * list only marks in Pieces and counts in PartialFiles).  See "Volume
+     * sets" below. */
     StatusVolumeMissing = 32776,
     /* Extension (volume sets): deleting, both comment rewrites, adding,
      * CreateDirectoryArc and CreateExeArc refuse an archive that is a volume

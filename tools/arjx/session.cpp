@@ -123,6 +123,8 @@ bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks)
 }
 
 int CountSelected(const EngineApi& api, const MaskList& masks, const std::string& archive) {
+    // The rewrites take every entry of every chapter, so the count does too.
+    api.SetChapterArc(ARJ_CHAPTER_ALL, 0);
     ArcFileList entries;
     api.InitArcFileList(&entries);
     api.BuildArcFileList(&entries, masks.Get());

@@ -86,7 +86,8 @@ int ReportVolumeMissing(const EngineApi& api, ProgressBar* bar, const std::strin
 // none).  On a refused mask prints why and returns false.
 bool BuildMaskList(const std::vector<std::string>& nativeMasks, MaskList* masks);
 
-// How many entries the masks select; -1 (with the message printed) when the
+// How many entries the masks select in every chapter (as the rewrites take
+// them; the session then selects every chapter); -1 (with the message printed) when the
 // archive cannot be read.
 int CountSelected(const EngineApi& api, const MaskList& masks, const std::string& archive);
 
