@@ -34,15 +34,6 @@ std::string Fixture(const std::string& archive) {
     return arjtest::EnginePath(arjtest::DataFile("fixtures/archives/" + archive));
 }
 
-// Stamp and attributes of a file as the engine reads them back.
-uint32_t StampOf(const std::string& enginePath) {
-    arj::FileHandle handle = arj::OpenFile(enginePath.c_str(), "rb");
-    uint32_t stamp = 0;
-    arj::GetFileDosStamp(handle, &stamp);
-    arj::CloseFile(handle);
-    return stamp;
-}
-
 class Extraction : public ::testing::Test {
 protected:
     void SetUp() override { DoneArcFile(); }
@@ -256,7 +247,7 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
                     EXPECT_EQ(arjtest::ReadWholeFile(native),
                               arjtest::ReadWholeFile(arjtest::DataFile("fixtures/originals/" + original)));
                 }
-                EXPECT_EQ(StampOf(target.EngineFile(relative)), item->DosStamp);
+                EXPECT_EQ(arjtest::DosStampOf(target.EngineFile(relative)), item->DosStamp);
                 EXPECT_EQ(arj::GetAttributes(target.EngineFile(relative).c_str()), item->Attributes);
             }
             item = item->Next;

@@ -48,14 +48,6 @@ void ResealHeader(Bytes& bytes, size_t header) {
     PutU32(bytes, header + 4 + basic, arjtest::Crc32(&bytes[header + 4], basic));
 }
 
-uint32_t StampOf(const std::string& enginePath) {
-    arj::FileHandle handle = arj::OpenFile(enginePath.c_str(), "rb");
-    uint32_t stamp = 0;
-    arj::GetFileDosStamp(handle, &stamp);
-    arj::CloseFile(handle);
-    return stamp;
-}
-
 struct Listed {
     std::string Name;
     uint64_t Original, Compressed;
@@ -243,7 +235,7 @@ TEST_F(VolumeSet, TheWholeSetTestsAndExtractsByteForByte) {
     // The stamp goes on once the last piece is in.
     for (const Listed& file : listed) {
         if (file.Pieces & ARJ_PIECES_SPLIT) {
-            EXPECT_EQ(StampOf(out.EngineFile(file.Name)), file.Stamp) << file.Name;
+            EXPECT_EQ(arjtest::DosStampOf(out.EngineFile(file.Name)), file.Stamp) << file.Name;
         }
     }
 }

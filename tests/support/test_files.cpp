@@ -1,5 +1,8 @@
 #include "support/test_files.h"
 
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +95,15 @@ bool FileExists(const std::string& nativePath) {
 bool DirectoryExists(const std::string& nativePath) {
     struct stat st;
     return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+uint32_t DosStampOf(const std::string& enginePath) {
+    arj::FileHandle handle = arj::OpenFile(enginePath.c_str(), "rb");
+    uint32_t stamp = 0;
+    if (handle == arj::InvalidHandle) return 0;
+    arj::GetFileDosStamp(handle, &stamp);
+    arj::CloseFile(handle);
+    return stamp;
 }
 
 TempDir::TempDir() {

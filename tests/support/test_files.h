@@ -31,6 +31,9 @@ inline bool WriteWholeFile(const std::string& nativePath, const std::vector<uint
 }
 bool FileExists(const std::string& nativePath);
 bool DirectoryExists(const std::string& nativePath);
+// The MS-DOS stamp of a file as the engine's file layer reads it back (0 when
+// it cannot be opened).
+uint32_t DosStampOf(const std::string& enginePath);
 
 // A fresh, empty directory removed with everything in it when destroyed.
 class TempDir {
