@@ -372,7 +372,8 @@ typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecor
  * extracted, tested or counted.  Lists, the summary, testing and extraction
  * take the entries of one chapter: by default the current one, as archivers
  * of the format do, or the one SetChapterArc selects.  In an archive without
- * chapters (current chapter 0) every entry is taken, as always. */
+ * chapters (current chapter 0) every entry is taken, as always.  The rewrites
+ * take every entry of every chapter, labels included, whatever the selection. */
 #define ARJ_FLAG_VOLUME 0x04
 #define ARJ_FLAG_EXTFILE 0x08
 #define ARJ_PIECES_SPLIT 0x01          /* the file's pieces lie in several volumes */
