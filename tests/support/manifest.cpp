@@ -74,8 +74,11 @@ std::vector<ManifestRow> LoadManifest() {
 
 std::vector<std::string> ManifestArchives(const std::vector<ManifestRow>& rows) {
     std::vector<std::string> names;
+    const auto special = [](const std::string& archive) {
+        return archive.compare(0, 4, "vol.") == 0 || archive == "chapters.arj" || archive == "cp866.arj";
+    };
     for (const ManifestRow& row : rows)
-        if (names.empty() || names.back() != row.Archive) names.push_back(row.Archive);
+        if ((names.empty() || names.back() != row.Archive) && !special(row.Archive)) names.push_back(row.Archive);
     return names;
 }
 

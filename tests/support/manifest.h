@@ -19,7 +19,10 @@ struct ManifestRow {
 };
 
 std::vector<ManifestRow> LoadManifest();
-// The names of the archives in manifest order, each once.
+// The names of the archives in manifest order, each once: those that the
+// checks over every archive take as plain single archives.  The volume set
+// (vol.arj, vol.a01, ...), the chapter archive and cp866.arj (whose names are
+// in another DOS code page) are left out; they need checks of their own.
 std::vector<std::string> ManifestArchives(const std::vector<ManifestRow>& rows);
 
 }  // namespace arjtest

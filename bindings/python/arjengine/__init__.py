@@ -56,6 +56,8 @@ class Status(enum.IntEnum):
     ARCHIVE_DAMAGED = 32773
     LINK_IN_PATH = 32774
     VOLUME_TOO_SMALL = 32775
+    VOLUME_MISSING = 32776
+    VOLUME_SET = 32777
 
 
 _MESSAGES = {
@@ -81,6 +83,8 @@ _MESSAGES = {
     Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
     Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
+    Status.VOLUME_MISSING: "a volume of the set is missing: files not whole in the volumes read were left out",
+    Status.VOLUME_SET: "the archive is a volume of a set, which is read but never rewritten",
 }
 
 
