@@ -76,6 +76,8 @@ struct OutputFile {
     char TempPath[PathBufferSize] = "";
     uint64_t Written = 0;  // where the next piece goes on
     uint32_t DosStamp = 0;
+    bool HasUnixTime = false;  // a UNIX-host entry: its POSIX time, to the second
+    uint32_t UnixTime = 0;
     uint32_t Attributes = 0;
     bool Open = false;     // a split file waits for its next piece
 };
@@ -106,7 +108,10 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
 bool FinishOutput(OutputFile& output) {
     output.Open = false;
     if (Engine.NoOutput) return true;
-    SetFileDosStamp(output.File, output.DosStamp);
+    if (output.HasUnixTime)
+        SetFileUnixTime(output.File, output.UnixTime);
+    else
+        SetFileDosStamp(output.File, output.DosStamp);
     CloseFile(output.File);
     if (!PlaceOutputFile(output.TempPath, output.Path)) {
         SetStatus(StatusFileError);
@@ -121,11 +126,13 @@ bool FinishOutput(OutputFile& output) {
 // Extracts (or tests) one file entry of archive, or the first piece of a
 // file that goes on in the next volume (goesOn), whose file then stays open
 // in output.  False when the run must end.
-bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const char* outputPath,
+bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const RunEntry& run, const char* outputPath,
                  const OutputPathCheck& check, bool goesOn, OutputFile& output) {
     output = OutputFile();
     CopyString(output.Path, outputPath, sizeof output.Path);
     output.DosStamp = entry->DosStamp;
+    output.HasUnixTime = run.HasUnixTime != 0;
+    output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
     if (!Engine.NoOutput && !CreateOutputFile(&output.File, output.Path, output.TempPath, check)) {
         SetStatus(StatusFileError);
@@ -383,7 +390,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             continue;
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
-        if (volume == nullptr || !ExtractFile(*volume, entry, outputPath, check, goesOn, output)) break;
+        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) break;
     }
     // A run that ended inside a split file leaves nothing of it.
     if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);

@@ -48,6 +48,9 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
 int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut);
 // Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
 int SetFileDosStamp(FileHandle handle, uint32_t stamp);
+// Sets the last-write time to a POSIX time (seconds since 1970 UTC), to the
+// second.  0 or -1.
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds);
 // On posix SetFileDosStamp converts most stamps without the C library's
 // mktime, whose answer for a time in a gap or an overlap of the zone depends
 // on its previous answer: this brings that state to what converting every

@@ -151,6 +151,15 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     return futimens(FdOf(handle), times) == 0 ? 0 : -1;
 }
 
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
+    times[1].tv_nsec = 0;
+    return futimens(FdOf(handle), times) == 0 ? 0 : -1;
+}
+
 void SettleLocalTime() { SettleLocalTimeConversions(); }
 
 uint32_t CurrentDosStamp() { return DosStampFromUnixTime(static_cast<int64_t>(time(nullptr))); }

@@ -112,6 +112,17 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
 }
 
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
+    // FILETIME: 100 ns units since 1601-01-01 UTC.
+    constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
+    if (unixSeconds < -SecondsFrom1601To1970) return -1;
+    const uint64_t units = static_cast<uint64_t>(unixSeconds + SecondsFrom1601To1970) * 10000000ull;
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(units);
+    utc.dwHighDateTime = static_cast<DWORD>(units >> 32);
+    return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
+}
+
 // The system's conversions keep no state of their own.
 void SettleLocalTime() {}
 
