@@ -515,7 +515,10 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
  * is left unchanged; afterwards the host attaches an archive again with
  * InitArcFile.  Statuses: StatusNotFound when the library cannot be loaded,
  * StatusLibraryIncomplete when a function of it is missing, StatusFileError
- * when the stub is refused or a file cannot be opened, read or renamed,
+ * when exePath is the attached archive (the same file, however spelled or
+ * through a link; names are not compared as text, so on Linux another case
+ * is another file), when the stub is refused or a file cannot be opened,
+ * read or renamed,
  * StatusStubRefused for any other answer of the stub writer,
  * StatusVolumeTooSmall, StatusArchiveTruncated, StatusArchiveDamaged,
  * StatusWriteShort, StatusNoMemory, StatusNoTempPath, or the volume writer's

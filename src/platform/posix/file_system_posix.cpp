@@ -87,6 +87,12 @@ uint32_t GetAttributes(const char* path) {
     return AttributesFromMode(info.st_mode);
 }
 
+int IsSameFile(const char* a, const char* b) {
+    struct stat infoA, infoB;
+    if (a == nullptr || b == nullptr || !StatPath(a, &infoA) || !StatPath(b, &infoB)) return 0;
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? 1 : 0;
+}
+
 int IsLinkPath(const char* path) {
     char native[NativePathSize];
     struct stat info;

@@ -72,6 +72,31 @@ bool UtcFromLocal(const FILETIME& local, FILETIME* utc) {
 
 uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
 
+namespace {
+
+// The identity of what path names (links followed): false when it cannot be
+// opened.  No access is asked for, so a file open elsewhere, even without
+// sharing, is still looked at; folders need the backup-semantics flag.
+bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+int IsSameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    if (a == nullptr || b == nullptr || !IdentityOf(a, &infoA) || !IdentityOf(b, &infoB)) return 0;
+    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+                   infoA.nFileIndexLow == infoB.nFileIndexLow
+               ? 1
+               : 0;
+}
+
 // The attributes of a name are those of the name itself, not of the target
 // of a link there.  Wine reports its own symbolic links to directories as
 // reparse points, but not those to files; a file entry replaces those
