@@ -291,6 +291,33 @@ TEST_F(Adding, MissingPathsGoToTheHost) {
     }
 }
 
+// A path holding a wildcard names no file to add, on Linux too, where the
+// file system holds such a name: a stored name must never be a mask.
+TEST_F(Adding, APathWithAWildcardIsMissing) {
+#ifndef _WIN32
+    Source("wild*.txt", Text("wild"));
+    Source("what?.txt", Text("what"));
+#endif
+    Source("plain.txt", Text("plain"));
+    CreateArcFile(archive().c_str());
+    SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+    std::vector<std::string> asked;
+    SetSkipFileProc(&asked, [](void* user, const char* path) -> int32_t {
+        static_cast<std::vector<std::string>*>(user)->push_back(path);
+        return 1;
+    });
+    FileMaskList list;
+    InitFileMaskList(&list);
+    for (const char* path : {"wild*.txt", "what?.txt", "plain.txt"}) AppendFileMask(path, &list);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+    DoneFileMaskList(&list);
+    EXPECT_EQ(asked, (std::vector<std::string>{src.EngineFile("wild*.txt"), src.EngineFile("what?.txt")}));
+    const std::vector<Listed> listed = ListArchive();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Name, "plain.txt");
+    DoneArcFile();
+}
+
 TEST_F(Adding, NewArchiveRules) {
     // An empty list makes nothing; a status left set stops the call.
     CreateArcFile(archive().c_str());

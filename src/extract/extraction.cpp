@@ -9,6 +9,7 @@
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "extract/output_path.h"
+#include "extract/written_paths.h"
 #include "core/progress.h"
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
@@ -318,6 +319,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // run's first conversion.
     SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
+    const auto& warningSlot = Engine.Callbacks.WarningProc;
+    WrittenPaths written;
     RunVolumes volumes(archive);
     OutputFile output;
     bool partialMet = false;
@@ -352,15 +355,31 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         char outputPath[PathBufferSize] = "";
         if (!Engine.NoOutput || nameSlot.Proc != nullptr)
             BuildOutputPath(entry->Name, Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode, outputPath);
+        // A file whose output path an earlier file of this run took goes
+        // beside it under "NAME (2).EXT", ... instead of over it; the host
+        // hears the new path and then a warning.
+        bool renamed = false;
+        if (!Engine.NoOutput && !IsDirectoryEntry(entry) && written.Holds(outputPath)) {
+            char variant[PathBufferSize];
+            if (!written.FreeVariant(outputPath, variant)) {
+                SetStatus(StatusFileError);
+                break;
+            }
+            CopyString(outputPath, variant, sizeof outputPath);
+            renamed = true;
+        }
         if (nameSlot.Proc != nullptr) {
             char source[PathBufferSize + 1];
             source[0] = '\\';
             CopyString(source + 1, entry->Name, sizeof source - 1);
             nameSlot.Proc(nameSlot.User, source, outputPath);
         }
+        if (renamed && warningSlot.Proc != nullptr) warningSlot.Proc(warningSlot.User);
         // What the folders looked at before were, the host's code may have
         // changed since.
-        if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr) ForgetCheckedFolders();
+        if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr ||
+            (renamed && warningSlot.Proc != nullptr))
+            ForgetCheckedFolders();
         OutputPathCheck check = NothingKnown;
         if (!Engine.NoOutput) {
             // Refused before the host is asked about what lies behind a link.
@@ -391,6 +410,10 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
         if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) break;
+        if (!Engine.NoOutput && !written.Add(outputPath)) {
+            SetStatus(StatusNoMemory);
+            break;
+        }
     }
     // A run that ended inside a split file leaves nothing of it.
     if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);

@@ -111,7 +111,7 @@ bool FeedNextSource(void* context, char* sourcePath) {
 // taken at most, or -1 when that is not known.
 int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, const char* relative,
                 int64_t* mostWritten) {
-    const uint32_t attributes = GetAttributes(source);
+    const uint32_t attributes = SourceAttributes(source);
     if (attributes == InvalidAttributes || (attributes & AttrDirectory) != 0) {
         pipeline.Pass();
         if (attributes == InvalidAttributes) {
