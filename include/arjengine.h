@@ -513,7 +513,10 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
 
 /* Adds the paths of list (one node per file or directory; nothing is
  * expanded) to the archive: a new one after CreateArcFile, else an update
- * through a temporary file.  Does nothing while the status is non-zero.
+ * through a temporary file.  A listed path that is the archive itself (the
+ * same file, however spelled or through a link) is passed over: the
+ * archive is never added to itself.  Does nothing while the status is
+ * non-zero.
  * Returns the status.  Files of up to 4 MB are compressed ahead on worker
  * threads (as many as the processors, at most 8; the environment variable
  * ARJ_ADD_THREADS, read at each call, sets 1 to 64, 1 meaning none); the

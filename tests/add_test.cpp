@@ -318,6 +318,42 @@ TEST_F(Adding, APathWithAWildcardIsMissing) {
     DoneArcFile();
 }
 
+// The archive being written or updated is never added to itself, however
+// the list spells it: the files are compared.  The rest of the list is added.
+TEST_F(Adding, TheArchiveIsNeverAddedToItself) {
+    Source("a.txt", Text("a"));
+    std::vector<std::string> spellings = {"self.arj", ".\\self.arj", "./self.arj"};
+#ifndef _WIN32
+    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
+    spellings.push_back("link.arj");
+#else
+    spellings.push_back("SELF.ARJ");
+#endif
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "update" : "new archive");
+        if (update)
+            InitArcFile(src.EngineFile("self.arj").c_str());
+        else
+            CreateArcFile(src.EngineFile("self.arj").c_str());
+        SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+        FileMaskList list;
+        InitFileMaskList(&list);
+        AppendFileMask("a.txt", &list);
+        for (const std::string& path : spellings) AppendFileMask(path.c_str(), &list);
+        EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+        DoneFileMaskList(&list);
+        DoneArcFile();
+        InitArcFile(src.EngineFile("self.arj").c_str());
+        ArcFileList entries = {0, nullptr, nullptr};
+        FileMaskList all = {nullptr, nullptr};
+        BuildArcFileList(&entries, &all);
+        ASSERT_EQ(entries.Count, 1);
+        EXPECT_STREQ(entries.Head->Name, "a.txt");
+        DoneArcFileList(&entries);
+        DoneArcFile();
+    }
+}
+
 TEST_F(Adding, NewArchiveRules) {
     // An empty list makes nothing; a status left set stops the call.
     CreateArcFile(archive().c_str());
