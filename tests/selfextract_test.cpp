@@ -277,6 +277,40 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
 }
 
+// A file's modification time in POSIX seconds (-1 when it cannot be read).
+long long UnixTimeOf(const std::string& path) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!known) return -1;
+    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<long long>(units / 10000000ull) - 11644473600LL;
+#else
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtime) : -1;
+#endif
+}
+
+// An entry from a UNIX host stores a POSIX time: the stub gives the file
+// that time to the second, an odd one too, as the engine does.
+TEST(SelfExtract, UnixHostTimesComeBackToTheSecond) {
+    TempDir dir;
+    EntrySpec entry;
+    entry.Name = "odd.txt";
+    entry.HostSystem = 2;
+    entry.AccessMode = 0644;
+    entry.Stamp = 1689340457u;  // 2023-07-14 13:14:17 UTC
+    entry.Data = {'o', 'd', 'd'};
+    std::vector<uint8_t> program = StubProgram();
+    Append(program, MakeArchive({entry}));
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("odd.exe"), program));
+    const ToolRun run = RunBuilt(Program(dir, "odd.exe"), {"out", "-y"}, dir.Native());
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(UnixTimeOf(dir.NativeFile("out/odd.txt")), 1689340457LL);
+}
+
 // The stub converts stamps with the zone's offset on each stamp's own date,
 // as the engine does: noon in July and in January in Berlin come out at
 // 10:00 and 11:00 UTC.  The zone must be the process's from its start, so
@@ -303,23 +337,8 @@ TEST(SelfExtract, StampsTakeTheOffsetOfTheirOwnDate) {
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("days.exe"), program));
     const ToolRun run = RunBuilt(Program(dir, "days.exe"), {"out", "-y"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-    for (const auto& day : days) {
-        const std::string path = dir.NativeFile(std::string("out/") + day.name);
-#ifdef _WIN32
-        const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        FILETIME written{};
-        ASSERT_NE(file, INVALID_HANDLE_VALUE) << day.name;
-        EXPECT_TRUE(GetFileTime(file, nullptr, nullptr, &written));
-        CloseHandle(file);
-        const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-        const long long utc = static_cast<long long>(units / 10000000ull) - 11644473600LL;
-#else
-        struct stat info {};
-        ASSERT_EQ(stat(path.c_str(), &info), 0) << day.name;
-        const long long utc = static_cast<long long>(info.st_mtime);
-#endif
-        EXPECT_EQ(utc, day.utc) << day.name;
-    }
+    for (const auto& day : days)
+        EXPECT_EQ(UnixTimeOf(dir.NativeFile(std::string("out/") + day.name)), day.utc) << day.name;
 }
 
 // The stub reads an entry's header with the engine's header reader and

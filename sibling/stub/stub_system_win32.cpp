@@ -113,6 +113,15 @@ void SysSetDosStamp(SysFile file, uint32_t stamp) {
     SetFileTime(HandleOf(file), nullptr, nullptr, &utc);
 }
 
+void SysSetUnixTime(SysFile file, uint32_t seconds) {
+    // 100 ns ticks from 1601 to 1970.
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    SetFileTime(HandleOf(file), nullptr, nullptr, &utc);
+}
+
 uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     // 100 ns ticks from 1601 to 1970.
     const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
