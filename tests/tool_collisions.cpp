@@ -32,13 +32,14 @@ TEST(ToolExtract, AnEntryWhoseNameWasTakenIsRenamedAndReported) {
 
     const ToolRun run = RunTool({"x", "c.arj", "-o", "out", "-y"}, dir.Native());
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "r.txt: renamed to r (3).txt: an earlier entry had its name")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "r.txt: renamed to " + Shown("out/r (3).txt") + ": an earlier entry had its name"))
+        << run.Err;
     EXPECT_EQ(GetFile(dir.NativeFile("out"), "r.txt"), "one");
     EXPECT_EQ(GetFile(dir.NativeFile("out"), "r (3).txt"), "two");
     EXPECT_EQ(GetFile(dir.NativeFile("out"), "r (2).txt"), "was there");
 #ifdef _WIN32
-    EXPECT_TRUE(Contains(run.Err, "x: renamed to x (2): an earlier entry had its name")) << run.Err;
-    EXPECT_TRUE(Contains(run.Err, "a_b: renamed to a_b (2): an earlier entry had its name")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "x: renamed to " + Shown("out/x (2)") + ": an earlier entry had its name")) << run.Err;
+    EXPECT_TRUE(Contains(run.Err, "a_b: renamed to " + Shown("out/a_b (2)"))) << run.Err;
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"a_b", "colon"}, {"a_b (2)", "underscore"}, {"x", "dot"}, {"x (2)", "plain"}};
 #else
@@ -49,6 +50,11 @@ TEST(ToolExtract, AnEntryWhoseNameWasTakenIsRenamedAndReported) {
 #endif
     for (const auto& [name, data] : expected) EXPECT_EQ(GetFile(dir.NativeFile("out"), name), data) << name;
     EXPECT_EQ(Tree(dir.NativeFile("out")).size(), expected.size() + 3);
+
+    // Into the current folder the new name stands alone.
+    const ToolRun here = RunTool({"x", "c.arj", "r.txt", "-y"}, dir.Native());
+    EXPECT_EQ(here.ExitCode, 0) << here.Err;
+    EXPECT_TRUE(Contains(here.Err, "r.txt: renamed to r (2).txt: an earlier entry had its name")) << here.Err;
 }
 
 }  // namespace

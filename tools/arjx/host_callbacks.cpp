@@ -73,16 +73,13 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
 }
 
 // Extraction: the entry just named was written under a new name, since an
-// earlier entry of the run had its output path ("x: renamed to x (2): ...").
+// earlier entry of the run had its output path ("x: renamed to x (2): ...",
+// the new name as the output path is shown, with the output folder).
 void ARJCALLBACK OnRenamed(void* user) {
     RunState* state = StateOf(user);
     if (state->adding || state->removeOutputs) return;
-    const std::string& shown = state->lastDestination;
-    const size_t cut = shown.find_last_of("/\\");
-    const std::string newName = cut == std::string::npos ? shown : shown.substr(cut + 1);
-    const size_t folder = state->lastName.find_last_of("/\\");
-    const std::string renamed = (folder == std::string::npos ? "" : state->lastName.substr(0, folder + 1)) + newName;
-    state->bar->PrintLine(stderr, state->lastName + ": renamed to " + renamed + ": an earlier entry had its name");
+    state->bar->PrintLine(stderr, state->lastName + ": renamed to " + state->lastDestination +
+                                      ": an earlier entry had its name");
 }
 
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
