@@ -304,7 +304,9 @@ typedef struct FindDataRecord {
  * code: 2 extraction, 11 testing, 3 deletion.  On 32-bit Windows the 64-bit
  * total is passed as two 32-bit halves, low half first. */
 typedef void (ARJCALLBACK *SetSignalProcFn)(void *user, int64_t total, int32_t code);
-/* Stored only; never called by the engine. */
+/* Extension: called during extraction right after SetFileNameProc for an
+ * entry that is written under a new name because an earlier entry of the
+ * same run took its output path (see "Names on extraction" below). */
 typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
 /* Called by the sibling library while it writes volumes to a removable
  * drive, before each volume after the first: nextVolumePath is the file it is
@@ -395,7 +397,7 @@ ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
  * InitArcFile clears every callback, so hosts register them after it. */
 
 ARJEXPORT void *ARJAPI SetSetSignalProc(void *user, SetSignalProcFn proc);
-ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);
+ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);  /* see SetWarningProcFn */
 ARJEXPORT void *ARJAPI SetGetNextDiskProc(void *user, GetNextDiskProcFn proc);
 ARJEXPORT void *ARJAPI SetSetSfxProgressProc(void *user, SetSfxProgressProcFn proc);
 ARJEXPORT void *ARJAPI SetSetFileNameProc(void *user, SetFileNameProcFn proc);
@@ -458,7 +460,27 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 
 /* ---- Exports: extraction and testing ------------------------------------------ */
 
-/* Extracts the entries the masks select to the output directory. */
+/* Extracts the entries the masks select to the output directory.
+ *
+ * Names on extraction.  An entry's output path is its stored name below the
+ * output directory, made a name the system can hold: on Windows the
+ * characters < > : " | ? * and control characters become '_', trailing dots
+ * and spaces go and device names (CON, NUL, COM1, ...) get a '_' in front;
+ * on Linux every character stays (only '/' and the zero byte cannot be in
+ * a name there; control characters are kept too).  On both, "." and ".."
+ * components go, so nothing lands outside the output directory.
+ *
+ * Extension (names that collide): two entries of one run can come to the
+ * same output path (the same stored name twice, or, on Windows, "x." and
+ * "x", "a:b" and "a_b", names that differ in case).  A file entry whose
+ * output path an earlier file of the same call wrote is never written over
+ * it: it goes beside it as "NAME (2).EXT", or the first of "NAME (3).EXT",
+ * "NAME (4).EXT", ... that no file of the run has and nothing on disk has
+ * (EXT from the last dot of the name; "x" becomes "x (2)").  SetFileNameProc
+ * is told the new path as the destination, and then SetWarningProc's
+ * callback is called for the entry.  A file that was there before the call
+ * still goes through OkToReplaceProc (or OverwriteAll) as before.  When no
+ * such name fits in a path the run ends with StatusFileError. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends
@@ -494,7 +516,10 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
 
 /* Adds the paths of list (one node per file or directory; nothing is
  * expanded) to the archive: a new one after CreateArcFile, else an update
- * through a temporary file.  Does nothing while the status is non-zero.
+ * through a temporary file.  A listed path that is the archive itself (the
+ * same file, however spelled or through a link) is passed over: the
+ * archive is never added to itself.  Does nothing while the status is
+ * non-zero.
  * Returns the status.  Files of up to 4 MB are compressed ahead on worker
  * threads (as many as the processors, at most 8; the environment variable
  * ARJ_ADD_THREADS, read at each call, sets 1 to 64, 1 meaning none); the
@@ -518,7 +543,10 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
  * is left unchanged; afterwards the host attaches an archive again with
  * InitArcFile.  Statuses: StatusNotFound when the library cannot be loaded,
  * StatusLibraryIncomplete when a function of it is missing, StatusFileError
- * when the stub is refused or a file cannot be opened, read or renamed,
+ * when exePath is the attached archive (the same file, however spelled or
+ * through a link; names are not compared as text, so on Linux another case
+ * is another file), when the stub is refused or a file cannot be opened,
+ * read or renamed,
  * StatusStubRefused for any other answer of the stub writer,
  * StatusVolumeTooSmall, StatusArchiveTruncated, StatusArchiveDamaged,
  * StatusWriteShort, StatusNoMemory, StatusNoTempPath, or the volume writer's

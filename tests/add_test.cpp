@@ -291,6 +291,69 @@ TEST_F(Adding, MissingPathsGoToTheHost) {
     }
 }
 
+// A path holding a wildcard names no file to add, on Linux too, where the
+// file system holds such a name: a stored name must never be a mask.
+TEST_F(Adding, APathWithAWildcardIsMissing) {
+#ifndef _WIN32
+    Source("wild*.txt", Text("wild"));
+    Source("what?.txt", Text("what"));
+#endif
+    Source("plain.txt", Text("plain"));
+    CreateArcFile(archive().c_str());
+    SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+    std::vector<std::string> asked;
+    SetSkipFileProc(&asked, [](void* user, const char* path) -> int32_t {
+        static_cast<std::vector<std::string>*>(user)->push_back(path);
+        return 1;
+    });
+    FileMaskList list;
+    InitFileMaskList(&list);
+    for (const char* path : {"wild*.txt", "what?.txt", "plain.txt"}) AppendFileMask(path, &list);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+    DoneFileMaskList(&list);
+    EXPECT_EQ(asked, (std::vector<std::string>{src.EngineFile("wild*.txt"), src.EngineFile("what?.txt")}));
+    const std::vector<Listed> listed = ListArchive();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Name, "plain.txt");
+    DoneArcFile();
+}
+
+// The archive being written or updated is never added to itself, however
+// the list spells it: the files are compared.  The rest of the list is added.
+TEST_F(Adding, TheArchiveIsNeverAddedToItself) {
+    Source("a.txt", Text("a"));
+    std::vector<std::string> spellings = {"self.arj", ".\\self.arj", "./self.arj"};
+#ifndef _WIN32
+    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
+    spellings.push_back("link.arj");
+#else
+    spellings.push_back("SELF.ARJ");
+#endif
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "update" : "new archive");
+        if (update)
+            InitArcFile(src.EngineFile("self.arj").c_str());
+        else
+            CreateArcFile(src.EngineFile("self.arj").c_str());
+        SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+        FileMaskList list;
+        InitFileMaskList(&list);
+        AppendFileMask("a.txt", &list);
+        for (const std::string& path : spellings) AppendFileMask(path.c_str(), &list);
+        EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+        DoneFileMaskList(&list);
+        DoneArcFile();
+        InitArcFile(src.EngineFile("self.arj").c_str());
+        ArcFileList entries = {0, nullptr, nullptr};
+        FileMaskList all = {nullptr, nullptr};
+        BuildArcFileList(&entries, &all);
+        ASSERT_EQ(entries.Count, 1);
+        EXPECT_STREQ(entries.Head->Name, "a.txt");
+        DoneArcFileList(&entries);
+        DoneArcFile();
+    }
+}
+
 TEST_F(Adding, NewArchiveRules) {
     // An empty list makes nothing; a status left set stops the call.
     CreateArcFile(archive().c_str());

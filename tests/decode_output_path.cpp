@@ -3,6 +3,7 @@
 // do not fit, and creating the output file with its directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -75,20 +76,28 @@ TEST_F(OutputPathTest, EveryPathMode) {
     }
 }
 
+#ifdef _WIN32
+constexpr bool kWindowsNames = true;
+#else
+constexpr bool kWindowsNames = false;
+#endif
+
 // A result is inside the output directory when it begins with it and the
-// rest holds only plain components: no drive or stream colon, no empty
-// component (but a final backslash), no component of dots and spaces.
+// rest holds only plain components: no empty component (but a final
+// backslash), no "." or ".."; on Windows also no drive or stream colon and
+// no component of dots and spaces.
 ::testing::AssertionResult StaysInside(const std::string& result, const std::string& output) {
     if (result.compare(0, output.size(), output) != 0) return ::testing::AssertionFailure() << result;
     std::string rest = result.substr(output.size());
-    if (rest.find(':') != std::string::npos) return ::testing::AssertionFailure() << result;
+    if (kWindowsNames && rest.find(':') != std::string::npos) return ::testing::AssertionFailure() << result;
     if (!rest.empty() && rest.back() == '\\') rest.pop_back();
     if (rest.empty()) return ::testing::AssertionSuccess();
     size_t start = 0;
     for (;;) {
         size_t end = rest.find('\\', start);
         std::string part = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part.find_first_not_of(". ") == std::string::npos)
+        if (part.empty() || part == "." || part == ".." ||
+            (kWindowsNames && part.find_first_not_of(". ") == std::string::npos))
             return ::testing::AssertionFailure() << result;
         if (end == std::string::npos) return ::testing::AssertionSuccess();
         start = end + 1;
@@ -98,33 +107,35 @@ TEST_F(OutputPathTest, EveryPathMode) {
 TEST_F(OutputPathTest, HostileNamesStayInsideTheOutputDirectory) {
     struct Case {
         const char* stored;
-        const char* full;  // expected below the output directory with path mode 2
+        const char* windows;  // expected below the output directory with path mode 2
+        const char* posix;    // the same where names keep every character
     } cases[] = {
-        {"..\\x", "x"},
-        {"a\\..\\..\\x", "a\\x"},
-        {"\\\\srv\\s\\x", "srv\\s\\x"},
-        {"C:\\x", "C_\\x"},
-        {"x:y", "x_y"},
-        {"/abs", "abs"},
-        {"///x", "x"},
-        {"../../etc/passwd", "etc\\passwd"},
-        {"a\\.\\b", "a\\b"},
-        {"a\\\\b", "a\\b"},
-        {"..", ""},
-        {"..\\", ""},
-        {"a\\..", "a"},
-        {"...\\x", "x"},
-        {".. \\x", "x"},
-        {"a\\. .\\x", "a\\x"},
-        {"\\\\?\\C:\\x", "_\\C_\\x"},
-        {"file.txt:stream", "file.txt_stream"},
-        {"..\\..\\", ""},
-        {".hidden\\..x", ".hidden\\..x"},
+        {"..\\x", "x", "x"},
+        {"a\\..\\..\\x", "a\\x", "a\\x"},
+        {"\\\\srv\\s\\x", "srv\\s\\x", "srv\\s\\x"},
+        {"C:\\x", "C_\\x", "C:\\x"},
+        {"x:y", "x_y", "x:y"},
+        {"/abs", "abs", "abs"},
+        {"///x", "x", "x"},
+        {"../../etc/passwd", "etc\\passwd", "etc\\passwd"},
+        {"a\\.\\b", "a\\b", "a\\b"},
+        {"a\\\\b", "a\\b", "a\\b"},
+        {"..", "", ""},
+        {"..\\", "", ""},
+        {"a\\..", "a", "a"},
+        {"...\\x", "x", "...\\x"},
+        {".. \\x", "x", ".. \\x"},
+        {"a\\. .\\x", "a\\x", "a\\. .\\x"},
+        {"\\\\?\\C:\\x", "_\\C_\\x", "?\\C:\\x"},
+        {"file.txt:stream", "file.txt_stream", "file.txt:stream"},
+        {"..\\..\\", "", ""},
+        {".hidden\\..x", ".hidden\\..x", ".hidden\\..x"},
+        {"a/./../b", "a\\b", "a\\b"},
     };
     const std::string output = "C:\\out\\";
     for (const Case& c : cases) {
         Configure(output, 2, "");
-        EXPECT_EQ(Build(c.stored), output + c.full) << c.stored;
+        EXPECT_EQ(Build(c.stored), output + (kWindowsNames ? c.windows : c.posix)) << c.stored;
         for (int32_t mode : {0, 1, 2}) {
             for (const char* base : {"", "a", "x", ".."}) {
                 Configure(output, mode, base);
@@ -134,10 +145,12 @@ TEST_F(OutputPathTest, HostileNamesStayInsideTheOutputDirectory) {
     }
 }
 
-TEST_F(OutputPathTest, NamesWindowsCannotHoldAreMadeCreatable) {
+// Windows refuses these names; a posix file system holds every one of them
+// as it is (a name there cannot hold only '/' and the zero byte).
+TEST_F(OutputPathTest, NamesWindowsCannotHoldAreMadeCreatableThere) {
     struct Case {
         const char* stored;
-        const char* full;  // below the output directory with path mode 2
+        const char* full;  // below the output directory with path mode 2, on Windows
     } cases[] = {
         {"what?.txt", "what_.txt"},
         {"a<b>c\"d|e*f", "a_b_c_d_e_f"},
@@ -167,18 +180,23 @@ TEST_F(OutputPathTest, NamesWindowsCannotHoldAreMadeCreatable) {
         {"caf\xE9.txt", "caf\xE9.txt"},
     };
     Configure("C:\\out\\", 2, "");
-    for (const Case& c : cases) EXPECT_EQ(Build(c.stored), std::string("C:\\out\\") + c.full) << c.stored;
+    for (const Case& c : cases) {
+        std::string kept = c.stored;
+        for (char& ch : kept)
+            if (ch == '/') ch = '\\';
+        EXPECT_EQ(Build(c.stored), std::string("C:\\out\\") + (kWindowsNames ? c.full : kept.c_str())) << c.stored;
+    }
     // Path mode 0 keeps the last component, made creatable the same way;
     // removing the base path can bring a device name to the front.
     Configure("C:\\out\\", 0, "");
-    EXPECT_EQ(Build("docs\\aux.c"), "C:\\out\\_aux.c");
+    EXPECT_EQ(Build("docs\\aux.c"), kWindowsNames ? "C:\\out\\_aux.c" : "C:\\out\\aux.c");
     Configure("C:\\out\\", 1, "a");
-    EXPECT_EQ(Build("a.CON\\x"), "C:\\out\\_CON\\x");
+    EXPECT_EQ(Build("a.CON\\x"), kWindowsNames ? "C:\\out\\_CON\\x" : "C:\\out\\CON\\x");
     // Device names may lengthen a name past a path: refused.
     std::string many;
     while (many.size() + 4 <= arj::MaxPathLength - 8) many += "CON\\";
     Configure("C:\\out\\", 2, "");
-    EXPECT_EQ(Build(many + "f"), "");
+    EXPECT_EQ(Build(many + "f"), kWindowsNames ? "" : "C:\\out\\" + many + "f");
 }
 
 TEST_F(OutputPathTest, RemovingTheBasePathCannotMakeAParentComponent) {
@@ -315,15 +333,98 @@ TEST(NamesOnExtraction, ANameWindowsCannotHoldNoLongerEndsTheRun) {
     }
     ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile("a.arj"), arjtest::MakeArchive(entries)));
     EXPECT_EQ(ExtractEverything(work.EngineFile("a.arj"), out), 0u);
+#ifdef _WIN32
     EXPECT_EQ(out.List(), (std::vector<std::string>{"_CON.txt", "next.txt", "sub", "what_.txt"}));
     EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("what_.txt"))), "what?.txt");
-    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("next.txt"))), "next.txt");
     EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("_CON.txt"))), "CON.txt");
     EXPECT_TRUE(arjtest::FileExists(out.NativeFile("sub/_aux")));
+#else
+    // On Linux every one of them is a name as it is.
+    EXPECT_EQ(out.List(), (std::vector<std::string>{"CON.txt", "next.txt", "sub", "what?.txt"}));
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("what?.txt"))), "what?.txt");
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("CON.txt"))), "CON.txt");
+    EXPECT_TRUE(arjtest::FileExists(out.NativeFile("sub/aux")));
+#endif
+    EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile("next.txt"))), "next.txt");
+}
+
+// What a run told the host: the output path of each entry named, how many
+// entries came out under a new name, and the replace questions asked.
+struct RunReport {
+    std::vector<std::string> Destinations;
+    int Renamed = 0;
+    int Asked = 0;
+};
+
+// Entries whose output paths an earlier entry of the run took are written
+// beside it as NAME (2).EXT, NAME (3).EXT, ... (skipping names something
+// has on disk), the host hearing the new name and then a warning; a file
+// that was there before the run still gets the replace question.  "x." and
+// "x", "a:b" and "a_b" are one name each on Windows, two on Linux.
+TEST(NamesOnExtraction, AnEarlierEntrysNameIsNeverWrittenOver) {
+    TempDir work, out;
+    const std::pair<const char*, const char*> stored[] = {
+        {"x.", "first x."}, {"x", "second x"}, {"a:b", "colon"}, {"a_b", "underscore"},
+        {"d/same.txt", "one"}, {"d/same.txt", "two"}, {"d/same.txt", "three"}, {"keep.txt", "from the archive"},
+    };
+    std::vector<arjtest::EntrySpec> entries;
+    for (const auto& s : stored) {
+        arjtest::EntrySpec entry;
+        entry.Name = s.first;
+        entry.Data.assign(s.second, s.second + std::strlen(s.second));
+        entries.push_back(entry);
+    }
+    ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile("a.arj"), arjtest::MakeArchive(entries)));
+    ASSERT_TRUE(arjtest::WriteWholeFile(out.NativeFile("keep.txt"), "was there", 9));
+    std::filesystem::create_directory(out.NativeFile("d"));
+    ASSERT_TRUE(arjtest::WriteWholeFile(out.NativeFile("d/same (2).txt"), "was there", 9));
+
+    InitArcFile(work.EngineFile("a.arj").c_str());
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    RunReport report;
+    SetSetFileNameProc(&report, [](void* user, const char*, const char* destination) {
+        static_cast<RunReport*>(user)->Destinations.push_back(destination);
+    });
+    SetSetWarningProc(&report, [](void* user) { ++static_cast<RunReport*>(user)->Renamed; });
+    SetOkToReplaceProc(&report, [](void* user, const FindDataRecord*, const FindDataRecord*) -> int32_t {
+        ++static_cast<RunReport*>(user)->Asked;
+        return 1;  // keep the existing file
+    });
+    FileMaskList all = {nullptr, nullptr};
+    ExtractFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    DoneArcFile();
+
+    const std::vector<std::pair<std::string, std::string>> files = {
+#ifdef _WIN32
+        {"x", "first x."}, {"x (2)", "second x"}, {"a_b", "colon"}, {"a_b (2)", "underscore"},
+#else
+        {"x.", "first x."}, {"x", "second x"}, {"a:b", "colon"}, {"a_b", "underscore"},
+#endif
+        {"d/same.txt", "one"}, {"d/same (3).txt", "two"}, {"d/same (4).txt", "three"},
+        {"d/same (2).txt", "was there"}, {"keep.txt", "was there"},
+    };
+    for (const auto& f : files) EXPECT_EQ(Text(arjtest::ReadWholeFile(out.NativeFile(f.first))), f.second) << f.first;
+    std::vector<std::string> top = {files[0].first, files[1].first, files[2].first, files[3].first, "d", "keep.txt"};
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(out.List(), top);
+    size_t inFolder = 0;
+    for (const auto& item : std::filesystem::directory_iterator(out.NativeFile("d"))) inFolder += item.is_regular_file();
+    EXPECT_EQ(inFolder, 4u);
+    EXPECT_EQ(report.Renamed, kWindowsNames ? 4 : 2);
+    EXPECT_EQ(report.Asked, 1);
+    ASSERT_EQ(report.Destinations.size(), 8u);
+    EXPECT_EQ(report.Destinations[5], out.Engine() + "\\d\\same (3).txt");
+    EXPECT_EQ(report.Destinations[6], out.Engine() + "\\d\\same (4).txt");
+    EXPECT_EQ(report.Destinations[1], out.Engine() + (kWindowsNames ? "\\x (2)" : "\\x"));
 }
 
 // Names from a UNIX host: UTF-8 and ISO-8859-1 names come out under their
-// own characters, and a star becomes '_'.
+// own characters, and a star stays one on Linux and becomes '_' on Windows.
 TEST(NamesOnExtraction, TheUnixHostFixtureExtractsUnderItsNames) {
     TempDir out;
     EXPECT_EQ(ExtractEverything(arjtest::EnginePath(arjtest::DataFile("fixtures/archives/unix-names.arj")), out), 0u);
@@ -334,7 +435,7 @@ TEST(NamesOnExtraction, TheUnixHostFixtureExtractsUnderItsNames) {
         {"ok.txt", "Plain ASCII.\n"},
         {"r\xE9sum\xE9.txt", "R\xC3\xA9sum\xC3\xA9 of the project.\n"},
         {"\xC6r\xF8/sm\xF8rrebr\xF8" "d.txt", "Open sandwiches.\n"},
-        {"why_.txt", "A star in the name.\n"},
+        {kWindowsNames ? "why_.txt" : "why*.txt", "A star in the name.\n"},
         {"caf\xE9-latin1.txt", "Named in ISO-8859-1.\n"},
     };
     for (const auto& f : files) {

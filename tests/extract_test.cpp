@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -486,6 +487,50 @@ TEST_F(Extraction, AFolderIsLookedAtAgainAfterTheHostsCode) {
         DoneFileMaskList(&masks);
         DoneArcFile();
     }
+}
+
+// The last-write time of a file in POSIX seconds, -1 when unknown.
+int64_t UnixTimeOf(const std::string& native) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written;
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!known) return -1;
+    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<int64_t>(units / 10000000ull) - 11644473600LL;
+#else
+    struct stat info {};
+    return stat(native.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
+#endif
+}
+
+// A UNIX-host header stores a POSIX time: the file gets it to the second,
+// an odd second and a time before 1980 (which no DOS stamp holds) too, while
+// the list shows the DOS stamp converted from it.
+TEST_F(Extraction, UnixHostTimesComeBackToTheSecond) {
+    const uint32_t times[] = {1689340457u /* 2023-07-14 13:14:17 UTC */, 1689340456u, 170000001u /* 1975 */};
+    std::vector<EntrySpec> entries;
+    for (const uint32_t when : times) {
+        EntrySpec entry = Stored("t" + std::to_string(when) + ".txt", "stamped");
+        entry.HostSystem = 2;
+        entry.AccessMode = 0644;
+        entry.Stamp = when;
+        entries.push_back(entry);
+    }
+    AttachBuilt(arjtest::MakeArchive(entries));
+    ExtractAll();
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    ArcFileList list = {0, nullptr, nullptr};
+    BuildArcFileList(&list, &masks);
+    const ArcFileItem* item = list.Head;
+    for (const uint32_t when : times) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(UnixTimeOf(out.NativeFile("t" + std::to_string(when) + ".txt")), static_cast<int64_t>(when));
+        EXPECT_EQ(item->DosStamp, arj::DosStampFromUnixTime(when));
+        item = item->Next;
+    }
+    DoneArcFileList(&list);
 }
 
 // A file replaced by extraction is a new file: another name of the old one

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "format/stored_name.h"
 #include "platform/paths.h"
 
@@ -44,6 +48,23 @@ TEST(StoredName, FromPathBasePathAndPathMode) {
     EXPECT_EQ(Stored(std::string(400, 'n').c_str(), "", 2, &host).size(), arj::MaxStoredName);
     EXPECT_EQ(Stored(std::string(250, 'n').c_str(), std::string(250, 'b').c_str(), 2, &host).size(),
               arj::MaxStoredName);
+}
+
+// A character code page 437 lacks is stored as '_' on every build: never
+// the system's default character '?' (a wildcard in a stored name), nor a
+// look-alike that would name another file.
+TEST(StoredName, CharactersTheOemCodePageLacksBecomeUnderscores) {
+#ifdef _WIN32
+    if (GetOEMCP() != 437 || GetACP() != 1252) GTEST_SKIP() << "the system's code pages are not 437 and 1252";
+#endif
+    uint8_t host = 0;
+    EXPECT_EQ(Stored("price \x80.txt", "", 1, &host), "price _.txt");           // the euro sign
+    EXPECT_EQ(Stored("\xC0 \x93q\x94 \x81.txt", "", 1, &host), "_ _q_ _.txt");  // A grave, quotes, undefined
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char name[2] = {static_cast<char>(b), 0};
+        const std::string stored = Stored(name, "", 1, &host);
+        EXPECT_TRUE(stored != "?" && stored != "*") << std::hex << b;
+    }
 }
 
 TEST(StoredName, ComparisonForm) {

@@ -12,11 +12,16 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #ifdef _WIN32
 #include <windows.h>  // GetACP, GetOEMCP
+#else
+#include <unistd.h>  // symlink
 #endif
 
 #include "arjengine.h"
+#include "support/arj_builder.h"
 #include "support/loaded_library.h"
 #include "support/test_files.h"
 
@@ -175,6 +180,66 @@ TEST_F(HostTest, CallbackSettersReturnTheUserPointer) {
     EXPECT_EQ(setProgress(nullptr, nullptr), nullptr);
     EXPECT_EQ(setReplace(&calls, nullptr), &calls);
     EXPECT_EQ(calls, 0);  // registering calls nothing
+}
+
+// CreateExeArc writes the stub at exePath first: exePath naming the attached
+// archive by any spelling, or through a link, is refused and the archive
+// stays as it was.  What is compared is the file, not the text: on Linux a
+// name that differs only in case is another file, and the program is made.
+TEST_F(HostTest, CreateExeArcNeverWritesOverItsOwnArchive) {
+    decltype(&InitArcFile) init;
+    decltype(&DoneArcFile) done;
+    decltype(&CreateExeArc) createExe;
+    decltype(&GetArchiveStatus) status;
+    Export(init, "InitArcFile");
+    Export(done, "DoneArcFile");
+    Export(createExe, "CreateExeArc");
+    Export(status, "GetArchiveStatus");
+    ASSERT_FALSE(HasFatalFailure());
+
+    arjtest::TempDir dir;
+    arjtest::EntrySpec entry;
+    entry.Name = "inside.txt";
+    entry.Data = {'k', 'e', 'p', 't'};
+    const std::vector<uint8_t> archive = arjtest::MakeArchive({entry});
+    ASSERT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("a.arj"), archive));
+    std::vector<std::string> left = {"a.arj"};
+    const std::string engineDir = dir.Engine();
+    std::string slashed = engineDir;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    std::vector<std::string> spellings = {engineDir + "\\a.arj", engineDir + "\\.\\a.arj", slashed + "/a.arj",
+                                          engineDir + "\\..\\" + engineDir.substr(engineDir.rfind('\\') + 1) +
+                                              "\\a.arj"};
+#ifdef _WIN32
+    spellings.push_back(engineDir + "\\A.ARJ");
+#else
+    ASSERT_EQ(symlink("a.arj", dir.NativeFile("link.arj").c_str()), 0);
+    spellings.push_back(engineDir + "\\link.arj");
+    left = {"a.arj", "link.arj"};
+#endif
+    SfxOptions options;
+    std::memset(&options, 0, sizeof options);
+    options.StubKind = 2;
+    options.StubVariant = 3;
+    for (const std::string& exePath : spellings) {
+        SCOPED_TRACE(exePath);
+        init(dir.EngineFile("a.arj").c_str());
+        ASSERT_EQ(status(), 0u);
+        createExe(exePath.c_str(), &options);
+        EXPECT_EQ(status(), static_cast<uint32_t>(StatusFileError));
+        done();
+        EXPECT_TRUE(arjtest::ReadWholeFile(dir.NativeFile("a.arj")) == archive);
+        EXPECT_EQ(dir.List(), left);
+    }
+#ifndef _WIN32
+    init(dir.EngineFile("a.arj").c_str());
+    createExe((engineDir + "\\A.ARJ").c_str(), &options);
+    EXPECT_EQ(status(), 0u);
+    done();
+    EXPECT_TRUE(arjtest::ReadWholeFile(dir.NativeFile("a.arj")) == archive);
+    EXPECT_GT(arjtest::ReadWholeFile(dir.NativeFile("A.ARJ")).size(), archive.size());
+#endif
 }
 
 }  // namespace

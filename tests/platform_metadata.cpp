@@ -698,16 +698,16 @@ TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
         arj::ToOemCodePage(ansi, back);
         if (back[0] == oem[0]) ++exact;
     }
-    // 437 shares 54 characters above 0x7F with 1252; the box-drawing vertical
-    // and its broken-bar look-alike make one more pair.
-    EXPECT_EQ(exact, 55);
-    // Best fits: box drawing, Greek, accented capitals without a 437 form.
+    // 437 shares 54 characters above 0x7F with 1252.
+    EXPECT_EQ(exact, 54);
+    // Best fits towards ANSI, for reading: box drawing, Greek.
     char fit[] = "\xC4\xCD\xDA\xB3\xE0\xB0";
     arj::ToAnsiCodePage(fit, fit);
     EXPECT_STREQ(fit, "-=+\xA6" "a#");
+    // None towards OEM, for storing: what 437 lacks becomes '_'.
     char accents[] = "\xC0\xC8\xD5\x80\x93\x81";
     arj::ToOemCodePage(accents, accents);
-    EXPECT_STREQ(accents, "AEOE'_");
+    EXPECT_STREQ(accents, "______");
 }
 #endif
 

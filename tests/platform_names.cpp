@@ -169,14 +169,14 @@ TEST(NamesOnDisk, AnAnsiNameRoundTripsThroughTheExports) {
 TEST(NativePath, AnsiGoesInAsUtf8) {
     const struct {
         const char* engine;
-        const char* native;  // null: refused
+        const char* native;
     } cases[] = {
         {"dir\\caf\xE9.txt", "dir/caf\xC3\xA9.txt"},
         {"\x80", "\xE2\x82\xAC"},
         {"\x81\x9D", "\xC2\x81\xC2\x9D"},  // bytes Windows-1252 leaves undefined: the C1 controls
         {"\xFF", "\xC3\xBF"},
-        {"a*b", nullptr},
-        {"a?b", nullptr},
+        {"a*b", "a*b"},  // legal in a posix name
+        {"a?b:c", "a?b:c"},
     };
     for (const auto& c : cases) {
         char out[arj::NativePathSize];

@@ -250,11 +250,23 @@ TEST_F(FileIoTest, PathsThatAreNoFiles) {
     EXPECT_EQ(Open("sub", "rb"), InvalidHandle);
     EXPECT_EQ(Open("sub", "wb"), InvalidHandle);
     EXPECT_EQ(arj::DeletePath(Engine("sub").c_str()), 0);
-    // Wildcards are no part of a file name.
+    EXPECT_EQ(arj::OpenFile(nullptr, "rb"), InvalidHandle);
+#ifdef _WIN32
+    // Wildcards are no part of a Windows file name.
     EXPECT_EQ(Open("a*.bin", "wb"), InvalidHandle);
     EXPECT_EQ(Open("a?.bin", "wb"), InvalidHandle);
-    EXPECT_EQ(arj::OpenFile(nullptr, "rb"), InvalidHandle);
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"sub"});
+#else
+    // A posix name holds them as it holds any character but '/'.
+    for (const char* name : {"a*.bin", "a?.bin"}) {
+        const FileHandle file = Open(name, "wb");
+        EXPECT_NE(file, InvalidHandle) << name;
+        if (file != InvalidHandle) {
+            EXPECT_TRUE(Close(file));
+        }
+    }
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"a*.bin", "a?.bin", "sub"}));
+#endif
     // Longer than the 259 characters of an engine path.
     std::string tooLong = Engine(std::string(300, 'n'));
     EXPECT_EQ(arj::OpenFile(tooLong.c_str(), "wb"), InvalidHandle);

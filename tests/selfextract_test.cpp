@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -273,6 +275,70 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     const ToolRun bare = RunBuilt(Program(dir, "bare.exe"), {"x"}, dir.Native());
     EXPECT_EQ(bare.ExitCode, 2);
     EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
+}
+
+// A file's modification time in POSIX seconds (-1 when it cannot be read).
+long long UnixTimeOf(const std::string& path) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written{};
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!known) return -1;
+    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<long long>(units / 10000000ull) - 11644473600LL;
+#else
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtime) : -1;
+#endif
+}
+
+// An entry from a UNIX host stores a POSIX time: the stub gives the file
+// that time to the second, an odd one too, as the engine does.
+TEST(SelfExtract, UnixHostTimesComeBackToTheSecond) {
+    TempDir dir;
+    EntrySpec entry;
+    entry.Name = "odd.txt";
+    entry.HostSystem = 2;
+    entry.AccessMode = 0644;
+    entry.Stamp = 1689340457u;  // 2023-07-14 13:14:17 UTC
+    entry.Data = {'o', 'd', 'd'};
+    std::vector<uint8_t> program = StubProgram();
+    Append(program, MakeArchive({entry}));
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("odd.exe"), program));
+    const ToolRun run = RunBuilt(Program(dir, "odd.exe"), {"out", "-y"}, dir.Native());
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(UnixTimeOf(dir.NativeFile("out/odd.txt")), 1689340457LL);
+}
+
+// The stub converts stamps with the zone's offset on each stamp's own date,
+// as the engine does: noon in July and in January in Berlin come out at
+// 10:00 and 11:00 UTC.  The zone must be the process's from its start, so
+// this runs only in the ctest entry selfextract_daylight_time
+// (TZ=Europe/Berlin, ARJ_TEST_DAYLIGHT_ZONE set).
+TEST(SelfExtract, StampsTakeTheOffsetOfTheirOwnDate) {
+    const char* zone = std::getenv("ARJ_TEST_DAYLIGHT_ZONE");
+    if (zone == nullptr || zone[0] == '\0') GTEST_SKIP() << "runs as selfextract_daylight_time (TZ=Europe/Berlin)";
+    const struct { const char* name; uint32_t stamp; long long utc; } days[] = {
+        {"july.txt", 0x56EE6000u, 1689328800},     // 2023-07-14 12:00:00 CEST
+        {"january.txt", 0x562E6000u, 1673694000},  // 2023-01-14 12:00:00 CET
+    };
+    TempDir dir;
+    std::vector<EntrySpec> entries;
+    for (const auto& day : days) {
+        EntrySpec entry;
+        entry.Name = day.name;
+        entry.Stamp = day.stamp;
+        entry.Data = {'d', 'a', 'y'};
+        entries.push_back(entry);
+    }
+    std::vector<uint8_t> program = StubProgram();
+    Append(program, MakeArchive(entries));
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("days.exe"), program));
+    const ToolRun run = RunBuilt(Program(dir, "days.exe"), {"out", "-y"}, dir.Native());
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    for (const auto& day : days)
+        EXPECT_EQ(UnixTimeOf(dir.NativeFile(std::string("out/") + day.name)), day.utc) << day.name;
 }
 
 // The stub reads an entry's header with the engine's header reader and

@@ -3,6 +3,13 @@
 // with the tool itself.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#endif
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -137,6 +144,42 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     EXPECT_TRUE(Contains(again.Err, "-sfx makes a new")) << again.Err;
     EXPECT_EQ(GetFile(dir.Native(), "new.exe"), before);
 }
+
+#ifndef _WIN32
+// The permission bits of a file, or -1 when it is missing.
+int ModeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
+
+// On Linux the program is written executable and each further volume as
+// data, both under the umask (an existing program replaced with -y too), so
+// the program runs as it is and unpacks its archive.
+TEST(ToolSelfExtracting, ProgramIsExecutableAndVolumesAreData) {
+    const mode_t mask = umask(022);
+    umask(mask);
+    const int program = static_cast<int>(0777 & ~mask), data = static_cast<int>(0666 & ~mask);
+    TempDir dir;
+    MakeSmallTree(dir.Native());
+    ASSERT_EQ(RunTool({"a", "src.arj", "tree", "-r"}, dir.Native()).ExitCode, 0);
+    PutFile(dir.Native(), "old.exe", "an older program");
+    ASSERT_EQ(chmod(dir.NativeFile("old.exe").c_str(), 0600), 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "setup.exe"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "src.arj", "old.exe", "-y"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"a", "new.exe", "tree", "-r", "-sfx"}, dir.Native()).ExitCode, 0);
+    const size_t stub = GetFile(dir.Native(), "setup.exe").size() - GetFile(dir.Native(), "src.arj").size();
+    ASSERT_EQ(RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(stub + 4096)}, dir.Native()).ExitCode, 0);
+    ASSERT_TRUE(FileExists(dir.NativeFile("parts.e01")));
+    for (const char* name : {"setup.exe", "old.exe", "new.exe", "parts.exe"})
+        EXPECT_EQ(ModeOf(dir.NativeFile(name)), program) << name;
+    EXPECT_EQ(ModeOf(dir.NativeFile("parts.e01")), data);
+    EXPECT_EQ(ModeOf(dir.NativeFile("src.arj")), data) << "the archive stays as it was";
+    ASSERT_EQ(mkdir(dir.NativeFile("run").c_str(), 0777), 0);
+    const int exit = std::system(("cd '" + dir.NativeFile("run") + "' && ../setup.exe </dev/null >/dev/null 2>&1").c_str());
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << exit;
+    EXPECT_EQ(GetFile(dir.Native(), "run/tree/readme.txt"), "A tree to make self-extracting.\n");
+}
+#endif
 
 TEST(ToolSelfExtracting, BadCommandLinesExitWithTwo) {
     TempDir dir;

@@ -14,6 +14,11 @@ using SiblingFile = void*;
 
 // mode "rb" reads, "wb" creates or truncates.  Null on failure.
 SiblingFile OpenSiblingFile(const char* path, const char* mode);
+// Creates or truncates a file the library writes out, as "wb" does.  On
+// Linux a program (the self-extracting program, the first file of a
+// result) gets the permission bits 0777 and any other file 0666, both
+// under the umask, an existing file too; Windows has no such bits.
+SiblingFile CreateSiblingOutput(const char* path, int program);
 // Bytes transferred; a short count from a write means a full disk, -1 an error.
 int32_t ReadSiblingFile(SiblingFile file, void* buffer, int32_t count);
 int32_t WriteSiblingFile(SiblingFile file, const void* buffer, int32_t count);
@@ -30,7 +35,9 @@ int FindSiblingFile(const char* path, FindDataRecord* record);
 int IsOnRemovableDrive(const char* path);
 // Copies text into out (size bytes), cut to fit and always terminated.
 void CopyText(char* out, size_t size, const char* text);
-// 1 when the two paths name the same file as far as their text tells.
-int IsSamePath(const char* first, const char* second);
+// 1 when the two paths name one existing file, however spelled: the same
+// volume and file index on Windows, device and inode on Linux (so a link
+// to a file is that file too); 0 otherwise, and when either is missing.
+int IsSameFile(const char* first, const char* second);
 
 }  // namespace arj

@@ -4,6 +4,7 @@
 // types.
 #include "sibling_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,42 @@ void CopyText(char* out, size_t size, const char* text) {
 SiblingFile OpenSiblingFile(const char* path, const char* mode) {
     char native[kNativePathSize];
     return ToNative(path, native) ? std::fopen(native, mode) : nullptr;
+}
+
+namespace {
+
+// The process's umask, read without changing it where the system tells it
+// (/proc/self/status); else set and put back at once.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr)
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(value & 0777);
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+SiblingFile CreateSiblingOutput(const char* path, int program) {
+    char native[kNativePathSize];
+    if (!ToNative(path, native)) return nullptr;
+    const mode_t wanted = static_cast<mode_t>((program ? 0777 : 0666) & ~CurrentUmask());
+    const int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, wanted);
+    if (fd < 0) return nullptr;
+    // A file that was there keeps its old bits through O_CREAT: it is given
+    // the new file's (where the system lets us; its contents are ours anyway).
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != wanted) (void)fchmod(fd, wanted);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) close(fd);
+    return file;
 }
 
 int32_t ReadSiblingFile(SiblingFile file, void* buffer, int32_t count) {
@@ -106,10 +143,12 @@ int IsOnRemovableDrive(const char* path) {
     return 0;
 }
 
-int IsSamePath(const char* first, const char* second) {
+int IsSameFile(const char* first, const char* second) {
     char a[kNativePathSize];
     char b[kNativePathSize];
-    return ToNative(first, a) && ToNative(second, b) && std::strcmp(a, b) == 0;
+    struct stat infoA, infoB;
+    return ToNative(first, a) && ToNative(second, b) && stat(a, &infoA) == 0 && stat(b, &infoB) == 0 &&
+           infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
 }
 
 }  // namespace arj

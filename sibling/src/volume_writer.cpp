@@ -51,7 +51,7 @@ void DeleteVolumes(const char* destination, uint32_t last) {
 }  // namespace
 
 int32_t WriteVolumes(const char* source, const char* destination, uint32_t volumeSize) {
-    if (source == nullptr || destination == nullptr || IsSamePath(source, destination))
+    if (source == nullptr || destination == nullptr || IsSameFile(source, destination))
         return StatusFileError;
     SiblingFile input = OpenSiblingFile(source, "rb");
     if (input == nullptr) return StatusFileError;
@@ -86,7 +86,8 @@ int32_t WriteVolumes(const char* source, const char* destination, uint32_t volum
         const uint64_t volumeBytes = total - done < perVolume ? total - done : perVolume;
         status = AskReplace(source, name, static_cast<uint32_t>(volumeBytes));
         if (status != 0) break;
-        output = OpenSiblingFile(name, "wb");
+        // The first file is the program; the volumes behind it are data.
+        output = CreateSiblingOutput(name, number == 1);
         if (output == nullptr) {
             status = StatusFileError;
             break;

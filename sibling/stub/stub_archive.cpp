@@ -215,6 +215,8 @@ struct EntryFacts {
     uint8_t Method;
     bool Directory;
     uint32_t Stamp;       // local-time MS-DOS stamp
+    bool HasUnixTime;     // a UNIX host's header: UnixTime is what it stores
+    uint32_t UnixTime;
     uint32_t Attributes;  // DOS attributes
     uint32_t Compressed;
     uint32_t Original;
@@ -227,7 +229,10 @@ EntryFacts FactsOf(const Header& h) {
     EntryFacts f;
     f.Method = fields.Method;
     // UNIX hosts store a POSIX time and permission bits.
-    f.Stamp = fields.HostSystem == HostUnix ? SysDosStampOfUnixTime(fields.Stamp) : fields.Stamp;
+    // The file gets the POSIX time to the second; listings show the stamp.
+    f.HasUnixTime = fields.HostSystem == HostUnix;
+    f.UnixTime = fields.Stamp;
+    f.Stamp = f.HasUnixTime ? SysDosStampOfUnixTime(fields.Stamp) : fields.Stamp;
     f.Attributes = HeaderAttributes(fields.HostSystem, fields.FileType, fields.AccessMode);
     f.Compressed = fields.CompressedSize;
     f.Original = fields.OriginalSize;
@@ -347,7 +352,12 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
     uint32_t status = DecodeEntry(t, f.Method, testing ? NoSysFile : out);
     if (status == StatusOk && ~t.Crc != f.Crc) status = StatusCrcError;
     if (out != NoSysFile) {
-        if (status == StatusOk) SysSetDosStamp(out, f.Stamp);
+        if (status == StatusOk) {
+            if (f.HasUnixTime)
+                SysSetUnixTime(out, f.UnixTime);
+            else
+                SysSetDosStamp(out, f.Stamp);
+        }
         const bool closed = SysClose(out);
         if (status != StatusOk || !closed) {
             SysDelete(path);

@@ -43,6 +43,9 @@ void SysDelete(const char* path);
 // Gives the file the modification time of a local-time MS-DOS stamp, as the
 // engine does (an invalid stamp leaves the time as it is).
 void SysSetDosStamp(SysFile file, uint32_t stamp);
+// Gives the file the modification time of a POSIX time (seconds since 1970
+// UTC), to the second: what a UNIX host's header stores.
+void SysSetUnixTime(SysFile file, uint32_t seconds);
 // The local-time MS-DOS stamp of a POSIX time (for entries made on UNIX
 // hosts), as the engine reads them.
 uint32_t SysDosStampOfUnixTime(uint32_t seconds);

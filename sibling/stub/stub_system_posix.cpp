@@ -113,6 +113,15 @@ void SysSetDosStamp(SysFile file, uint32_t stamp) {
     futimens(FdOf(file), times);
 }
 
+void SysSetUnixTime(SysFile file, uint32_t seconds) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    futimens(FdOf(file), times);
+}
+
 uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     const time_t value = static_cast<time_t>(seconds);
     struct tm local;

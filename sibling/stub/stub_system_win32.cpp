@@ -28,6 +28,23 @@ void WriteText(DWORD which, const char* text) {
     WriteFile(GetStdHandle(which), text, length, &written, nullptr);
 }
 
+// A UTC file time as local time and back with the zone's offset on that
+// date (daylight saving time or not), as the engine converts stamps;
+// FileTimeToLocalFileTime and its inverse apply today's offset to any date.
+bool LocalFromUtc(const FILETIME& utc, FILETIME* local) {
+    SYSTEMTIME utcParts, localParts;
+    return FileTimeToSystemTime(&utc, &utcParts) &&
+           SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts) &&
+           SystemTimeToFileTime(&localParts, local);
+}
+
+bool UtcFromLocal(const FILETIME& local, FILETIME* utc) {
+    SYSTEMTIME localParts, utcParts;
+    return FileTimeToSystemTime(&local, &localParts) &&
+           TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) &&
+           SystemTimeToFileTime(&utcParts, utc);
+}
+
 }  // namespace
 
 SysFile SysOpenRead(const char* path) {
@@ -92,7 +109,16 @@ void SysSetDosStamp(SysFile file, uint32_t stamp) {
     if (!DosStampToCivil(stamp, &civil)) return;
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return;
-    LocalFileTimeToFileTime(&local, &utc);
+    if (!UtcFromLocal(local, &utc)) return;
+    SetFileTime(HandleOf(file), nullptr, nullptr, &utc);
+}
+
+void SysSetUnixTime(SysFile file, uint32_t seconds) {
+    // 100 ns ticks from 1601 to 1970.
+    const uint64_t ticks = (static_cast<uint64_t>(seconds) + 11644473600ull) * 10000000ull;
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(ticks);
+    utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     SetFileTime(HandleOf(file), nullptr, nullptr, &utc);
 }
 
@@ -103,7 +129,7 @@ uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     utc.dwLowDateTime = static_cast<DWORD>(ticks);
     utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
     WORD date = 0, time = 0;
-    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
+    if (!LocalFromUtc(utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
         return StampBefore1980;
     const uint32_t stamp = static_cast<uint32_t>(date) << 16 | time;
     return stamp < StampBefore1980 ? StampBefore1980 : stamp;

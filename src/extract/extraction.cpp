@@ -9,6 +9,7 @@
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
 #include "extract/output_path.h"
+#include "extract/written_paths.h"
 #include "core/progress.h"
 #include "core/engine_state.h"
 #include "format/entry_find_data.h"
@@ -76,6 +77,8 @@ struct OutputFile {
     char TempPath[PathBufferSize] = "";
     uint64_t Written = 0;  // where the next piece goes on
     uint32_t DosStamp = 0;
+    bool HasUnixTime = false;  // a UNIX-host entry: its POSIX time, to the second
+    uint32_t UnixTime = 0;
     uint32_t Attributes = 0;
     bool Open = false;     // a split file waits for its next piece
 };
@@ -106,7 +109,10 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
 bool FinishOutput(OutputFile& output) {
     output.Open = false;
     if (Engine.NoOutput) return true;
-    SetFileDosStamp(output.File, output.DosStamp);
+    if (output.HasUnixTime)
+        SetFileUnixTime(output.File, output.UnixTime);
+    else
+        SetFileDosStamp(output.File, output.DosStamp);
     CloseFile(output.File);
     if (!PlaceOutputFile(output.TempPath, output.Path)) {
         SetStatus(StatusFileError);
@@ -121,11 +127,13 @@ bool FinishOutput(OutputFile& output) {
 // Extracts (or tests) one file entry of archive, or the first piece of a
 // file that goes on in the next volume (goesOn), whose file then stays open
 // in output.  False when the run must end.
-bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const char* outputPath,
+bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const RunEntry& run, const char* outputPath,
                  const OutputPathCheck& check, bool goesOn, OutputFile& output) {
     output = OutputFile();
     CopyString(output.Path, outputPath, sizeof output.Path);
     output.DosStamp = entry->DosStamp;
+    output.HasUnixTime = run.HasUnixTime != 0;
+    output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
     if (!Engine.NoOutput && !CreateOutputFile(&output.File, output.Path, output.TempPath, check)) {
         SetStatus(StatusFileError);
@@ -311,6 +319,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // run's first conversion.
     SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
+    const auto& warningSlot = Engine.Callbacks.WarningProc;
+    WrittenPaths written;
     RunVolumes volumes(archive);
     OutputFile output;
     bool partialMet = false;
@@ -345,15 +355,31 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         char outputPath[PathBufferSize] = "";
         if (!Engine.NoOutput || nameSlot.Proc != nullptr)
             BuildOutputPath(entry->Name, Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode, outputPath);
+        // A file whose output path an earlier file of this run took goes
+        // beside it under "NAME (2).EXT", ... instead of over it; the host
+        // hears the new path and then a warning.
+        bool renamed = false;
+        if (!Engine.NoOutput && !IsDirectoryEntry(entry) && written.Holds(outputPath)) {
+            char variant[PathBufferSize];
+            if (!written.FreeVariant(outputPath, variant)) {
+                SetStatus(StatusFileError);
+                break;
+            }
+            CopyString(outputPath, variant, sizeof outputPath);
+            renamed = true;
+        }
         if (nameSlot.Proc != nullptr) {
             char source[PathBufferSize + 1];
             source[0] = '\\';
             CopyString(source + 1, entry->Name, sizeof source - 1);
             nameSlot.Proc(nameSlot.User, source, outputPath);
         }
+        if (renamed && warningSlot.Proc != nullptr) warningSlot.Proc(warningSlot.User);
         // What the folders looked at before were, the host's code may have
         // changed since.
-        if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr) ForgetCheckedFolders();
+        if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr ||
+            (renamed && warningSlot.Proc != nullptr))
+            ForgetCheckedFolders();
         OutputPathCheck check = NothingKnown;
         if (!Engine.NoOutput) {
             // Refused before the host is asked about what lies behind a link.
@@ -383,7 +409,11 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             continue;
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
-        if (volume == nullptr || !ExtractFile(*volume, entry, outputPath, check, goesOn, output)) break;
+        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) break;
+        if (!Engine.NoOutput && !written.Add(outputPath)) {
+            SetStatus(StatusNoMemory);
+            break;
+        }
     }
     // A run that ended inside a split file leaves nothing of it.
     if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);

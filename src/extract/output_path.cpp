@@ -5,10 +5,12 @@
 // harmless component ("a..." with base path "a") into "..", or bring a
 // device name to the front.
 //
-// Every component is made one that Windows can hold as a file name, the
-// same way on every backend, so that an entry extracts under the same name
-// wherever the engine runs and no entry ends a run because its name cannot
-// be created.
+// Every component is made one the system can hold as a file name, so that
+// no entry ends a run because its name cannot be created.  On Windows that
+// takes the Windows rule (characters mapped, trailing dots and spaces
+// dropped, device names guarded); on posix a name keeps every character the
+// file system can hold, which is all of them but the separators and the
+// zero byte, so a stored "a:b" or "x." extracts as itself there.
 #include "extract/output_path.h"
 
 #include <cstdint>
@@ -21,11 +23,19 @@ namespace arj {
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool WindowsNames = true;
+#else
+constexpr bool WindowsNames = false;
+#endif
+
 // The name while it is reduced: device names may each gain a character, so
 // it can grow past a path before the final length check refuses it.
 constexpr size_t NameWorkSize = 2 * PathBufferSize;
 
-// Characters Windows refuses in a file name (the separators aside).
+// Characters Windows refuses in a file name (the separators aside).  A
+// posix file system refuses none but '/' and the zero byte; there control
+// characters are kept too, as the name the archive holds.
 bool IsForbiddenInName(char c) {
     const uint8_t byte = static_cast<uint8_t>(c);
     return byte < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
@@ -56,10 +66,11 @@ bool IsDeviceName(const char* begin, const char* end) {
 }
 
 // Rewrites the backslash-separated name (NameWorkSize bytes) in place,
-// keeping only plain components that Windows can create: trailing dots and
-// spaces go (Windows would drop them, and "." and ".." would name the
-// directory itself or a parent), then empty components go (so does every
-// leading separator), and a device name gets a '_' in front.  A trailing
+// keeping only plain components the system can create.  On Windows trailing
+// dots and spaces go (Windows would drop them, and "." and ".." would name
+// the directory itself or a parent) and a device name gets a '_' in front;
+// on posix a component keeps its dots and spaces and only "." and ".." go.
+// Then empty components go (so does every leading separator).  A trailing
 // backslash stays when anything remains.
 void KeepPlainComponents(char* name) {
     char source[NameWorkSize];
@@ -73,10 +84,14 @@ void KeepPlainComponents(char* name) {
         while (*p != 0 && *p != '\\') ++p;
         const char* end = p;
         if (*p == '\\') ++p;
-        while (end != begin && (end[-1] == '.' || end[-1] == ' ')) --end;
+        if (WindowsNames) {
+            while (end != begin && (end[-1] == '.' || end[-1] == ' ')) --end;
+        } else if ((end - begin == 1 && begin[0] == '.') || (end - begin == 2 && begin[0] == '.' && begin[1] == '.')) {
+            continue;
+        }
         if (begin == end) continue;
         if (out != name) *out++ = '\\';
-        if (IsDeviceName(begin, end)) *out++ = '_';
+        if (WindowsNames && IsDeviceName(begin, end)) *out++ = '_';
         std::memcpy(out, begin, static_cast<size_t>(end - begin));
         out += end - begin;
     }
@@ -93,7 +108,7 @@ char* BuildOutputPath(const char* storedName, const char* outputDir, const char*
     if (std::strlen(storedName) > MaxPathLength) return dst;  // refused
     CopyString(name, storedName, sizeof(name));
     SlashesToBackslashes(name);
-    for (char* p = name; *p != 0; ++p) {
+    for (char* p = name; WindowsNames && *p != 0; ++p) {
         if (IsForbiddenInName(*p)) *p = '_';
     }
 

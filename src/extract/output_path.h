@@ -13,14 +13,18 @@ namespace arj {
 // last component only; 1 the full stored path with basePath removed from
 // names that begin with it; any other value the full stored path.
 //
-// Whatever the archive holds, the result stays inside the output directory
-// and every component is a name Windows can create, on every backend:
-// slashes become backslashes; the characters < > : " | ? * and control
-// characters become '_' (so no drive prefix and no alternate stream); each
-// component loses its trailing dots and spaces, and components left empty
-// go (so every leading separator, \\server\share, "." and ".."); a component
-// that is a device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9,
-// LPT1-LPT9, in any case, alone or with an extension) gets a '_' in front.
+// Whatever the archive holds, the result stays inside the output directory:
+// slashes become backslashes (both separate components), and empty
+// components go (so every leading separator and \\server\share), and so do
+// "." and "..".  Every component is a name the system can create:
+// - on Windows, the characters < > : " | ? * and control characters become
+//   '_' (so no drive prefix and no alternate stream); each component loses
+//   its trailing dots and spaces (so "..." goes too); a component that is a
+//   device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9, LPT1-LPT9,
+//   in any case, alone or with an extension) gets a '_' in front;
+// - on posix every other character stays as it is (control characters,
+//   ? * : < > | " and trailing dots and spaces are legal in a name there),
+//   so "a:b" and "a_b" stay two names.
 // A name ending in a backslash (a directory entry) keeps it.
 //
 // A result that would not fit in PathBufferSize bytes is refused: dst is

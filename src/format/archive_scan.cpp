@@ -244,6 +244,8 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     item->Flags = h[hdr::Flags];
     item->Garbled = (h[hdr::Flags] & FlagGarbled) ? 1 : 0;
     item->Valid = 1;
+    walk.HasUnixTime = hostSystem == HostUnix;
+    walk.UnixTime = walk.HasUnixTime ? item->DosStamp : 0;
     if (hostSystem == HostUnix) ConvertUnixStamp(item);
     if (walk.Archive->CurrentChapter != 0) {
         item->FirstChapter = h[hdr::FirstChapter];
@@ -322,7 +324,7 @@ bool MakeRoom(void** block, uint32_t count, uint32_t* capacity, size_t size, uin
 
 // Appends the entry the scan read in volume to a run list; false when out
 // of memory.
-bool AddRunEntry(RunList* list, const ArcFileItem& work, uint16_t volume, uint32_t piecePos) {
+bool AddRunEntry(RunList* list, const ArcFileItem& work, uint16_t volume, const HeaderWalk& walk) {
     uint32_t capacity = static_cast<uint32_t>(list->Capacity);
     void* entries = list->Entries;
     if (!MakeRoom(&entries, static_cast<uint32_t>(list->Count), &capacity, sizeof(RunEntry), 1)) return false;
@@ -347,7 +349,9 @@ bool AddRunEntry(RunList* list, const ArcFileItem& work, uint16_t volume, uint32
     entry.PieceFlags = static_cast<uint8_t>(work.Flags & (FlagVolume | FlagGoesOnFrom));
     entry.Partial = 0;
     entry.Volume = volume;
-    entry.PiecePos = piecePos;
+    entry.PiecePos = walk.PiecePos;
+    entry.HasUnixTime = walk.HasUnixTime ? 1 : 0;
+    entry.UnixTime = walk.UnixTime;
     if (nameLength > 0) std::memcpy(list->Names + list->NamesLength, work.Name, nameLength);
     list->NamesLength += nameLength;
     ++list->Count;
@@ -536,7 +540,7 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
             if (run != nullptr) {
                 // A run has no use for the comment.
                 EngineFree(work.Comment);
-                kept = AddRunEntry(run, work, volumeIndex, walk.PiecePos);
+                kept = AddRunEntry(run, work, volumeIndex, walk);
             } else {
                 work.HostMethod = HostMethodOf(static_cast<uint8_t>(work.Method));
                 kept = sender.Take(work, volumeIndex);

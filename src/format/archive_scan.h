@@ -108,6 +108,11 @@ struct RunEntry {
     uint8_t Partial;
     uint16_t Volume;  // 0 the archive the scan was given, 1 the next volume ...
     uint32_t PiecePos;
+    // An entry from a UNIX host stores a POSIX time, to the second, where
+    // DOS stores its 2-second stamp: extraction gives the file that time
+    // (DosStamp is the stamp converted from it, as lists show it).
+    uint8_t HasUnixTime;
+    uint32_t UnixTime;
 };
 struct RunList {
     RunEntry* Entries;
@@ -141,8 +146,13 @@ struct HeaderWalk {
     int32_t Pos;  // negative once the walk can go no further
     ScanEnd End;  // FileEnd until it meets the end marker or a damaged header
     uint32_t PiecePos;  // of the last entry read: where its piece starts in its file
+    // Of the last entry read: the POSIX time a UNIX-host header stores.
+    bool HasUnixTime;
+    uint32_t UnixTime;
 };
-inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) { return {&archive, pos, ScanEnd::FileEnd, 0}; }
+inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) {
+    return {&archive, pos, ScanEnd::FileEnd, 0, false, 0};
+}
 
 // Reads the header at the walk's position into item (cleared by the caller)
 // and its normalised stored name, in the ANSI code page as the item's, into

@@ -24,6 +24,13 @@ int IsLinkPath(const char* path);
 // system could not look at for another reason.
 enum class NameKind { Missing, Link, Folder, Other };
 NameKind KindOfName(const char* path);
+// 1 when a and b name one existing file or folder, however they are spelled
+// ("DIR\.\a.arj", "DIR/a.arj", a link, on Windows another case or a short
+// name): the same volume serial and file index on Windows, the same device
+// and inode on posix, where names that differ in case are different files.
+// 0 otherwise, and when either does not exist.  Wherever a file about to be
+// written could be one being read, this is the test, never the spelling.
+int IsSameFile(const char* a, const char* b);
 // 0 on success, else the system's error code.
 uint32_t SetAttributes(const char* path, uint32_t attributes);
 // 1 when path exists and is a directory / is not a directory.
@@ -48,6 +55,9 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
 int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut);
 // Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
 int SetFileDosStamp(FileHandle handle, uint32_t stamp);
+// Sets the last-write time to a POSIX time (seconds since 1970 UTC), to the
+// second.  0 or -1.
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds);
 // On posix SetFileDosStamp converts most stamps without the C library's
 // mktime, whose answer for a time in a gap or an overlap of the zone depends
 // on its previous answer: this brings that state to what converting every

@@ -86,8 +86,12 @@ int SkipMissingPath(const char* sourcePath) {
     return 1;  // skipped, whatever else the host answered
 }
 
+uint32_t SourceAttributes(const char* sourcePath) {
+    return std::strpbrk(sourcePath, "*?") != nullptr ? InvalidAttributes : GetAttributes(sourcePath);
+}
+
 int AddPath(FileHandle output, const char* sourcePath, const char* archiveName) {
-    const uint32_t attributes = GetAttributes(sourcePath);
+    const uint32_t attributes = SourceAttributes(sourcePath);
     if (attributes == InvalidAttributes) return SkipMissingPath(sourcePath);
     if (attributes & AttrDirectory) return AddDirectoryEntry(output, sourcePath, archiveName, attributes) ? 1 : 0;
     return AddFileEntry(output, sourcePath, archiveName, attributes);

@@ -37,6 +37,11 @@ Encoder* HeldEncoder();
 // as the access mode.
 void PrepareEntryHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint32_t stamp, uint32_t attributes);
 
+// The attributes of a path to add, or InvalidAttributes when there is no
+// such file.  A path holding a wildcard ('*' or '?') names none on every
+// build, as Windows refuses such names: its stored name would be a mask.
+// (A posix file system holds such names, and extraction makes them.)
+uint32_t SourceAttributes(const char* sourcePath);
 // Non-zero to go on with the next path (added or skipped), 0 to end the
 // operation (the status says why).
 int AddPath(FileHandle output, const char* sourcePath, const char* archiveName);

@@ -105,13 +105,40 @@ bool FeedNextSource(void* context, char* sourcePath) {
     return false;
 }
 
+// Whether source is the archive the operation writes or updates, which is
+// never added to itself: the files are compared, not their spellings
+// ("DIR\\.\\a.arj", "DIR/a.arj", a link).  On Windows, where each look costs
+// opening a handle, only a source whose last component is the archive's
+// name in any case is looked at.
+bool IsTheArchive(const char* source, const char* archivePath) {
+    if (archivePath == nullptr || archivePath[0] == '\0') return false;
+#ifdef _WIN32
+    const auto lastOf = [](const char* path) {
+        const char* slash = std::strrchr(path, '\\');
+        const char* other = std::strrchr(path, '/');
+        if (other != nullptr && (slash == nullptr || other > slash)) slash = other;
+        return slash != nullptr ? slash + 1 : path;
+    };
+    char sourceName[PathBufferSize], archiveName[PathBufferSize];
+    UpperCaseCopy(lastOf(source), sourceName);
+    UpperCaseCopy(lastOf(archivePath), archiveName);
+    if (std::strcmp(sourceName, archiveName) != 0) return false;
+#endif
+    return IsSameFile(source, archivePath) != 0;
+}
+
 // AddPath at the node's turn, with the file's job from the pipeline: the
 // path is looked at now, and a file the pipeline could not prepare is added
 // the direct way.  *mostWritten receives how many bytes the entry can have
 // taken at most, or -1 when that is not known.
 int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, const char* relative,
-                int64_t* mostWritten) {
-    const uint32_t attributes = GetAttributes(source);
+                const char* archivePath, int64_t* mostWritten) {
+    if (IsTheArchive(source, archivePath)) {
+        pipeline.Pass();
+        *mostWritten = 0;
+        return 1;
+    }
+    const uint32_t attributes = SourceAttributes(source);
     if (attributes == InvalidAttributes || (attributes & AttrDirectory) != 0) {
         pipeline.Pass();
         if (attributes == InvalidAttributes) {
@@ -135,9 +162,10 @@ int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, co
 }
 
 // Adds every node of list that kept does not hold (none when kept is null)
-// at output's position, the files compressed ahead on the add threads.
-// False when the operation must end; the work ahead is dropped then.
-bool AddListedPaths(FileHandle output, const FileMaskList* list, const NameList* kept) {
+// at output's position, the files compressed ahead on the add threads; a
+// node naming the archive at archivePath is passed over.  False when the
+// operation must end; the work ahead is dropped then.
+bool AddListedPaths(FileHandle output, const FileMaskList* list, const NameList* kept, const char* archivePath) {
     uint32_t paths = 0;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) ++paths;
     NodeFeed feed{list->Head, kept};
@@ -158,7 +186,7 @@ bool AddListedPaths(FileHandle output, const FileMaskList* list, const NameList*
         if (plan == NodePlan::Kept) continue;
         CallFileNameProc(source, relative);
         int64_t written = 0;
-        if (!AddNodePath(pipeline, output, source, relative, &written)) return false;
+        if (!AddNodePath(pipeline, output, source, relative, archivePath, &written)) return false;
         // Sizes and positions are 32-bit: an archive that would reach 2 GiB
         // is refused here.  The position is asked only when the entries
         // since it was last told may have taken it that far.
@@ -264,7 +292,7 @@ bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewA
     bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context, output)) && TellOutput(output, &mainHeaderPos) &&
               WriteMainHeader(output, archive.Path) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
-        ok = AddListedPaths(output, list, nullptr);
+        ok = AddListedPaths(output, list, nullptr, archive.Path);
         FreeEncoderBuffers();
     }
     ok = ok && WriteEndMarker(output);
@@ -318,7 +346,7 @@ void WriteUpdated(ArchiveFile& archive, const FileMaskList* list, NameList* kept
     // The old archive is read no further: the new entries follow.
     CloseArchiveFile(archive);
     if (!AllocateEncoderBuffers()) return;
-    const bool added = list == nullptr || AddListedPaths(rewrite.Output(), list, kept);
+    const bool added = list == nullptr || AddListedPaths(rewrite.Output(), list, kept, archive.Path);
     FreeEncoderBuffers();
     if (added) rewrite.Commit();
 }

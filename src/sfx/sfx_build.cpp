@@ -354,6 +354,12 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
                  char* built) {
     SfxPlan plan;
     const bool planned = PlanBuild(target, options, &plan);
+    // A build for a removable drive works in the temporary folder, where
+    // its file could be the source archive itself.
+    if (planned && source != nullptr && IsSameFile(plan.Work, source->Path)) {
+        SetStatus(StatusFileError);
+        return;
+    }
     CopyString(built, plan.Work, PathBufferSize);
     if (!planned) return;
     // The source is vetted before the library is loaded.
@@ -386,25 +392,15 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
     WriteResult(library, plan);
 }
 
-// Whether two paths are spelled alike, case apart.
-bool SamePath(const char* a, const char* b) {
-    char upperA[PathBufferSize], upperB[PathBufferSize];
-    CopyString(upperA, a, sizeof upperA);
-    CopyString(upperB, b, sizeof upperB);
-    UpperCaseCopy(upperA, upperA);
-    UpperCaseCopy(upperB, upperB);
-    return std::strcmp(upperA, upperB) == 0;
-}
-
 }  // namespace
 
 void CreateSfxFromArchive(ArchiveFile& source, const char* exePath, const SfxOptions* options, char* built) {
     SetStatus(StatusOk);
     built[0] = '\0';
-    // The stub is written at exePath first: naming the source archive there
-    // would overwrite it.
+    // The stub is written at exePath first: naming the source archive there,
+    // by any spelling or through a link, would overwrite it.
     if (exePath == nullptr || options == nullptr || exePath[0] == '\0' || std::strlen(exePath) > MaxPathLength ||
-        SamePath(exePath, source.Path)) {
+        IsSameFile(exePath, source.Path)) {
         SetStatus(StatusFileError);
         return;
     }

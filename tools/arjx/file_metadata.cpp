@@ -90,9 +90,12 @@ void SetMode(const std::string& path, unsigned mode, mode_t umaskBits) {
 // The stamp of the engine's listing (local time) on a folder.
 void SetFolderStamp(const std::string& path, uint32_t dosStamp) {
 #ifdef _WIN32
+    // With the zone's offset on the stamp's own date, as the engine converts.
     FILETIME local, utc;
+    SYSTEMTIME localParts, utcParts;
     if (!DosDateTimeToFileTime(static_cast<WORD>(dosStamp >> 16), static_cast<WORD>(dosStamp & 0xFFFF), &local) ||
-        !LocalFileTimeToFileTime(&local, &utc))
+        !FileTimeToSystemTime(&local, &localParts) ||
+        !TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) || !SystemTimeToFileTime(&utcParts, &utc))
         return;
     HANDLE handle = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

@@ -42,7 +42,11 @@ uint32_t DosStampOfUnixTime(uint32_t seconds) {
     FILETIME utc, local;
     utc.dwLowDateTime = static_cast<DWORD>(ticks);
     utc.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    if (!FileTimeToLocalFileTime(&utc, &local)) return LastStamp2107;
+    // With the zone's offset on that date, as the engine converts.
+    SYSTEMTIME utcParts, localParts;
+    if (!FileTimeToSystemTime(&utc, &utcParts) || !SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts) ||
+        !SystemTimeToFileTime(&localParts, &local))
+        return LastStamp2107;
     const uint64_t localTicks = (static_cast<uint64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
     const uint64_t kDays1970To1980 = 3652, kDays1970To2108 = 50403;
     if (localTicks < (kDays1970To1980 * 86400 + kSecondsFrom1601) * kTicksPerSecond) return StampBefore1980;

@@ -72,6 +72,16 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
         state->bar->PrintLine(stdout, line);
 }
 
+// Extraction: the entry just named was written under a new name, since an
+// earlier entry of the run had its output path ("x: renamed to x (2): ...",
+// the new name as the output path is shown, with the output folder).
+void ARJCALLBACK OnRenamed(void* user) {
+    RunState* state = StateOf(user);
+    if (state->adding || state->removeOutputs) return;
+    state->bar->PrintLine(stderr, state->lastName + ": renamed to " + state->lastDestination +
+                                      ": an earlier entry had its name");
+}
+
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
     if (Interrupted()) return 0;  // the engine stops with StatusCancelled
     StateOf(user)->bar->Advance(percent, bytes);
@@ -219,6 +229,7 @@ void FinishRunLines(RunState* state) {
 void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetSignalProc(state, OnSignal);
     api.SetSetFileNameProc(state, OnFileName);
+    api.SetSetWarningProc(state, OnRenamed);
     api.SetSetProgressProc(state, OnProgress);
 }
 

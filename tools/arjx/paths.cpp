@@ -142,10 +142,11 @@ bool IsSymbolicLink(const std::string& nativePath) {
 
 bool SameFile(const std::string& a, const std::string& b) {
 #ifdef _WIN32
-    char fullA[MAX_PATH], fullB[MAX_PATH];
-    if (GetFullPathNameA(a.c_str(), MAX_PATH, fullA, nullptr) == 0) return false;
-    if (GetFullPathNameA(b.c_str(), MAX_PATH, fullB, nullptr) == 0) return false;
-    return lstrcmpiA(fullA, fullB) == 0;
+    // The files themselves (volume and file index), not their spelling: a
+    // short name, "x\.\a.arj" or a link names the same file.
+    FolderIdentity identityA, identityB;
+    return IdentifyFolder(a, &identityA) && IdentifyFolder(b, &identityB) && identityA.device == identityB.device &&
+           identityA.index == identityB.index;
 #else
     struct stat infoA {}, infoB {};
     if (stat(a.c_str(), &infoA) != 0 || stat(b.c_str(), &infoB) != 0) return false;
@@ -321,8 +322,8 @@ PathFacts LookAt(const std::string& nativePath) {
 
 bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& b, const PathFacts& factsB) {
 #ifdef _WIN32
-    (void)factsA;
-    (void)factsB;
+    // Files of different sizes differ: only the others are opened.
+    if (factsA.kind != factsB.kind || (factsA.kind == PathKind::File && factsA.size != factsB.size)) return false;
     return SameFile(a, b);
 #else
     (void)a;

@@ -40,7 +40,8 @@ PathKind KindOf(const std::string& nativePath);
 int64_t FileSize(const std::string& nativePath);
 // Whether path is a symbolic link (never on Windows).
 bool IsSymbolicLink(const std::string& nativePath);
-// Whether both paths name the same existing file.
+// Whether both paths name the same existing file: the same device and
+// index (volume serial and file index on Windows), however spelled.
 bool SameFile(const std::string& a, const std::string& b);
 // Creates the folder and its parents; true when it exists afterwards.
 bool MakeFolders(const std::string& nativePath);
@@ -73,7 +74,7 @@ struct PathFacts {
 };
 PathFacts LookAt(const std::string& nativePath);
 // SameFile for two paths already looked at: the same device and index where
-// both are identified, else the paths compared as SameFile does.
+// both are identified, else (Windows) SameFile for two of one kind and size.
 bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& b, const PathFacts& factsB);
 
 // Why a file cannot be created or written at path (it is a folder, a part

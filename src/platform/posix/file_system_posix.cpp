@@ -87,6 +87,12 @@ uint32_t GetAttributes(const char* path) {
     return AttributesFromMode(info.st_mode);
 }
 
+int IsSameFile(const char* a, const char* b) {
+    struct stat infoA, infoB;
+    if (a == nullptr || b == nullptr || !StatPath(a, &infoA) || !StatPath(b, &infoB)) return 0;
+    return infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino ? 1 : 0;
+}
+
 int IsLinkPath(const char* path) {
     char native[NativePathSize];
     struct stat info;
@@ -147,6 +153,15 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
     times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return futimens(FdOf(handle), times) == 0 ? 0 : -1;
+}
+
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(unixSeconds);
     times[1].tv_nsec = 0;
     return futimens(FdOf(handle), times) == 0 ? 0 : -1;
 }

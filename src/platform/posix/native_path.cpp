@@ -14,7 +14,7 @@ bool ToNativePath(const char* enginePath, size_t limit, char* out) {
     size_t length = 0;
     for (size_t i = 0; enginePath[i] != '\0'; ++i) {
         const char c = enginePath[i];
-        if (c == '*' || c == '?' || i + 1 >= limit) {
+        if (i + 1 >= limit) {
             out[0] = '\0';
             return false;
         }

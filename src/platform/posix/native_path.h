@@ -4,8 +4,10 @@
 // name the system hands back is converted on its way out.  Windows-1252
 // has a UTF-8 form for every byte, so the way in always converts; the way
 // out fails for bytes that are not UTF-8 and for characters the code page
-// lacks, and such a name is never passed on under another one.  Paths
-// holding a wildcard ('*' or '?') are refused, as Windows refuses them.
+// lacks, and such a name is never passed on under another one.  Every
+// character but the zero byte is taken as it is: '*', '?', ':' and the
+// others Windows refuses are legal in a posix name, and extraction keeps
+// them (the adding side refuses paths with a wildcard itself).
 #pragma once
 #include <cstddef>
 
@@ -18,8 +20,8 @@ namespace arj {
 constexpr size_t NativePathSize = 3 * EnginePathSize;
 
 // Writes the native form of enginePath into out (NativePathSize bytes,
-// terminated).  False, with out set to "", for a null path, a path with a
-// wildcard, or one of limit characters or more.
+// terminated).  False, with out set to "", for a null path or one of limit
+// characters or more.
 bool ToNativePath(const char* enginePath, size_t limit, char* out);
 
 // Writes the engine form of a native path or name (slashes become

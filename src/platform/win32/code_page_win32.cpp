@@ -1,20 +1,64 @@
-// The two code pages on Win32: the system's ANSI and OEM code pages through
-// the user services, which convert in place when source and destination
-// are the same.
+// The two code pages on Win32: the system's ANSI and OEM code pages.  OEM
+// to ANSI goes through the user services, which convert in place when
+// source and destination are the same.  ANSI to OEM, the way names and
+// comments go into archives, goes through Unicode without best-fit
+// look-alikes: a character the OEM code page lacks becomes '_', where
+// CharToOemA would write the code page's default character '?', a
+// wildcard, into a stored name.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/code_page.h"
 
 namespace arj {
 
-void ToOemCodePage(const char* src, char* dst) { CharToOemA(src, dst); }
+namespace {
+
+// ANSI byte 0x80 + i -> OEM byte, from the system's code pages (both are
+// 8-bit code pages for the engine; 0x00-0x7F are ASCII in both).
+struct AnsiToOemTable {
+    uint8_t High[128];
+    AnsiToOemTable() {
+        for (int i = 0; i < 128; ++i) {
+            const char ansi = static_cast<char>(0x80 + i);
+            wchar_t wide = 0;
+            char oem = '_';
+            if (MultiByteToWideChar(CP_ACP, 0, &ansi, 1, &wide, 1) != 1 ||
+                WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, &wide, 1, &oem, 1, "_", nullptr) != 1)
+                oem = '_';
+            High[i] = static_cast<uint8_t>(oem);
+        }
+    }
+};
+
+const AnsiToOemTable& AnsiToOem() {
+    static const AnsiToOemTable table;
+    return table;
+}
+
+inline char OemOf(const AnsiToOemTable& table, char c) {
+    const uint8_t byte = static_cast<uint8_t>(c);
+    return byte < 0x80 ? c : static_cast<char>(table.High[byte - 0x80]);
+}
+
+}  // namespace
+
+void ToOemCodePage(const char* src, char* dst) {
+    const AnsiToOemTable& table = AnsiToOem();
+    for (;; ++src, ++dst) {
+        const char c = *src;
+        *dst = OemOf(table, c);
+        if (c == 0) break;
+    }
+}
 
 void ToAnsiCodePage(const char* src, char* dst) { OemToCharA(src, dst); }
 
 void ToOemCodePageBuffer(const char* src, char* dst, unsigned length) {
-    if (length > 0) CharToOemBuffA(src, dst, static_cast<DWORD>(length));
+    const AnsiToOemTable& table = AnsiToOem();
+    for (unsigned i = 0; i < length; ++i) dst[i] = OemOf(table, src[i]);
 }
 
 void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length) {

@@ -1,6 +1,9 @@
 // The path and metadata services on Win32: the system's own attribute,
 // directory, time, module and temporary-path calls.  Stamps are converted
-// through local file time, as MS-DOS stamps are local time.
+// between UTC and local time, as MS-DOS stamps are local time, with the
+// zone's offset on the stamp's own date (daylight saving time or not), as
+// the posix backend does: FileTimeToLocalFileTime and its inverse would
+// apply today's offset to every date, an hour off for half the year.
 #include <windows.h>
 
 #include <cstring>
@@ -49,9 +52,50 @@ uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
     return (static_cast<uint32_t>(date) << 16) | time;
 }
 
+// A UTC file time as local time and back, with the offset in force at that
+// time in the system's zone.  False for a time the system cannot convert.
+bool LocalFromUtc(const FILETIME& utc, FILETIME* local) {
+    SYSTEMTIME utcParts, localParts;
+    return FileTimeToSystemTime(&utc, &utcParts) &&
+           SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts) &&
+           SystemTimeToFileTime(&localParts, local);
+}
+
+bool UtcFromLocal(const FILETIME& local, FILETIME* utc) {
+    SYSTEMTIME localParts, utcParts;
+    return FileTimeToSystemTime(&local, &localParts) &&
+           TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) &&
+           SystemTimeToFileTime(&utcParts, utc);
+}
+
 }  // namespace
 
 uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
+
+namespace {
+
+// The identity of what path names (links followed): false when it cannot be
+// opened.  No access is asked for, so a file open elsewhere, even without
+// sharing, is still looked at; folders need the backup-semantics flag.
+bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(file, info) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+}  // namespace
+
+int IsSameFile(const char* a, const char* b) {
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    if (a == nullptr || b == nullptr || !IdentityOf(a, &infoA) || !IdentityOf(b, &infoB)) return 0;
+    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
+                   infoA.nFileIndexLow == infoB.nFileIndexLow
+               ? 1
+               : 0;
+}
 
 // The attributes of a name are those of the name itself, not of the target
 // of a link there.  Wine reports its own symbolic links to directories as
@@ -81,7 +125,7 @@ int CreateSingleDirectory(const char* path) { return CreateDirectoryA(path, null
 int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
     FILETIME written, local;
     if (!GetFileTime(HandleOf(handle), nullptr, nullptr, &written)) return -1;
-    if (!FileTimeToLocalFileTime(&written, &local)) return -1;
+    if (!LocalFromUtc(written, &local)) return -1;
     *stampOut = StampOfLocalTime(local, false);
     return 0;
 }
@@ -97,7 +141,7 @@ int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* length
     const DWORD low = GetFileSize(HandleOf(handle), &high);
     if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return -1;
     if (high != 0 || low > 0x7FFFFFFFu) return -1;
-    if (!FileTimeToLocalFileTime(&written, &local)) return -1;
+    if (!LocalFromUtc(written, &local)) return -1;
     *stampOut = StampOfLocalTime(local, false);
     *lengthOut = static_cast<int32_t>(low);
     return 0;
@@ -108,7 +152,18 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     if (!DosStampToCivil(stamp, &civil)) return -1;
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return -1;
-    LocalFileTimeToFileTime(&local, &utc);
+    if (!UtcFromLocal(local, &utc)) return -1;
+    return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
+}
+
+int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
+    // FILETIME: 100 ns units since 1601-01-01 UTC.
+    constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;
+    if (unixSeconds < -SecondsFrom1601To1970) return -1;
+    const uint64_t units = static_cast<uint64_t>(unixSeconds + SecondsFrom1601To1970) * 10000000ull;
+    FILETIME utc;
+    utc.dwLowDateTime = static_cast<DWORD>(units);
+    utc.dwHighDateTime = static_cast<DWORD>(units >> 32);
     return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
 }
 
@@ -119,7 +174,7 @@ uint32_t CurrentDosStamp() {
     SYSTEMTIME now;
     GetSystemTime(&now);
     FILETIME utc, local;
-    if (!SystemTimeToFileTime(&now, &utc) || !FileTimeToLocalFileTime(&utc, &local)) return StampBefore1980;
+    if (!SystemTimeToFileTime(&now, &utc) || !LocalFromUtc(utc, &local)) return StampBefore1980;
     return StampOfLocalTime(local, true);
 }
 
@@ -128,7 +183,7 @@ uint32_t DosStampFromUnixTime(int64_t unixSeconds) {
     if (unixSeconds > 0x7FFFFFFFFFLL) return LastStamp2107;  // far beyond 2107, and no overflow
     FILETIME utc = FileTimeOf(static_cast<uint64_t>(unixSeconds + SecondsFrom1601To1970) * TicksPerSecond);
     FILETIME local;
-    if (!FileTimeToLocalFileTime(&utc, &local)) return unixSeconds < 0 ? StampBefore1980 : LastStamp2107;
+    if (!LocalFromUtc(utc, &local)) return unixSeconds < 0 ? StampBefore1980 : LastStamp2107;
     return StampOfLocalTime(local, true);
 }
 
@@ -205,7 +260,7 @@ uint32_t LastSystemError() { return GetLastError(); }
 bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
     FILETIME local, utc;
     if (!DosDateTimeToFileTime(static_cast<WORD>(stamp >> 16), static_cast<WORD>(stamp), &local)) return false;
-    if (!LocalFileTimeToFileTime(&local, &utc)) return false;
+    if (!UtcFromLocal(local, &utc)) return false;
     time->Low = utc.dwLowDateTime;
     time->High = utc.dwHighDateTime;
     return true;
@@ -214,7 +269,7 @@ bool DosStampToFileTime(uint32_t stamp, FindDataTime* time) {
 uint32_t DosStampFromFileTime(const FindDataTime& time) {
     const FILETIME utc = {time.Low, time.High};
     FILETIME local;
-    if (!FileTimeToLocalFileTime(&utc, &local)) return StampBefore1980;
+    if (!LocalFromUtc(utc, &local)) return StampBefore1980;
     return StampOfLocalTime(local, false);
 }
 
