@@ -304,9 +304,7 @@ typedef struct FindDataRecord {
  * code: 2 extraction, 11 testing, 3 deletion.  On 32-bit Windows the 64-bit
  * total is passed as two 32-bit halves, low half first. */
 typedef void (ARJCALLBACK *SetSignalProcFn)(void *user, int64_t total, int32_t code);
-/* Extension: called during extraction right after SetFileNameProc for an
- * entry that is written under a new name because an earlier entry of the
- * same run took its output path (see "Names on extraction" below). */
+/* Stored only; never called by the engine. */
 typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
 /* Called by the sibling library while it writes volumes to a removable
  * drive, before each volume after the first: nextVolumePath is the file it is
@@ -332,6 +330,13 @@ typedef int32_t (ARJCALLBACK *SetProgressProcFn)(void *user, int32_t percent, in
 /* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace. */
 typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecord *existing,
                                                  const FindDataRecord *replacement);
+/* Extension: called during extraction right after SetFileNameProc for an
+ * entry that is written under a new name because an earlier entry of the
+ * same run took its output path (see "Names on extraction" below): source
+ * is the entry's name as SetFileNameProc gets it, newPath the path it is
+ * written to.  Registered with SetSetRenamedProc, cleared by InitArcFile as
+ * the other callbacks are. */
+typedef void (ARJCALLBACK *SetRenamedProcFn)(void *user, const char *source, const char *newPath);
 
 /* ---- Extension: volume sets and chapters -------------------------------------
  *
@@ -397,7 +402,9 @@ ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
  * InitArcFile clears every callback, so hosts register them after it. */
 
 ARJEXPORT void *ARJAPI SetSetSignalProc(void *user, SetSignalProcFn proc);
-ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);  /* see SetWarningProcFn */
+ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);
+/* Extension: the renamed-entry callback (see SetRenamedProcFn). */
+ARJEXPORT void *ARJAPI SetSetRenamedProc(void *user, SetRenamedProcFn proc);
 ARJEXPORT void *ARJAPI SetGetNextDiskProc(void *user, GetNextDiskProcFn proc);
 ARJEXPORT void *ARJAPI SetSetSfxProgressProc(void *user, SetSfxProgressProcFn proc);
 ARJEXPORT void *ARJAPI SetSetFileNameProc(void *user, SetFileNameProcFn proc);
@@ -477,8 +484,8 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * it: it goes beside it as "NAME (2).EXT", or the first of "NAME (3).EXT",
  * "NAME (4).EXT", ... that no file of the run has and nothing on disk has
  * (EXT from the last dot of the name; "x" becomes "x (2)").  SetFileNameProc
- * is told the new path as the destination, and then SetWarningProc's
- * callback is called for the entry.  A file that was there before the call
+ * is told the new path as the destination, and then the callback of
+ * SetSetRenamedProc is called for the entry.  A file that was there before the call
  * still goes through OkToReplaceProc (or OverwriteAll) as before.  When no
  * such name fits in a path the run ends with StatusFileError. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);

@@ -389,7 +389,7 @@ TEST(NamesOnExtraction, AnEarlierEntrysNameIsNeverWrittenOver) {
     SetSetFileNameProc(&report, [](void* user, const char*, const char* destination) {
         static_cast<RunReport*>(user)->Destinations.push_back(destination);
     });
-    SetSetWarningProc(&report, [](void* user) { ++static_cast<RunReport*>(user)->Renamed; });
+    SetSetRenamedProc(&report, [](void* user, const char*, const char*) { ++static_cast<RunReport*>(user)->Renamed; });
     SetOkToReplaceProc(&report, [](void* user, const FindDataRecord*, const FindDataRecord*) -> int32_t {
         ++static_cast<RunReport*>(user)->Asked;
         return 1;  // keep the existing file

@@ -27,6 +27,7 @@ struct HostCallbacks {
     CallbackSlot<SetCryptKeyProcFn> CryptKeyProc;
     CallbackSlot<SetProgressProcFn> ProgressProc;
     CallbackSlot<OkToReplaceProcFn> ReplaceProc;
+    CallbackSlot<SetRenamedProcFn> RenamedProc;
 };
 
 constexpr size_t CryptKeySize = 264;  // 263 characters and the zero

@@ -76,6 +76,9 @@ ARJEXPORT void* ARJAPI SetSetSignalProc(void* user, SetSignalProcFn proc) {
 ARJEXPORT void* ARJAPI SetSetWarningProc(void* user, SetWarningProcFn proc) {
     return StoreCallback(Engine.Callbacks.WarningProc, user, proc);
 }
+ARJEXPORT void* ARJAPI SetSetRenamedProc(void* user, SetRenamedProcFn proc) {
+    return StoreCallback(Engine.Callbacks.RenamedProc, user, proc);
+}
 ARJEXPORT void* ARJAPI SetGetNextDiskProc(void* user, GetNextDiskProcFn proc) {
     return StoreCallback(Engine.Callbacks.NextDiskProc, user, proc);
 }

@@ -319,7 +319,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // run's first conversion.
     SettleLocalTime();
     const auto& nameSlot = Engine.Callbacks.FileNameProc;
-    const auto& warningSlot = Engine.Callbacks.WarningProc;
+    const auto& renamedSlot = Engine.Callbacks.RenamedProc;
     WrittenPaths written;
     RunVolumes volumes(archive);
     OutputFile output;
@@ -368,17 +368,17 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             CopyString(outputPath, variant, sizeof outputPath);
             renamed = true;
         }
-        if (nameSlot.Proc != nullptr) {
+        if (nameSlot.Proc != nullptr || (renamed && renamedSlot.Proc != nullptr)) {
             char source[PathBufferSize + 1];
             source[0] = '\\';
             CopyString(source + 1, entry->Name, sizeof source - 1);
-            nameSlot.Proc(nameSlot.User, source, outputPath);
+            if (nameSlot.Proc != nullptr) nameSlot.Proc(nameSlot.User, source, outputPath);
+            if (renamed && renamedSlot.Proc != nullptr) renamedSlot.Proc(renamedSlot.User, source, outputPath);
         }
-        if (renamed && warningSlot.Proc != nullptr) warningSlot.Proc(warningSlot.User);
         // What the folders looked at before were, the host's code may have
         // changed since.
         if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr ||
-            (renamed && warningSlot.Proc != nullptr))
+            (renamed && renamedSlot.Proc != nullptr))
             ForgetCheckedFolders();
         OutputPathCheck check = NothingKnown;
         if (!Engine.NoOutput) {

@@ -91,7 +91,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetArchiveStatus);
     ARJX_RESOLVE(SetSetSignalProc);
     ARJX_RESOLVE(SetSetFileNameProc);
-    ARJX_RESOLVE(SetSetWarningProc);
+    ARJX_RESOLVE(SetSetRenamedProc);
     ARJX_RESOLVE(SetSkipFileProc);
     ARJX_RESOLVE(SetSetProgressProc);
     ARJX_RESOLVE(SetOkToReplaceProc);

@@ -19,7 +19,7 @@ struct EngineApi {
 
     decltype(&::SetSetSignalProc) SetSetSignalProc = nullptr;
     decltype(&::SetSetFileNameProc) SetSetFileNameProc = nullptr;
-    decltype(&::SetSetWarningProc) SetSetWarningProc = nullptr;
+    decltype(&::SetSetRenamedProc) SetSetRenamedProc = nullptr;
     decltype(&::SetSkipFileProc) SetSkipFileProc = nullptr;
     decltype(&::SetSetProgressProc) SetSetProgressProc = nullptr;
     decltype(&::SetOkToReplaceProc) SetOkToReplaceProc = nullptr;

@@ -75,7 +75,7 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
 // Extraction: the entry just named was written under a new name, since an
 // earlier entry of the run had its output path ("x: renamed to x (2): ...",
 // the new name as the output path is shown, with the output folder).
-void ARJCALLBACK OnRenamed(void* user) {
+void ARJCALLBACK OnRenamed(void* user, const char* /*source*/, const char* /*newPath*/) {
     RunState* state = StateOf(user);
     if (state->adding || state->removeOutputs) return;
     state->bar->PrintLine(stderr, state->lastName + ": renamed to " + state->lastDestination +
@@ -229,7 +229,7 @@ void FinishRunLines(RunState* state) {
 void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetSignalProc(state, OnSignal);
     api.SetSetFileNameProc(state, OnFileName);
-    api.SetSetWarningProc(state, OnRenamed);
+    api.SetSetRenamedProc(state, OnRenamed);
     api.SetSetProgressProc(state, OnProgress);
 }
 
