@@ -397,6 +397,15 @@ typedef void (ARJCALLBACK *SetRenamedProcFn)(void *user, const char *source, con
  * the session ends (DoneArcFile); the status is left alone. */
 ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
 
+/* Extension: the number of threads the engine may use, for adding (see
+ * CompressFileMaskListArc) and for anything else it does on threads.  0: the
+ * default, as many as the processors, at most 8; 1: no thread besides the
+ * calling one; 2 to 64: as many (a larger value counts as 64, a negative one
+ * as 0).  Kept for the life of the loaded library, whatever sessions begin
+ * and end; a host may call it at any time between operations.  The status is
+ * left alone.  Returns the setting stored (0 to 64). */
+ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
+
 /* ---- Exports: callbacks, options, status ------------------------------------
  * Each setter stores the pair (a null proc unregisters) and returns user.
  * InitArcFile clears every callback, so hosts register them after it. */
@@ -528,10 +537,16 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
  * archive is never added to itself.  Does nothing while the status is
  * non-zero.
  * Returns the status.  Files of up to 4 MB are compressed ahead on worker
- * threads (as many as the processors, at most 8; the environment variable
- * ARJ_ADD_THREADS, read at each call, sets 1 to 64, 1 meaning none); the
+ * threads (as many as SetThreadCountArc sets; by default as many as the
+ * processors, at most 8; the engine reads no environment variable); the
  * archive and every callback, on the calling thread and in list order, are
- * those of adding one file after another. */
+ * those of adding one file after another.  A file read ahead is taken at its
+ * turn only when nothing the host could have done since has changed it: when
+ * a callback of the host ran after the read began, the file must still be
+ * the same file with the same size, modification time (and, where the
+ * system keeps one, change time), changed last well before the read began;
+ * else it is read again at its turn, so that the archive holds what one
+ * thread would have read there. */
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */
