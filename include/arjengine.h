@@ -93,11 +93,13 @@ enum ArchiveStatusCode {
      * through it; the run ends at that entry as at any failed one, and the
      * entries before it stay extracted. */
     StatusLinkInPath = 32774,
-    /* Self-extracting programs in volumes: the volume size is not 0 but
-     * smaller than the stub file the sibling library writes plus 1,024 bytes,
-     * so the first volume could not hold the whole program (a cut program
-     * cannot start) and the start of its archive.  Refused once the stub is
-     * known, before anything is built; no file is left behind. */
+    /* Self-extracting programs in volumes, the answer of the volume writer
+     * (ResizeFile) of VkVod40.vkl, which the engine passes on as every
+     * answer of it: the program would be split so that its first volume
+     * could not hold the whole stub file the library wrote plus 1,024 bytes
+     * of the archive (a cut program cannot start or find its archive).  The
+     * library refuses before it writes any volume, and the engine removes
+     * the file it built: no file is left behind. */
     StatusVolumeTooSmall = 32775,
     /* Extension (volume sets): a volume of the set the attached archive
      * begins is needed and cannot be opened, and GetNextDiskProc is not
@@ -519,7 +521,11 @@ ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList *masks);
 /* Replaces the archive comment by Text (Length bytes, or up to its first zero
  * byte; at most 2,048), or removes it when Length is 0.  A negative Length, a
  * null Text with a Length above 0, a Length above 2,048 or a comment the main
- * header cannot take: StatusCommentTooLong. */
+ * header cannot take: StatusCommentTooLong.  A Text whose first byte is zero
+ * with a Length above 0 is the empty comment: the archive is rewritten
+ * without one (status 0 when that succeeds, also when it had none).  A call
+ * that is refused or fails changes nothing: GetMainCommentArc and the
+ * summary's comment flag keep describing the archive as it stands. */
 ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment *comment);
 /* Gives every entry the masks select the comment, or removes their comments
  * when Length is 0 or Text is null.  Other entries keep theirs as stored.  A
@@ -557,9 +563,10 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
 /* Turns the archive attached with InitArcFile into the self-extracting
  * program exePath, with the stub the sibling library VkVod40.vkl (loaded from
  * the engine's own folder) writes for options.  options->VolumeSize 0 gives
- * one file; otherwise the result is split into volumes of that many bytes,
- * which must be at least the stub file's size plus 1,024 bytes (else
- * StatusVolumeTooSmall).  The archive is copied whole behind the stub, so a
+ * one file; otherwise the result is split into volumes of that many bytes
+ * by the library's ResizeFile, whose answer becomes the status (VkVod40.vkl
+ * refuses a size below the stub file's size plus 1,024 bytes, when the
+ * program does not fit one volume whole, with StatusVolumeTooSmall).  The archive is copied whole behind the stub, so a
  * cut or damaged one is refused with StatusArchiveTruncated or
  * StatusArchiveDamaged before the library is loaded.  The attached archive
  * is left unchanged; afterwards the host attaches an archive again with
