@@ -329,7 +329,11 @@ typedef int32_t (ARJCALLBACK *SkipFileProcFn)(void *user, const char *path);
 typedef void (ARJCALLBACK *SetCryptKeyProcFn)(void *user);
 /* percentage and bytes handled in this step.  0: cancel; else go on. */
 typedef int32_t (ARJCALLBACK *SetProgressProcFn)(void *user, int32_t percent, int32_t bytes);
-/* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace. */
+/* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace.
+ * On extraction only 0 (and OverwriteAll, which asks nothing) clears a
+ * read-only attribute first: without the callback, or on another replacing
+ * answer, an existing read-only file stays and its entry fails at once with
+ * StatusFileError, before anything of it is decoded. */
 typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecord *existing,
                                                  const FindDataRecord *replacement);
 /* Extension: called during extraction right after SetFileNameProc for an

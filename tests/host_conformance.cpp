@@ -237,8 +237,10 @@ TEST_F(HostConformance, AFileTheHostRewritesIsArchivedAsItIsAtItsTurn) {
             ASSERT_EQ(entries.Count, 3);
             const ArcFileItem* item = entries.Head->Next;
             EXPECT_STREQ(item->Name, "later.txt");
-            EXPECT_EQ(item->OriginalSize, c.Content.size());
-            EXPECT_EQ(item->FileCrc, arjtest::Crc32(c.Content.data(), c.Content.size()));
+            const uint64_t original = item->OriginalSize;  // packed fields, copied out
+            const uint32_t crc = item->FileCrc;
+            EXPECT_EQ(original, c.Content.size());
+            EXPECT_EQ(crc, arjtest::Crc32(c.Content.data(), c.Content.size()));
             api.DoneList(&entries);
             api.Done();
         }
