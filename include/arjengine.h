@@ -551,12 +551,14 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
  * processors, at most 8; the engine reads no environment variable); the
  * archive and every callback, on the calling thread and in list order, are
  * those of adding one file after another.  A file read ahead is taken at its
- * turn only when nothing the host could have done since has changed it: when
- * a callback of the host ran after the read began, the file must still be
- * the same file with the same size, modification time (and, where the
- * system keeps one, change time), changed last well before the read began;
- * else it is read again at its turn, so that the archive holds what one
- * thread would have read there. */
+ * turn only when nothing the host could have done since has changed it:
+ * while a callback of adding is registered (SetFileNameProc,
+ * SetProgressProc, SkipFileProc), the file must still be the same file with
+ * the same size, modification time and, where the system keeps one, change
+ * time; one changed within seconds before the read, where the times cannot
+ * tell a later rewrite of the same size, is read once more and compared.
+ * Otherwise it is read and compressed again at its turn, so that the archive
+ * holds what one thread would have read there. */
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */
