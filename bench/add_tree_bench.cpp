@@ -1,6 +1,6 @@
 // Adding a tree of many files through the exports: a new archive of about
 // 3,000 files at methods 1 and 4 with 1, 2, 4 and 8 add threads
-// (ARJ_ADD_THREADS, set before each run), beside zlib levels 1 and 6
+// (SetThreadCountArc before each run), beside zlib levels 1 and 6
 // compressing the same files one by one in the same run.  MB/s of original
 // data.
 //
@@ -82,8 +82,7 @@ const std::string Archive = "/tmp/arj-add-tree-bench-" + std::to_string(getpid()
 
 void AddTree(benchmark::State& state) {
     const Tree& tree = Files();
-    const std::string threads = std::to_string(state.range(1));
-    setenv("ARJ_ADD_THREADS", threads.c_str(), 1);
+    SetThreadCountArc(static_cast<int32_t>(state.range(1)));
     CompExtraFeatures options;
     std::memset(&options, 0, sizeof options);
     options.CompressionMethod = static_cast<int32_t>(state.range(0));
@@ -102,7 +101,7 @@ void AddTree(benchmark::State& state) {
         DoneArcFile();
         archiveBytes = static_cast<int64_t>(fs::file_size(Archive));
     }
-    unsetenv("ARJ_ADD_THREADS");
+    SetThreadCountArc(0);
     state.SetBytesProcessed(state.iterations() * tree.Bytes);
     state.counters["ratio"] = static_cast<double>(archiveBytes) / static_cast<double>(tree.Bytes);
     state.counters["files"] = static_cast<double>(tree.Relative.size());

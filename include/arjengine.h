@@ -93,11 +93,13 @@ enum ArchiveStatusCode {
      * through it; the run ends at that entry as at any failed one, and the
      * entries before it stay extracted. */
     StatusLinkInPath = 32774,
-    /* Self-extracting programs in volumes: the volume size is not 0 but
-     * smaller than the stub file the sibling library writes plus 1,024 bytes,
-     * so the first volume could not hold the whole program (a cut program
-     * cannot start) and the start of its archive.  Refused once the stub is
-     * known, before anything is built; no file is left behind. */
+    /* Self-extracting programs in volumes, the answer of the volume writer
+     * (ResizeFile) of VkVod40.vkl, which the engine passes on as every
+     * answer of it: the program would be split so that its first volume
+     * could not hold the whole stub file the library wrote plus 1,024 bytes
+     * of the archive (a cut program cannot start or find its archive).  The
+     * library refuses before it writes any volume, and the engine removes
+     * the file it built: no file is left behind. */
     StatusVolumeTooSmall = 32775,
     /* Extension (volume sets): a volume of the set the attached archive
      * begins is needed and cannot be opened, and GetNextDiskProc is not
@@ -327,7 +329,11 @@ typedef int32_t (ARJCALLBACK *SkipFileProcFn)(void *user, const char *path);
 typedef void (ARJCALLBACK *SetCryptKeyProcFn)(void *user);
 /* percentage and bytes handled in this step.  0: cancel; else go on. */
 typedef int32_t (ARJCALLBACK *SetProgressProcFn)(void *user, int32_t percent, int32_t bytes);
-/* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace. */
+/* 0: replace; 1: keep the existing item and skip; 2: cancel; else replace.
+ * On extraction only 0 (and OverwriteAll, which asks nothing) clears a
+ * read-only attribute first: without the callback, or on another replacing
+ * answer, an existing read-only file stays and its entry fails at once with
+ * StatusFileError, before anything of it is decoded. */
 typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecord *existing,
                                                  const FindDataRecord *replacement);
 /* Extension: called during extraction right after SetFileNameProc for an
@@ -396,6 +402,15 @@ typedef void (ARJCALLBACK *SetRenamedProcFn)(void *user, const char *source, con
  * a host that shows where chapters end.  Kept until it is called again or
  * the session ends (DoneArcFile); the status is left alone. */
 ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
+
+/* Extension: the number of threads the engine may use, for adding (see
+ * CompressFileMaskListArc) and for anything else it does on threads.  0: the
+ * default, as many as the processors, at most 8; 1: no thread besides the
+ * calling one; 2 to 64: as many (a larger value counts as 64, a negative one
+ * as 0).  Kept for the life of the loaded library, whatever sessions begin
+ * and end; a host may call it at any time between operations.  The status is
+ * left alone.  Returns the setting stored (0 to 64). */
+ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
 
 /* ---- Exports: callbacks, options, status ------------------------------------
  * Each setter stores the pair (a null proc unregisters) and returns user.
@@ -510,7 +525,11 @@ ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList *masks);
 /* Replaces the archive comment by Text (Length bytes, or up to its first zero
  * byte; at most 2,048), or removes it when Length is 0.  A negative Length, a
  * null Text with a Length above 0, a Length above 2,048 or a comment the main
- * header cannot take: StatusCommentTooLong. */
+ * header cannot take: StatusCommentTooLong.  A Text whose first byte is zero
+ * with a Length above 0 is the empty comment: the archive is rewritten
+ * without one (status 0 when that succeeds, also when it had none).  A call
+ * that is refused or fails changes nothing: GetMainCommentArc and the
+ * summary's comment flag keep describing the archive as it stands. */
 ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment *comment);
 /* Gives every entry the masks select the comment, or removes their comments
  * when Length is 0 or Text is null.  Other entries keep theirs as stored.  A
@@ -528,10 +547,18 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
  * archive is never added to itself.  Does nothing while the status is
  * non-zero.
  * Returns the status.  Files of up to 4 MB are compressed ahead on worker
- * threads (as many as the processors, at most 8; the environment variable
- * ARJ_ADD_THREADS, read at each call, sets 1 to 64, 1 meaning none); the
+ * threads (as many as SetThreadCountArc sets; by default as many as the
+ * processors, at most 8; the engine reads no environment variable); the
  * archive and every callback, on the calling thread and in list order, are
- * those of adding one file after another. */
+ * those of adding one file after another.  A file read ahead is taken at its
+ * turn only when nothing the host could have done since has changed it:
+ * while a callback of adding is registered (SetFileNameProc,
+ * SetProgressProc, SkipFileProc), the file must still be the same file with
+ * the same size, modification time and, where the system keeps one, change
+ * time; one changed within seconds before the read, where the times cannot
+ * tell a later rewrite of the same size, is read once more and compared.
+ * Otherwise it is read and compressed again at its turn, so that the archive
+ * holds what one thread would have read there. */
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */
@@ -542,9 +569,10 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
 /* Turns the archive attached with InitArcFile into the self-extracting
  * program exePath, with the stub the sibling library VkVod40.vkl (loaded from
  * the engine's own folder) writes for options.  options->VolumeSize 0 gives
- * one file; otherwise the result is split into volumes of that many bytes,
- * which must be at least the stub file's size plus 1,024 bytes (else
- * StatusVolumeTooSmall).  The archive is copied whole behind the stub, so a
+ * one file; otherwise the result is split into volumes of that many bytes
+ * by the library's ResizeFile, whose answer becomes the status (VkVod40.vkl
+ * refuses a size below the stub file's size plus 1,024 bytes, when the
+ * program does not fit one volume whole, with StatusVolumeTooSmall).  The archive is copied whole behind the stub, so a
  * cut or damaged one is refused with StatusArchiveTruncated or
  * StatusArchiveDamaged before the library is loaded.  The attached archive
  * is left unchanged; afterwards the host attaches an archive again with

@@ -30,17 +30,7 @@ using arjtest::Bytes;
 
 namespace {
 
-void SetAddThreads(int threads) {
-    const std::string value = std::to_string(threads);
-#ifdef _WIN32
-    _putenv_s("ARJ_ADD_THREADS", threads > 0 ? value.c_str() : "");
-#else
-    if (threads > 0)
-        setenv("ARJ_ADD_THREADS", value.c_str(), 1);
-    else
-        unsetenv("ARJ_ADD_THREADS");
-#endif
-}
+void SetAddThreads(int threads) { SetThreadCountArc(threads); }
 
 // Words in a random order: text that compresses, unlike RandomBytes.
 Bytes Text(size_t n, uint32_t seed) {

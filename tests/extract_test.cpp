@@ -359,9 +359,10 @@ TEST_F(Extraction, OverwriteQuestionAnswers) {
 
 TEST_F(Extraction, ReplacingWithoutAQuestion) {
     const Bytes archive = arjtest::MakeArchive({Stored("a.txt", "new")});
-    // Without a question registered, or with OverwriteAll, the host has asked
-    // for every existing file to be replaced: a read-only one too, its
-    // attribute cleared first.
+    // Without a question registered, or with OverwriteAll, an existing file
+    // is replaced without asking; only OverwriteAll clears a read-only
+    // attribute first, so without it a read-only file stays and fails the
+    // entry.
     const struct { bool registered; int32_t overwrite; bool readOnly; } cases[] = {
         {false, 0, false}, {false, 0, true}, {false, 1, true}, {true, 1, false}, {true, 1, true}};
     for (const auto& c : cases) {
@@ -374,8 +375,9 @@ TEST_F(Extraction, ReplacingWithoutAQuestion) {
         ReplaceLog log;
         if (c.registered) SetOkToReplaceProc(&log, AnswerReplace);
         ExtractAll();
-        EXPECT_EQ(GetArchiveStatus(), 0u);
-        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), (Bytes{'n', 'e', 'w'}));
+        const bool kept = c.readOnly && c.overwrite == 0;
+        EXPECT_EQ(GetArchiveStatus(), kept ? static_cast<uint32_t>(StatusFileError) : 0u);
+        EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile("a.txt")), kept ? (Bytes{'o', 'l', 'd'}) : (Bytes{'n', 'e', 'w'}));
         EXPECT_EQ(log.calls, 0);
         arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrArchive);
         DoneFileMaskList(&masks);

@@ -17,6 +17,12 @@
 #include "sfx/sibling_library.h"
 #include "sfx_harness.h"
 
+namespace {
+// What a first volume holds of the archive behind the stub at least, as the
+// volume writer of VkVod40.vkl requires.
+constexpr size_t MinArchivePart = 1024;
+}  // namespace
+
 using sfxtest::Bytes;
 using sfxtest::OptionsFor;
 
@@ -147,7 +153,7 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
 
     AttachSource();
     // The smallest size the stub allows.
-    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + MinArchivePart);
     ASSERT_EQ((whole.size() + volumeSize - 1) / volumeSize, 3u);
     const SfxOptions split = OptionsFor(2, 3, volumeSize);
     CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
@@ -165,7 +171,7 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
 // are presets only in the compression record the host passes with
 // SetCompExtraFeatures, here they are bytes.
 TEST_F(FromArchive, VolumeSizeTooSmallForTheStubIsRefused) {
-    const uint32_t smallest = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    const uint32_t smallest = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + MinArchivePart);
     const struct {
         uint32_t Size;
         bool Refused;
@@ -302,32 +308,44 @@ TEST_F(FromList, BrokenSiblingLibrariesLeaveNothing) {
     }
 }
 
-// The add-list path refuses a volume size too small for the stub the same
-// way, before anything is added; the host's list is kept.  Sizes from 14 on
-// are bytes here (1 to 13 are presets).
+// The add-list path hands every volume size to the volume writer as well,
+// which refuses a split whose first volume would not hold the whole stub and
+// MinArchivePart bytes of the archive; a program that fits one volume whole
+// is written as one file.  Whatever the archive compresses to: the cases are
+// placed against the program's own length.  Sizes from 14 on are bytes here
+// (1 to 13 are presets).
 TEST_F(FromList, VolumeSizeTooSmallForTheStubIsRefused) {
-    const uint32_t smallest = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
-    const struct {
-        uint32_t Size;
-        bool Refused;
-    } cases[] = {{14, true}, {smallest - 1, true}, {smallest, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Size);
+    Prepare(dir.EngineFile("new.exe"), 2, 3);
+    ASSERT_EQ(CompressFileMaskListArc(&list), 0u);
+    DoneArcFile();
+    const size_t total = arjtest::ReadWholeFile(dir.NativeFile("new.exe")).size();
+    std::remove(dir.NativeFile("new.exe").c_str());
+    const size_t stub = sfxtest::StubFor(2, 3).size();
+    const size_t smallest = stub + MinArchivePart;
+    ASSERT_GT(total, stub);
+    for (const size_t size : {size_t{14}, stub, stub + 1, smallest - 1, smallest, total}) {
+        SCOPED_TRACE(size);
         DoneFileMaskList(&list);
-        Prepare(dir.EngineFile("new.exe"), 2, 3, c.Size);
+        Prepare(dir.EngineFile("new.exe"), 2, 3, static_cast<uint32_t>(size));
         arj::fault::Reset();
         const uint32_t status = CompressFileMaskListArc(&list);
         EXPECT_EQ(arj::fault::ModulesLoaded(), 1);
         EXPECT_EQ(arj::fault::ModulesReleased(), 1);
-        if (c.Refused) {
+        // The list is released once the program is built, before it is
+        // written.
+        EXPECT_EQ(list.Head, nullptr);
+        if (size < total && size < smallest) {
             EXPECT_EQ(status, static_cast<uint32_t>(StatusVolumeTooSmall));
             EXPECT_TRUE(dir.List().empty());
-            EXPECT_NE(list.Head, nullptr);
         } else {
-            // The new archive compresses to less than a volume's archive part.
             ASSERT_EQ(status, 0u);
-            EXPECT_EQ(dir.List(), (std::vector<std::string>{"new.exe"}));
-            EXPECT_LE(arjtest::ReadWholeFile(dir.NativeFile("new.exe")).size(), c.Size);
+            int volumes = 0;
+            const Bytes joined = sfxtest::JoinVolumes(dir.NativeFile("new.exe"), &volumes);
+            EXPECT_EQ(joined.size(), total);
+            EXPECT_EQ(volumes, static_cast<int>((total + size - 1) / size));
+            const size_t first = arjtest::ReadWholeFile(dir.NativeFile("new.exe")).size();
+            EXPECT_EQ(first, std::min(size, total));
+            EXPECT_GE(first, std::min(total, smallest));
         }
         DoneArcFile();
         for (const std::string& name : dir.List()) std::remove(dir.NativeFile(name).c_str());

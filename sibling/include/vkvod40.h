@@ -103,6 +103,9 @@ extern "C" {
 #define VKVOD40_TRAILER_SIZE 28
 #define VKVOD40_BLOCK_SIGNATURE "VkVod40 config\x1a"   /* 16 bytes with its zero */
 #define VKVOD40_TRAILER_SIGNATURE "VkVod40\x1a"        /* 8 bytes, no zero */
+/* The least of the archive a self-extracting program's first volume holds
+ * behind the stub (see ResizeFile). */
+#define VKVOD40_MIN_ARCHIVE_PART 1024
 
 /* Writes the stub file at path (created or replaced) for options, which may
  * be null for the plain stub.  format must be 1, the only stub format.
@@ -130,10 +133,18 @@ VKVOD40_EXPORT int32_t ARJAPI GetSfxHead2(const char *path, int32_t format, cons
  * the same size; an answer of 0 from either cancels.  An empty source gives
  * one empty file and the reports (100, 0).
  *
+ * A source that begins with a stub this library writes is a self-extracting
+ * program: split, its first volume must hold the whole stub file (the
+ * program, and for a sealed stub its block and trailing area) and
+ * VKVOD40_MIN_ARCHIVE_PART (1,024) bytes of the archive behind it, so that
+ * the program is whole and finds its archive.  A smaller volume size is
+ * refused with StatusVolumeTooSmall before any file is written (a program
+ * that fits one file whole is never refused).
+ *
  * Returns 0 on success, else StatusFileError (source unreadable, a
  * destination file that cannot be created, source and destination the same
- * path), StatusWriteShort (a write fails or comes short), StatusNoMemory or
- * StatusCancelled.  On a failure the file being written is deleted; on a
+ * path), StatusVolumeTooSmall, StatusWriteShort (a write fails or comes
+ * short), StatusNoMemory or StatusCancelled.  On a failure the file being written is deleted; on a
  * fixed drive so are the volumes written before it by this call (on a
  * removable drive they are on other disks and stay). */
 VKVOD40_EXPORT int32_t ARJAPI ResizeFile(const char *source, const char *destination, uint32_t volumeSize);

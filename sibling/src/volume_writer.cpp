@@ -11,6 +11,8 @@
 
 #include "sibling_files.h"
 #include "sibling_state.h"
+#include "stub_program.h"
+#include "vkvod40.h"
 #include "format/volume_name.h"
 
 namespace arj {
@@ -41,6 +43,35 @@ int32_t AskReplace(const char* source, const char* name, uint32_t volumeBytes) {
     return answer == 1 || answer == 2 ? StatusCancelled : 0;
 }
 
+// The length of the stub that source begins with when it is a program this
+// library wrote (GetSfxHead2): the program, and for a sealed stub its block
+// and the trailing area that names the program's size.  0 when source does
+// not begin with the program: it is then a file like any other.
+int64_t StubLengthOf(const char* source, uint8_t* buffer) {
+    SiblingFile input = OpenSiblingFile(source, "rb");
+    if (input == nullptr) return 0;
+    bool program = true;
+    for (uint32_t done = 0; program && done < StubProgramSize;) {
+        const uint32_t left = StubProgramSize - done;
+        const int32_t piece = left < kPieceSize ? static_cast<int32_t>(left) : kPieceSize;
+        program = ReadSiblingFile(input, buffer, piece) == piece && std::memcmp(buffer, StubProgram + done, piece) == 0;
+        done += static_cast<uint32_t>(piece);
+    }
+    int64_t length = 0;
+    if (program) {
+        length = StubProgramSize;
+        const int32_t sealed = VKVOD40_BLOCK_SIZE + VKVOD40_TRAILER_SIZE;
+        if (ReadSiblingFile(input, buffer, sealed) == sealed) {
+            const uint8_t* trailer = buffer + VKVOD40_BLOCK_SIZE;
+            const uint32_t named =
+                trailer[8] | trailer[9] << 8 | trailer[10] << 16 | static_cast<uint32_t>(trailer[11]) << 24;
+            if (std::memcmp(trailer, VKVOD40_TRAILER_SIGNATURE, 8) == 0 && named == StubProgramSize) length += sealed;
+        }
+    }
+    CloseSiblingFile(input);
+    return length;
+}
+
 // Removes the volumes 1..last of destination.
 void DeleteVolumes(const char* destination, uint32_t last) {
     char name[kPathSize];
@@ -64,6 +95,15 @@ int32_t WriteVolumes(const char* source, const char* destination, uint32_t volum
     }
     const uint64_t total = static_cast<uint64_t>(length);
     const uint64_t perVolume = volumeSize == 0 || total <= volumeSize ? total : volumeSize;
+    // A self-extracting program whose first volume would not hold the whole
+    // stub and the start of its archive could not start, or could not find
+    // its archive: refused before anything is written.
+    const uint64_t stub = perVolume < total ? static_cast<uint64_t>(StubLengthOf(source, buffer)) : 0;
+    if (stub != 0 && perVolume < stub + VKVOD40_MIN_ARCHIVE_PART) {
+        std::free(buffer);
+        CloseSiblingFile(input);
+        return StatusVolumeTooSmall;
+    }
     const bool removable = IsOnRemovableDrive(destination) != 0;
 
     int32_t status = 0;

@@ -30,7 +30,9 @@ ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
     const int32_t length = arj::CommentRequestLength(comment, false);
     if (length < 0) return;
     arj::ArchiveFile archive = arj::AttachedArchive();
-    arj::SetMainComment(archive, comment->Text, length);
+    // A text that ends at its first byte, given with a length, asks for the
+    // empty comment, not for nothing.
+    arj::SetMainComment(archive, comment->Text, length, length == 0 && comment->Length > 0);
     arj::RecordArchiveLayout(archive);
 }
 

@@ -1,10 +1,11 @@
 // Settings and callbacks: the option bits, the archive status, the password,
 // the option records (core/option_records.h), the unsupported
-// damage-protection functions and the nine callback setters.
+// damage-protection functions, the thread count and the callback setters.
 #include "arjengine.h"
 #include "core/engine_state.h"
 #include "core/option_records.h"
 #include "core/password.h"
+#include "rewrite/add_threads.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ ARJEXPORT void ARJAPI SetDecompExtraFeatures(const DecompExtraFeatures* record) 
 ARJEXPORT void ARJAPI SetOutputPath(const char* path) {
     if (path != nullptr) arj::StoreOutputPath(path);
 }
+
+// The threads adding compresses on, kept for the library's life.
+ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads) { return arj::SetThreadSetting(threads); }
 
 // One function under three names: damage protection is not supported.
 ARJEXPORT void ARJAPI AddDamageProtXionArc(void) { arj::SetStatus(StatusNotSupported); }

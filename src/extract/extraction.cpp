@@ -199,11 +199,18 @@ const DecodeObserver HostProgress = {ReportWindow, nullptr};
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
-    // Without a question to ask, with OverwriteAll, or for a directory, the
-    // host has asked for the replacement: a read-only file is made writable
-    // first, as the yes answer does.
+    // OverwriteAll asks for every replacement: a read-only file is made
+    // writable first, as the yes answer does.
+    if (Engine.Decomp.OverwriteAll != 0) {
+        ResetToArchiveAttribute(outputPath);
+        return OverwriteReplace;
+    }
+    // Without a question to ask the file is replaced as it stands: the host
+    // never agreed to lose a read-only file, which then stays and fails the
+    // entry (CreateOutputFile).
     const auto& slot = Engine.Callbacks.ReplaceProc;
-    if (slot.Proc == nullptr || Engine.Decomp.OverwriteAll != 0 || IsDirectoryEntry(entry)) {
+    if (slot.Proc == nullptr) return OverwriteReplace;
+    if (IsDirectoryEntry(entry)) {
         ResetToArchiveAttribute(outputPath);
         return OverwriteReplace;
     }

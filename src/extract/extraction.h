@@ -47,10 +47,12 @@ constexpr int32_t OverwriteStop = 2;
 void ExtractEntries(ArchiveFile& archive, const RunList& list);
 // What to do with an entry whose output path exists: without an
 // OkToReplaceProc, with OverwriteAll or for a directory entry it is replaced
-// without a question; otherwise the host answers.  Where it is replaced
-// (without a question, or on the answer OverwriteReplace) an existing file's
-// attributes are reset to the archive bit first, so a read-only file can be
-// written.
+// without a question; otherwise the host answers.  Only where the host asked
+// for the replacement (OverwriteAll, a directory entry while the callback is
+// registered, or the answer OverwriteReplace) are an existing file's
+// attributes reset to the archive bit first, so a read-only file can be
+// written; without the callback, or on an answer other than 0, 1 and 2, a
+// read-only file stays and its entry fails (StatusFileError).
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath);
 
 // Prepares transfer for the entry (Crc all ones, OriginalSize, PackedLeft

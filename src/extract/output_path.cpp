@@ -270,6 +270,9 @@ int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath, co
     // one may still delete through it).
     const uint32_t attributes = GetAttributes(path);
     if (attributes != InvalidAttributes && (attributes & AttrDirectory) != 0) return 0;  // no file can replace it
+    // A read-only file cannot be replaced (the rename would be refused):
+    // the entry fails now, before anything of it is decoded.
+    if (attributes != InvalidAttributes && (attributes & AttrReadOnly) != 0 && !IsLinkPath(path)) return 0;
     const bool taken = attributes != InvalidAttributes || IsLinkPath(path);
     const FileHandle handle = taken ? CreateBeside(directory, tempPath) : CreateNewFile(path);
     *handleOut = handle;

@@ -78,7 +78,8 @@ void ForgetCheckedFolders();
 // over the old one once it is complete: another name of the old file (a hard
 // link) keeps the old content, and a link there is replaced, not followed.
 // 1 with the handle in *handleOut; 0 with *handleOut invalid when the
-// directory or the file cannot be created (the caller sets
+// directory or the file cannot be created, or path is a directory or a
+// read-only file, which no new file can replace (the caller sets
 // StatusFileError).
 int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath);
 // The same after FindLinkBelow looked along path: a known folder is not made

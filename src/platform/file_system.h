@@ -53,6 +53,31 @@ int GetFileDosStamp(FileHandle handle, uint32_t* stampOut);
 // system (adding asks both of every file).  0, or -1 when either would
 // fail; the Seek fault site covers it, as it does the length query.
 int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* lengthOut);
+// What tells one state of a file from another without reading it: the file
+// itself (device and index, the same through every name and link of it), its
+// length, its last-write time and, where the system keeps one, the time its
+// content or metadata last changed, which no program can set back (0 where
+// there is none).  Times count 100 ns units on the system's file clock.
+struct FileIdentity {
+    uint64_t Device;
+    uint64_t Index;
+    int64_t Size;
+    int64_t WriteTime;
+    int64_t ChangeTime;
+};
+// The identity of an open file, or of what path names (links followed).  1
+// on success, 0 otherwise.
+int GetHandleIdentity(FileHandle handle, FileIdentity* identity);
+int GetPathIdentity(const char* path, FileIdentity* identity);
+// Whether two identities describe the same file in the same state.
+inline bool SameFileState(const FileIdentity& a, const FileIdentity& b) {
+    return a.Device == b.Device && a.Index == b.Index && a.Size == b.Size && a.WriteTime == b.WriteTime &&
+           a.ChangeTime == b.ChangeTime;
+}
+// The system's time now on the clock of FileIdentity's times.
+int64_t CurrentFileClock();
+constexpr int64_t FileClockSecond = 10000000;
+
 // Sets the last-write time from a local-time MS-DOS stamp.  0 or -1.
 int SetFileDosStamp(FileHandle handle, uint32_t stamp);
 // Sets the last-write time to a POSIX time (seconds since 1970 UTC), to the

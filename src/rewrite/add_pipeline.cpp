@@ -19,8 +19,9 @@ constexpr uint64_t SlotsPerWorker = 8;
 
 }  // namespace
 
-bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths) {
+bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths, bool hostCodeRuns) {
     method_ = method;
+    checkAtTurn_ = hostCodeRuns;
     feed_ = feed;
     // No more workers than paths: a host adding one file per call starts
     // no thread at all.
@@ -135,6 +136,10 @@ FileJob* AddPipeline::Take(const char* sourcePath) {
     if (std::strcmp(job.SourcePath, sourcePath) != 0) {
         ClearFileJob(job);
         CopyString(job.SourcePath, sourcePath, sizeof job.SourcePath);
+    } else if (checkAtTurn_ && job.Outcome != JobOutcome::AtTurn && !ReadAheadStands(job)) {
+        // The host's code may have changed the file since it was read: it
+        // is read now, as one thread reads it.
+        ClearFileJob(job);
     }
     return &job;
 }

@@ -18,6 +18,12 @@
 //
 // With one thread no worker is started: the calling thread compresses each
 // file into memory itself at its turn, then writes it the same way.
+//
+// A file read ahead may have been changed by the host's code before its turn
+// (a callback that writes a later file of the list): when host code may run,
+// a job is taken at its turn only if the file is still what the job read
+// (file_job.h, ReadAheadStands), else the file is read at its turn, so that
+// the archive is what adding on one thread would write.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -50,14 +56,18 @@ public:
 
     // Prepares up to threads workers compressing with method, none for a
     // single thread or a single path (paths: how many the feed may give at
-    // most).  False with StatusNoMemory.
-    bool Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths);
+    // most).  hostCodeRuns: a callback of the host may run while the
+    // operation goes on, and the host may change a file after a worker read
+    // it; each job is then checked at its turn (ReadAheadStands).  False
+    // with StatusNoMemory.
+    bool Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths, bool hostCodeRuns);
 
     // The job of the next listed file, at its turn; sourcePath is the path
     // the feed gave for it.  Without workers the file is compressed now with
-    // the operation's encoder (rewrite/add_file.h).  The job's outcome may be
-    // AtTurn: the caller then adds the file itself.  Every job taken is
-    // released.
+    // the operation's encoder (rewrite/add_file.h).  A job done ahead that
+    // may no longer be what the file holds is dropped.  The job's outcome may
+    // be AtTurn: the caller then adds the file itself, reading it now.  Every
+    // job taken is released.
     FileJob* Take(const char* sourcePath);
     // Passes over the next listed file: it turned out not to be a file at
     // its turn (missing, or a directory); what was done ahead is dropped.
@@ -80,6 +90,7 @@ private:
     int64_t* held_ = nullptr;    // per slot: bytes counted against HeldBytesLimit
     int32_t method_ = 0;
     int32_t workerCount_ = 0;
+    bool checkAtTurn_ = false;
     JobFeed feed_ = {nullptr, nullptr};
     bool feedEnded_ = false;
 

@@ -7,12 +7,17 @@ namespace arj {
 // Most threads an add operation starts.
 constexpr int32_t MaxAddThreads = 64;
 
-// The thread count for the add operation about to run, read anew each time:
-// the environment variable ARJ_ADD_THREADS when it holds a number from 1 to
-// MaxAddThreads, else the processor count capped at 8.  1 means the calling
-// thread compresses every file itself, starting no thread.  Also 1 while a
-// test seam is armed: the seams count calls in the order they come, which
-// only one thread keeps fixed.
+// The host's thread setting (SetThreadCountArc): 0 for the machine's count,
+// 1 for none, else up to MaxAddThreads (more is taken as MaxAddThreads, less
+// than 0 as 0).  Kept for the life of the library: the sessions and their
+// resets leave it.  Returns the setting stored.
+int32_t SetThreadSetting(int32_t threads);
+
+// The thread count for the add operation about to run: the host's setting
+// when it is not 0, else the processor count capped at 8.  1 means the
+// calling thread compresses every file itself, starting no thread.  Also 1
+// while a test seam is armed: the seams count calls in the order they come,
+// which only one thread keeps fixed.
 int32_t AddThreadCount();
 
 }  // namespace arj

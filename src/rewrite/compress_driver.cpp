@@ -169,9 +169,14 @@ bool AddListedPaths(FileHandle output, const FileMaskList* list, const NameList*
     uint32_t paths = 0;
     for (const MaskNode* node = list->Head; node != nullptr; node = node->Next) ++paths;
     NodeFeed feed{list->Head, kept};
+    // The host's code runs during the operation only through the callbacks
+    // of adding (OkToReplaceProc is asked before any file is read ahead).
+    const HostCallbacks& callbacks = Engine.Callbacks;
+    const bool hostCodeRuns = callbacks.FileNameProc.Proc != nullptr || callbacks.ProgressProc.Proc != nullptr ||
+                              callbacks.SkipFileProc.Proc != nullptr;
     AddPipeline pipeline;
     if (!pipeline.Start(AddThreadCount(), Engine.Compression.CompressionMethod, JobFeed{FeedNextSource, &feed},
-                        paths))
+                        paths, hostCodeRuns))
         return false;
     // How far the output can have come at most; unknown (-1) until first
     // told.

@@ -20,6 +20,11 @@ namespace {
 // Read sizes of the stored copy, as the direct way reads it.
 constexpr int32_t StoreReadSize = StoreSourceReadSize;
 
+// How long before a job's open a file must have changed last for its times
+// to tell any later change: more than the coarsest tick of a file system's
+// times (two seconds on FAT).
+constexpr int64_t SettledAge = 3 * FileClockSecond;
+
 bool AppendEvent(FileJob& job, const JobEvent& event) {
     if (job.EventCount == job.EventCapacity) {
         const int32_t capacity = job.EventCapacity == 0 ? 16 : job.EventCapacity * 2;
@@ -118,11 +123,18 @@ void ClearFileJob(FileJob& job) {
     ClearTransferCounters(&job.Transfer);
     job.Transfer.StepBytes = 0;
     job.Broken = false;
+    job.IdentityKnown = false;
+    job.Identity = FileIdentity{};
+    job.OpenedAt = 0;
 }
 
 bool OpenFileJob(FileJob& job, int32_t sizeLimit) {
+    // The time before the identity: a change after the look at the file
+    // has a time no earlier than this one, less a tick.
+    job.OpenedAt = CurrentFileClock();
     job.Source = OpenFile(job.SourcePath, "rb");
     if (job.Source == InvalidHandle) return false;
+    job.IdentityKnown = GetHandleIdentity(job.Source, &job.Identity) != 0;
     int32_t size = -1;
     if (GetFileStampAndLength(job.Source, &job.Stamp, &size) != 0) size = -1;
     if (size == 0) {
@@ -135,6 +147,38 @@ bool OpenFileJob(FileJob& job, int32_t sizeLimit) {
     }
     job.Size = size;
     return true;
+}
+
+bool ReadAheadStands(const FileJob& job) {
+    FileIdentity now;
+    if (!job.IdentityKnown || !GetPathIdentity(job.SourcePath, &now) || !SameFileState(job.Identity, now))
+        return false;
+    const int64_t lastChange = job.Identity.ChangeTime > job.Identity.WriteTime ? job.Identity.ChangeTime
+                                                                                 : job.Identity.WriteTime;
+    if (job.OpenedAt - lastChange >= SettledAge) return true;
+    // Changed too shortly before the job looked for the times to tell a
+    // rewrite of the same length since: what is there now is read and
+    // compared with what the job read.
+    const FileHandle file = OpenFile(job.SourcePath, "rb");
+    if (file == InvalidHandle) return false;
+    uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(StoreReadSize));
+    bool same = buffer != nullptr;
+    uint32_t crc = 0xFFFFFFFFu;
+    int64_t length = 0;
+    while (same) {
+        const int32_t got = ReadBytes(buffer, StoreReadSize, file);
+        if (got == 0) break;
+        if (got < 0) {
+            same = false;
+            break;
+        }
+        crc = UpdateCrc32(crc, buffer, static_cast<size_t>(got));
+        length += got;
+        if (length > job.Transfer.BytesDone) same = false;
+    }
+    EngineFree(buffer);
+    CloseFile(file);
+    return same && length == job.Transfer.BytesDone && crc == job.Transfer.Crc;
 }
 
 void AbandonFileJob(FileJob& job) {

@@ -20,6 +20,7 @@
 
 #include "core/transfer_state.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 
 namespace arj {
@@ -54,6 +55,11 @@ struct FileJob {
     JobEvent* Events;
     int32_t EventCount, EventCapacity;
     bool Broken;  // the record could not be kept (memory short)
+    // The file as it was when the job opened it, before anything was read,
+    // and the time then (ReadAheadStands).
+    bool IdentityKnown;
+    FileIdentity Identity;
+    int64_t OpenedAt;
 };
 
 // A job with nothing held and the outcome AtTurn; SourcePath is kept.
@@ -70,6 +76,16 @@ bool OpenFileJob(FileJob& job, int32_t sizeLimit);
 // short, the file changed past its room, or *stop was raised (checked at
 // every read).  encoder may be null only for method 0.
 void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::atomic<bool>& stop);
+
+// Whether what the job read ahead (not AtTurn) is still what its file holds,
+// at the file's turn, after host code may have run since the job opened it:
+// the path must name the same file with the same length, last-write and
+// change times.  A time compares only changes made after it by more than
+// the file system's tick, so a file changed shortly before the job opened it
+// is read again and its CRC-32 and length compared with what the job read.
+// False when anything differs or cannot be looked at: the caller then adds
+// the file at its turn the direct way.
+bool ReadAheadStands(const FileJob& job);
 
 // Closes the job's file, if open, leaving the job AtTurn.
 void AbandonFileJob(FileJob& job);

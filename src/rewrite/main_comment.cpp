@@ -4,10 +4,10 @@
 // everything behind it (extended headers, the entries, the end marker and
 // any bytes after that) are carried over byte for byte.
 //
-// The engine's held copy (MainComment, ANSI) becomes the new comment before
-// the archive is touched and stays so when the rewrite fails; but a request
-// the main header cannot take (more than 2,600 basic bytes with the archive's
-// name) is refused before that, leaving both as they were.
+// The engine's held copy (MainComment, ANSI) follows the archive: it becomes
+// the new comment once the new archive has taken the old one's place, and a
+// request that is refused (a cut or damaged archive, a comment the main
+// header cannot take) or fails leaves both as they were.
 #include "rewrite/main_comment.h"
 
 #include <climits>
@@ -106,33 +106,37 @@ ReplaceOutcome RewriteMainHeader(ArchiveFile& archive, const char* comment, int3
 
 }  // namespace
 
-void SetMainComment(ArchiveFile& archive, const char* text, int32_t length) {
-    if (length == 0) {
+void SetMainComment(ArchiveFile& archive, const char* text, int32_t length, bool emptyText) {
+    if (length == 0 && !emptyText) {
         // Nothing to remove: nothing changes, the status included.
         if (Engine.MainComment == nullptr || Engine.MainCommentLength == 0) return;
-        ReleaseMainComment();
         SetStatus(StatusOk);
-        RewriteMainHeader(archive, "", 0);
+        if (RewriteMainHeader(archive, "", 0) == ReplaceOutcome::Replaced) ReleaseMainComment();
         return;
     }
     if (!MainHeaderTakes(archive, length)) return;
 
-    ReleaseMainComment();
-    char* held = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
-    if (held == nullptr) {
-        SetStatus(StatusNoMemory);
-        return;
+    char* held = nullptr;
+    if (length > 0) {
+        held = static_cast<char*>(EngineAllocZeroed(static_cast<size_t>(length) + CommentSlack));
+        if (held == nullptr) {
+            SetStatus(StatusNoMemory);
+            return;
+        }
+        std::memcpy(held, text, static_cast<size_t>(length));
     }
-    std::memcpy(held, text, static_cast<size_t>(length));
-    Engine.MainComment = held;
-    Engine.MainCommentLength = length;
-
     SetStatus(StatusOk);
     char stored[MaxCommentLength + 1];
-    ToStoredComment(held, length, stored);
-    // The refresh follows once the archive has been renamed aside, also when
-    // the new file could not take its place (InfoValid is then cleared).
-    if (RewriteMainHeader(archive, stored, length) != ReplaceOutcome::Untouched) RefreshArchiveInfo(archive);
+    ToStoredComment(held != nullptr ? held : "", length, stored);
+    if (RewriteMainHeader(archive, stored, length) != ReplaceOutcome::Replaced) {
+        // The archive keeps its comment, and so does the engine.
+        EngineFree(held);
+        return;
+    }
+    ReleaseMainComment();
+    Engine.MainComment = held;
+    Engine.MainCommentLength = length;
+    RefreshArchiveInfo(archive);
 }
 
 }  // namespace arj

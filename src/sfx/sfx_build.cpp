@@ -280,27 +280,6 @@ bool PrepareStub(const SiblingLibrary& library, const char* work, const SfxOptio
     return true;
 }
 
-// A volume build whose first volume could not hold the stub would cut the
-// program, which then cannot start: the first volume must take the whole stub
-// file and at least SfxMinimumArchiveBytes of the archive behind it.  Checked
-// before anything is built, with the stub waiting at StubPath; false with
-// StatusVolumeTooSmall, or StatusFileError when the stub cannot be measured.
-bool VolumeTakesStub(uint32_t volumeSize) {
-    if (volumeSize == 0) return true;
-    const FileHandle stub = OpenFile(Engine.StubPath, "rb");
-    const int32_t length = stub != InvalidHandle ? GetFileLength(stub) : -1;
-    if (stub != InvalidHandle) CloseFile(stub);
-    if (length < 0) {
-        SetStatus(StatusFileError);
-        return false;
-    }
-    if (static_cast<uint64_t>(volumeSize) < static_cast<uint64_t>(length) + SfxMinimumArchiveBytes) {
-        SetStatus(StatusVolumeTooSmall);
-        return false;
-    }
-    return true;
-}
-
 // Writing: the volume writer of the library copies the built file to
 // its place.  Every failure before ResizeFile runs deletes the built file.
 void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
@@ -367,10 +346,6 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
     if (list == nullptr && !CountSourceEntries(*source, &sourceCount)) return;
     SiblingLibrary library;
     if (!library.Load() || !PrepareStub(library, plan.Work, options)) return;
-    if (!VolumeTakesStub(plan.VolumeSize)) {
-        ForgetStub();
-        return;
-    }
 
     StubBuild build;
     build.HasBlock = SfxStubHasBlock(options.StubKind, options.StubVariant);

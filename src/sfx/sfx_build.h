@@ -26,10 +26,12 @@
 // lacks, StatusFileError when the stub writer answers 0 or a file cannot be
 // opened, read or renamed, StatusStubRefused for any other answer but 1,
 // StatusArchiveTruncated or StatusArchiveDamaged for a cut or damaged source
-// archive (before the library is loaded), StatusVolumeTooSmall for a volume
-// size below the stub's size plus SfxMinimumArchiveBytes, StatusWriteShort
-// for a failed or short write, StatusNoMemory, the add or scan failures, or
-// ResizeFile's own answer.
+// archive (before the library is loaded), StatusWriteShort for a failed or
+// short write, StatusNoMemory, the add or scan failures, or ResizeFile's own
+// answer, whatever it is: every volume size goes to the library's volume
+// writer, which is the one to refuse a size (VkVod40.vkl answers
+// StatusVolumeTooSmall when the first volume could not hold its whole stub
+// and 1 KB of the archive).
 //
 // Both ways in hand back the work path, where the file was built, for the
 // session to name as its archive path: the positions InitArcFile recorded
@@ -42,12 +44,6 @@
 #include "format/archive_file.h"
 
 namespace arj {
-
-// A volume build's first volume holds the whole stub file and at least this
-// many bytes of the archive behind it, so that the program in it is whole and
-// finds the start of its archive there: a smaller non-zero volume size is
-// refused with StatusVolumeTooSmall.
-constexpr uint32_t SfxMinimumArchiveBytes = 1024;
 
 // Turns source into the self-extracting program exePath, with the options
 // the host hands in.  source is only read; an exePath that names it is

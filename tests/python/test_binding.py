@@ -207,3 +207,24 @@ def test_chapters_take_the_current_one_unless_told(fixture, tmp_path, chapter, n
         assert [e.name for e in archive.entries(chapter=chapter)] == names
         with pytest.raises(ValueError):
             archive.entries(chapter=251)
+
+
+def test_add_on_any_thread_count_writes_the_same_archive(original, tmp_path):
+    source = tmp_path / "src"
+    source.mkdir()
+    names = []
+    for i, name in enumerate(["alice29.txt", "docs/fields.c", "alice29.txt"]):
+        names.append("f{}.txt".format(i))
+        (source / names[-1]).write_bytes(original(name)[i * 100:])
+    written = []
+    for threads in (1, 4, 0):
+        path = tmp_path / "t{}.arj".format(threads)
+        with arjengine.create(path) as archive:
+            archive.add(names, base_dir=source, threads=threads)
+        with arjengine.open(path) as archive:
+            written.append([(e.name, e.crc, e.compressed_size) for e in archive])
+    assert written[0] == written[1] == written[2]
+    with arjengine.create(tmp_path / "bad.arj") as archive:
+        for threads in (-1, 65, 2.0):
+            with pytest.raises(ValueError):
+                archive.add(names, base_dir=source, threads=threads)

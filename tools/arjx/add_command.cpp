@@ -2,6 +2,7 @@
 // paths it is given, so the folders of -r are walked here, and every path is
 // stored as it is named relative to the current folder.
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,18 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
     }
 }
 
+// The threads the engine compresses on: -j N, else the environment's
+// ARJ_ADD_THREADS when it holds a number from 1 to 64, else 0 (the
+// engine's default).  The engine itself reads no environment.
+int32_t ThreadSetting(const CommandLine& line) {
+    if (line.threadsGiven) return line.threads;
+    const char* setting = std::getenv("ARJ_ADD_THREADS");
+    if (setting == nullptr) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(setting, &end, 10);
+    return end != setting && *end == '\0' && value >= 1 && value <= 64 ? static_cast<int32_t>(value) : 0;
+}
+
 // The engine's method for a level of the command line: -m1 is the most
 // thorough search (the engine's method 4), -m4 the fastest (its method 1).
 int32_t EngineMethod(int level) { return level == 0 ? 0 : 5 - level; }
@@ -95,6 +108,7 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         features.Sfx = SelfExtractingOptions(line.volumeSize);
     }
     api.SetCompExtraFeatures(&features);
+    api.SetThreadCountArc(ThreadSetting(line));
 
     MaskList list(api);
     int64_t total = 0;

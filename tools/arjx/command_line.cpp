@@ -61,6 +61,25 @@ bool TakeVolumeSize(const std::vector<std::string>& args, size_t* i, CommandLine
     return true;
 }
 
+// -j N: the threads adding compresses on, 0 (the engine's default) to 64.
+bool TakeThreads(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    std::string value;
+    if (!TakeValue(args, i, "-j", &value, error)) return false;
+    int32_t threads = 0;
+    bool number = !value.empty() && value.size() <= 2;
+    for (const char c : value) {
+        number = number && c >= '0' && c <= '9';
+        if (number) threads = threads * 10 + (c - '0');
+    }
+    if (!number || threads > 64) {
+        *error = "the thread count of -j is a number from 0 (the default) to 64";
+        return false;
+    }
+    line->threads = threads;
+    line->threadsGiven = true;
+    return true;
+}
+
 // --chapter N (1 to 250) or --chapter all, also written --chapter=N.
 bool TakeChapter(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
     const std::string& arg = args[*i];
@@ -127,6 +146,7 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
             if (arg == "-r") { line->recursive = true; return true; }
             if (arg == "-sfx") { line->selfExtracting = true; return true; }
             if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
+            if (arg.compare(0, 2, "-j") == 0) return TakeThreads(args, i, line, error);
             if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
                 line->level = arg[2] - '0';
                 return true;

@@ -32,6 +32,10 @@ struct CommandLine {
     int level = 1;                       // -m0 (store), -m1 (most thorough) .. -m4 (fastest)
     bool recursive = false;              // -r
     bool selfExtracting = false;         // -sfx: a new self-extracting program
+    // -j N: the threads to compress on (0 the engine's default); without it
+    // the environment's ARJ_ADD_THREADS, else the default
+    int32_t threads = 0;
+    bool threadsGiven = false;
     // a -sfx, s
     uint32_t volumeSize = 0;             // -v SIZE: 0 gives one file
     // c

@@ -115,6 +115,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetFileCommentsArc);
     ARJX_RESOLVE(CreateExeArc);
     ARJX_RESOLVE(SetChapterArc);
+    ARJX_RESOLVE(SetThreadCountArc);
 #undef ARJX_RESOLVE
     return ok;
 }

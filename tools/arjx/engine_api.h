@@ -47,6 +47,7 @@ struct EngineApi {
     decltype(&::SetFileCommentsArc) SetFileCommentsArc = nullptr;
     decltype(&::CreateExeArc) CreateExeArc = nullptr;
     decltype(&::SetChapterArc) SetChapterArc = nullptr;
+    decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves

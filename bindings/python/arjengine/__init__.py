@@ -521,19 +521,25 @@ class Archive:
         self._check()
 
     def add(self, paths: Union[PathLike, Sequence[PathLike]], *, base_dir: Optional[PathLike] = None,
-            method: int = 1, progress: Optional[ProgressCallback] = None) -> None:
+            method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0) -> None:
         """Adds files and folders (each path as given; folders are not walked)
         under their relative names, read below base_dir when it is given, else
-        below the current folder.  An entry of the same name is replaced."""
+        below the current folder.  An entry of the same name is replaced.
+        threads is how many threads compress the files: 0 (the default) as
+        many as the processors, at most 8; 1 none besides the caller's; up to
+        64.  The archive is the same for any count."""
         engine = self._live()
         if isinstance(paths, (str, os.PathLike)):
             paths = [paths]
+        if isinstance(threads, bool) or not isinstance(threads, int) or not 0 <= threads <= 64:
+            raise ValueError("threads is a count from 0 (the default) to 64")
         features = _native.CompExtraFeatures()
         features.CompressionMethod = method
         features.PathMode = 1
         if base_dir is not None:
             features.SourceBaseDir = _engine_path(os.path.abspath(os.fspath(base_dir)))
         engine.SetCompExtraFeatures(ctypes.byref(features))
+        engine.SetThreadCountArc(threads)
         root = os.fspath(base_dir) if base_dir is not None else os.curdir
         for path in paths:
             if not os.path.lexists(os.path.join(root, os.fspath(path))):

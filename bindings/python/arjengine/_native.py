@@ -232,6 +232,7 @@ _EXPORTS = {
     "CompressFileMaskListArc": (c_uint32, [POINTER(FileMaskList)]),
     "CreateDirectoryArc": (c_int32, [c_char_p]),
     "SetChapterArc": (None, [c_int32, c_int32]),
+    "SetThreadCountArc": (c_int32, [c_int32]),
 }
 
 

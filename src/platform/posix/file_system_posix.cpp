@@ -146,6 +146,42 @@ int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* length
     return 0;
 }
 
+namespace {
+
+int64_t FileClockOf(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * FileClockSecond + time.tv_nsec / 100;
+}
+
+void IdentityOf(const struct stat& info, FileIdentity* identity) {
+    identity->Device = static_cast<uint64_t>(info.st_dev);
+    identity->Index = static_cast<uint64_t>(info.st_ino);
+    identity->Size = static_cast<int64_t>(info.st_size);
+    identity->WriteTime = FileClockOf(info.st_mtim);
+    identity->ChangeTime = FileClockOf(info.st_ctim);
+}
+
+}  // namespace
+
+int GetHandleIdentity(FileHandle handle, FileIdentity* identity) {
+    struct stat info;
+    if (fstat(FdOf(handle), &info) != 0) return 0;
+    IdentityOf(info, identity);
+    return 1;
+}
+
+int GetPathIdentity(const char* path, FileIdentity* identity) {
+    struct stat info;
+    if (!StatPath(path, &info)) return 0;
+    IdentityOf(info, identity);
+    return 1;
+}
+
+int64_t CurrentFileClock() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+    return FileClockOf(now);
+}
+
 int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     time_t when;
     if (!UnixTimeOfDosStamp(stamp, &when)) return -1;

@@ -147,6 +147,51 @@ int GetFileStampAndLength(FileHandle handle, uint32_t* stampOut, int32_t* length
     return 0;
 }
 
+namespace {
+
+int64_t FileClockOf(const FILETIME& time) {
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+bool IdentityOfHandle(HANDLE file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    identity->Device = info.dwVolumeSerialNumber;
+    identity->Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity->Size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    identity->WriteTime = FileClockOf(info.ftLastWriteTime);
+    // The change time, which SetFileTime cannot set back, where the file
+    // system keeps one.
+    FILE_BASIC_INFO basic;
+    identity->ChangeTime =
+        GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) ? basic.ChangeTime.QuadPart : 0;
+    return true;
+}
+
+}  // namespace
+
+int GetHandleIdentity(FileHandle handle, FileIdentity* identity) {
+    return IdentityOfHandle(HandleOf(handle), identity) ? 1 : 0;
+}
+
+int GetPathIdentity(const char* path, FileIdentity* identity) {
+    if (path == nullptr) return 0;
+    // Attributes only: the look shares every access, so it disturbs no
+    // program that has the file open.
+    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    const bool known = IdentityOfHandle(file, identity);
+    CloseHandle(file);
+    return known ? 1 : 0;
+}
+
+int64_t CurrentFileClock() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return FileClockOf(now);
+}
+
 int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     CivilTime civil;
     if (!DosStampToCivil(stamp, &civil)) return -1;
