@@ -498,6 +498,31 @@ TEST_F(Adding, UpdatesKeepReplaceOrStop) {
     }
 }
 
+// OverwriteAll answers the question for the host: the listed file replaces
+// its entry and OkToReplaceProc is never asked, whatever it would answer.
+TEST_F(Adding, UpdatingWithOverwriteAllReplacesWithoutAsking) {
+    Source("a.txt", Text("old a"));
+    ASSERT_EQ(Add({"a.txt"}), 0u);
+    Source("a.txt", Text("new a, longer"));
+    InitArcFile(archive().c_str());
+    SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+    DecompExtraFeatures decomp;
+    std::memset(&decomp, 0, sizeof decomp);
+    decomp.OverwriteAll = 1;
+    SetDecompExtraFeatures(&decomp);
+    ReplaceAnswers answers{1};  // asked, the host would keep the old entry
+    SetOkToReplaceProc(&answers, AnswerReplace);
+    FileMaskList list;
+    InitFileMaskList(&list);
+    AppendFileMask("a.txt", &list);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+    DoneFileMaskList(&list);
+    EXPECT_EQ(answers.calls, 0);
+    const std::vector<Listed> listed = ListArchive();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Original, 13u);
+}
+
 TEST_F(Adding, UpdatingKeepsTheLeadingPartOfAReferenceArchive) {
     const Bytes original = arjtest::ReadWholeFile(arjtest::DataFile("fixtures/archives/behind-50000.arj"));
     arjtest::WriteWholeFile(work.NativeFile("out.arj"), original);
