@@ -263,8 +263,9 @@ TEST_F(Scan, HostileHeadersEndTheWalk) {
 
 // A cut archive lists every entry whose basic header and its CRC lie before
 // the cut (the size of the extended headers behind may be missing), in
-// order, and flags the missing end marker; one cut inside its main header is
-// no archive.
+// order, and flags the missing end marker; testing fails it, at the entry
+// whose data is cut or as an archive cut short.  One cut inside its main
+// header is no archive.
 TEST_F(Scan, EveryTruncationOfARealArchiveListsTheEntriesBeforeTheCut) {
     const Bytes archive = arjtest::ReadWholeFile(arjtest::FixtureArchive("comments.arj"));
     const std::vector<arjtest::FixtureEntry> entries = arjtest::ReadFixtureEntries(archive);
@@ -289,8 +290,10 @@ TEST_F(Scan, EveryTruncationOfARealArchiveListsTheEntriesBeforeTheCut) {
             EXPECT_EQ(attached, 0u);
             EXPECT_EQ(GetArchiveStatus(), 0u);
             std::vector<std::string> expected;
+            bool dataCut = false;  // the last entry listed lacks some of its data
             for (const arjtest::FixtureEntry& e : entries)
                 if (e.DataOffset - 2 <= cut) {
+                    dataCut = e.DataOffset + e.CompressedSize > cut;
                     std::string name = e.Name;
                     for (char& c : name) c = c == '/' ? '\\' : c;
                     expected.push_back(name);
@@ -299,6 +302,14 @@ TEST_F(Scan, EveryTruncationOfARealArchiveListsTheEntriesBeforeTheCut) {
             ArchiveInfo info;
             GetExtraInfoArc(&info);
             EXPECT_EQ(info.EndMarkerMissing, 1);
+            // Testing fails the entry whose data is cut, or else the archive
+            // as cut short.
+            TestArc();
+            if (dataCut) {
+                EXPECT_NE(GetArchiveStatus(), 0u);
+            } else {
+                EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveTruncated));
+            }
         }
         DoneArcFile();
     }
