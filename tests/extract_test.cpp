@@ -581,10 +581,16 @@ TEST_F(Extraction, BadTableRemovesTheOutputUnlessBrokenFilesAreKept) {
     }
 }
 
+// ClearArchiveBit takes the archive bit, and only it, from the attributes
+// restored.  Neither the posix model (which derives the bit from
+// writability) nor Wine (which reports it on every file) shows the bit
+// back, so the attributes asked for are read from the platform's seam; the
+// read-only bit is seen on the file itself.
 TEST_F(Extraction, ArchiveBitIsClearedOnRequest) {
     EntrySpec entry = Stored("a.txt", "attributes");
-    entry.AccessMode = 0x21;  // archive and read-only
+    entry.AccessMode = 0x23;  // archive, hidden and read-only
     for (int32_t clear : {0, 1}) {
+        SCOPED_TRACE(clear);
         arjtest::TempDir target;
         AttachBuilt(arjtest::MakeArchive({entry}));
         DecompExtraFeatures record;
@@ -593,13 +599,12 @@ TEST_F(Extraction, ArchiveBitIsClearedOnRequest) {
         record.ClearArchiveBit = clear;
         arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
         SetDecompExtraFeatures(&record);
+        arj::fault::Reset();
         ExtractAll();
         ASSERT_EQ(GetArchiveStatus(), 0u);
-        // Clearing the archive bit leaves the others.  (The bit itself cannot
-        // be seen here: the posix model derives it from writability, and Wine
-        // reports it on every file.)
+        EXPECT_EQ(arj::fault::LastAttributesSet(), clear ? 0x03u : 0x23u);
         const uint32_t attributes = arj::GetAttributes(target.EngineFile("a.txt").c_str());
-        EXPECT_EQ(attributes & arj::AttrReadOnly, arj::AttrReadOnly) << clear;
+        EXPECT_EQ(attributes & arj::AttrReadOnly, arj::AttrReadOnly);
         arj::SetAttributes(target.EngineFile("a.txt").c_str(), arj::AttrArchive);
         DoneFileMaskList(&masks);
         DoneArcFile();
