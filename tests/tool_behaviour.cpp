@@ -160,16 +160,24 @@ TEST(ToolAdd, AddingLinesOnlyForWhatWasAddedAndQuietPrintsOnlyErrors) {
     EXPECT_TRUE(Contains(quietFault.Err, "no entries match")) << quietFault.Err;
 }
 
+// The default level is -m1: the same entries byte for byte.  -m1 makes the
+// smallest archive of the levels, as the help says (no level need be
+// strictly smaller than another: an encoder may get better at any of them).
 TEST(ToolAdd, LevelOneIsTheMostThoroughAndTheDefault) {
     TempDir dir;
     PutFile(dir.Native(), "text.txt", WordText(300000, 9));
-    for (const char* level : {"-m1", "-m4"})
+    for (const char* level : {"-m1", "-m2", "-m3", "-m4"})
         ASSERT_EQ(RunTool({"a", std::string(level + 1) + ".arj", "text.txt", level}, dir.Native()).ExitCode, 0);
     ASSERT_EQ(RunTool({"a", "df.arj", "text.txt"}, dir.Native()).ExitCode, 0);
+    // Behind the main header, whose stamps tell the time of writing.
+    const auto entries = [&](const std::string& name) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(dir.NativeFile(name));
+        const size_t mainEnd = 4 + (bytes.at(2) | bytes.at(3) << 8) + 4 + 2;
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(mainEnd), bytes.end());
+    };
+    EXPECT_TRUE(entries("df.arj") == entries("m1.arj"));
     const size_t thorough = ReadWholeFile(dir.NativeFile("m1.arj")).size();
-    const size_t fastest = ReadWholeFile(dir.NativeFile("m4.arj")).size();
-    EXPECT_LT(thorough, fastest);
-    EXPECT_EQ(ReadWholeFile(dir.NativeFile("df.arj")).size(), thorough);
+    for (const char* other : {"m2.arj", "m3.arj", "m4.arj"}) EXPECT_LE(thorough, ReadWholeFile(dir.NativeFile(other)).size()) << other;
     const ToolRun help = RunTool({"--help"}, dir.Native());
     EXPECT_TRUE(Contains(help.Out, "-m1 the most thorough")) << help.Out;
     EXPECT_TRUE(Contains(help.Out, "-m4 the fastest")) << help.Out;
