@@ -145,6 +145,43 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     EXPECT_EQ(GetFile(dir.Native(), "new.exe"), before);
 }
 
+// -v takes bytes from 1024 on, or KiB and MiB with K or M (either case)
+// after the number: the first volume is exactly that long.  1024 itself is
+// a size the command line takes (the engine then finds it too small for the
+// stub); 1023 is a wrong command line.
+TEST(ToolSelfExtracting, VolumeSizesInBytesKAndMFrom1024) {
+    TempDir dir;
+    PutFile(dir.Native(), "small.txt", "small\n");
+    ASSERT_EQ(RunTool({"a", "probe.arj", "small.txt"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "probe.arj", "probe.exe"}, dir.Native()).ExitCode, 0);
+    const size_t stub = GetFile(dir.Native(), "probe.exe").size() - GetFile(dir.Native(), "probe.arj").size();
+    // Stored, so that the program is a little over 1 MiB plus the stub.
+    PutFile(dir.Native(), "big.txt", WordText((1u << 20) + 100000, 3));
+    ASSERT_EQ(RunTool({"a", "big.arj", "big.txt", "-m0"}, dir.Native()).ExitCode, 0);
+    const size_t kib = (stub + 4096) / 1024 + 1;
+    const struct { std::string size; int exitCode; size_t firstVolume; } cases[] = {
+        {std::to_string(kib) + "K", 0, kib * 1024}, {std::to_string(kib) + "k", 0, kib * 1024},
+        {"1M", 0, 1u << 20},  {"1m", 0, 1u << 20},
+        {std::to_string(kib * 1024 + 1), 0, kib * 1024 + 1},
+        {"1024", 1, 0},       {"1023", 2, 0},  {"1K", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("-v " + c.size);
+        TempDir out;
+        const ToolRun run = RunTool({"s", dir.NativeFile("big.arj"), "big.exe", "-v", c.size}, out.Native());
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.Err, "the volume size is too small")) << run.Err;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(out.List().empty());
+            continue;
+        }
+        EXPECT_EQ(GetFile(out.Native(), "big.exe").size(), c.firstVolume);
+        EXPECT_TRUE(FileExists(out.NativeFile("big.e01")));
+    }
+}
+
 #ifndef _WIN32
 // The permission bits of a file, or -1 when it is missing.
 int ModeOf(const std::string& path) {
