@@ -115,6 +115,19 @@ TEST(ToolDamage, CutArchiveListsWhatIsThereAndFailsTheTest) {
     EXPECT_EQ(test.ExitCode, 1);
     EXPECT_TRUE(Contains(test.Err, "the archive ends early")) << test.Err;
     EXPECT_TRUE(Contains(test.Err, "(engine status 32772)")) << test.Err;
+
+    // Cut and with a failing entry: both are said, and the entries behind
+    // the failure are tested.
+    Damage(dir, "bad.arj", {2});
+    bytes = ReadWholeFile(dir.NativeFile("bad.arj"));
+    bytes.resize(text.find("unique-4") + 9);
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("badcut.arj"), bytes));
+    const ToolRun both = RunTool({"t", "badcut.arj"}, dir.Native());
+    EXPECT_EQ(both.ExitCode, 1);
+    EXPECT_TRUE(Contains(both.Err, "badcut.arj: f2.txt: CRC error")) << both.Err;
+    EXPECT_TRUE(Contains(both.Err, "badcut.arj: the archive ends early")) << both.Err;
+    EXPECT_TRUE(Contains(both.Err, "1 of 4 entries failed")) << both.Err;
+    EXPECT_TRUE(Contains(both.Out, "Testing f4.txt")) << both.Out;
 }
 
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {

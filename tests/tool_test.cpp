@@ -78,6 +78,25 @@ TEST(ToolUsage, BadCommandLinesExitWithTwo) {
     EXPECT_TRUE(dir.List().empty());  // nothing was created
 }
 
+// "--" ends the options: what follows is the archive and its operands, even
+// where it looks like an option; the options before it still count.
+TEST(ToolUsage, DoubleDashEndsTheOptions) {
+    TempDir dir;
+    PutFile(dir.Native(), "-m0", "a file named like an option\n");
+    PutFile(dir.Native(), "-y", "another\n");
+    const ToolRun add = RunTool({"a", "-q", "--", "-d.arj", "-m0", "-y"}, dir.Native());
+    EXPECT_EQ(add.ExitCode, 0) << add.Err;
+    EXPECT_EQ(add.Out, "");
+    const ToolRun list = RunTool({"l", "--", "-d.arj"}, dir.Native());
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_TRUE(Contains(list.Out, " -m0\n")) << list.Out;
+    EXPECT_TRUE(Contains(list.Out, " -y\n")) << list.Out;
+    const ToolRun extract = RunTool({"x", "-o", "out", "--", "-d.arj", "-y"}, dir.Native());
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "out/-y"), "another\n");
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/-m0")));
+}
+
 TEST(ToolUsage, HelpAndVersion) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Native());
