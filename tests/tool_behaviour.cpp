@@ -253,20 +253,26 @@ void MakeExecutableEntryArchive(const TempDir& dir) {
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("exec.arj"), bytes));
 }
 
+// The modes of the archive, 0755 and 0644, go through the umask: masks that
+// take group and other bits away (022 would change none of them).
 TEST(ToolExtract, UnixPermissionBitsAreRestoredUnderTheUmask) {
     TempDir dir;
     MakeExecutableEntryArchive(dir);
-    const ToolRun run = RunTool({"x", "exec.arj", "-o", "out"}, dir.Native());
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const mode_t mask = umask(0);
-    umask(mask);
-    struct stat info {};
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/fields.c").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/sub/xargs.1").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/sub").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    for (const mode_t mask : {022, 027, 077, 0}) {
+        SCOPED_TRACE(mask);
+        const std::string out = "out" + std::to_string(mask);
+        const mode_t old = umask(mask);
+        const ToolRun run = RunTool({"x", "exec.arj", "-o", out}, dir.Native());
+        umask(old);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        struct stat info {};
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/fields.c").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/sub/xargs.1").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/sub").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    }
 }
 
 TEST(ToolAdd, NamesTheArchiveCannotTakeAreReportedByName) {
