@@ -19,6 +19,7 @@
 #include "rewrite/compress_driver.h"
 #include "sfx/sibling_library.h"
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 using arj::Engine;
@@ -28,12 +29,7 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(random());
-    return b;
-}
+using arjtest::RandomBytes;
 
 class Adding : public ::testing::Test {
 protected:

@@ -24,6 +24,7 @@
 #include "rewrite/add_pipeline.h"
 #include "rewrite/file_job.h"
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 using arjtest::Bytes;
@@ -56,12 +57,7 @@ Bytes Text(size_t n, uint32_t seed) {
     return b;
 }
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(random());
-    return b;
-}
+using arjtest::RandomBytes;
 
 // Every callback with its arguments, in order; the progress report numbered
 // CancelAt (from 0) is answered 0.

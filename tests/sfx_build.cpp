@@ -155,7 +155,7 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
     CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
     ASSERT_EQ(GetArchiveStatus(), 0u);
     int volumes = 0;
-    EXPECT_TRUE(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes) == whole);
+    EXPECT_TRUE(arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes) == whole);
     EXPECT_EQ(volumes, 3);
     EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), volumeSize);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "setup.e01", "setup.e02", "setup.exe", "source.arj"}));
@@ -186,7 +186,7 @@ TEST_F(FromArchive, TheHostsSfxProgressReachesTheLibrary) {
         CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
         ASSERT_EQ(GetArchiveStatus(), 0u);
         int volumes = 0;
-        const Bytes built = sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes);
+        const Bytes built = arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes);
         EXPECT_EQ(heard.Bytes, static_cast<int64_t>(built.size()));
         ASSERT_FALSE(heard.Percents.empty());
         EXPECT_TRUE(std::is_sorted(heard.Percents.begin(), heard.Percents.end()));
@@ -235,7 +235,7 @@ TEST_F(FromArchive, VolumeSizeTooSmallForTheStubIsRefused) {
             ASSERT_EQ(GetArchiveStatus(), 0u);
             EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), c.Size);
             int volumes = 0;
-            EXPECT_EQ(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes).size(),
+            EXPECT_EQ(arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes).size(),
                       sfxtest::StubFor(2, 3).size() + source.size());
             EXPECT_GT(volumes, 1);
         }
@@ -469,7 +469,7 @@ TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
     EXPECT_TRUE(tempLeft.empty());
     EXPECT_EQ(floppy.List(), (std::vector<std::string>{"setup.e01", "setup.exe"}));
     int volumes = 0;
-    EXPECT_TRUE(sfxtest::JoinVolumes(floppy.NativeFile("setup.exe"), &volumes) == whole);
+    EXPECT_TRUE(arjtest::JoinVolumes(floppy.NativeFile("setup.exe"), &volumes) == whole);
     ASSERT_EQ(log.Asked.size(), 1u);
     EXPECT_EQ(log.Asked[0].second, 2);
     EXPECT_EQ(log.Asked[0].first, floppy.EngineFile("setup.e01"));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace arjtest {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Six stored files in x.arj (stored, so that their bytes can be found and
 // damaged); the data of each names it: "unique-N".

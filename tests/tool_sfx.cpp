@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
 namespace arjtest {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void MakeSmallTree(const std::string& root) {
     PutFile(root, "tree/readme.txt", "A tree to make self-extracting.\n");
@@ -27,17 +26,10 @@ void MakeSmallTree(const std::string& root) {
     PutFile(root, "tree/docs/guide.txt", WordText(5000, 8));
 }
 
-// The volumes of a split program, joined in order: name.exe, name.e01, ...
-std::string JoinVolumes(const TempDir& dir, const std::string& stem, size_t* count) {
-    std::string joined = GetFile(dir.Native(), stem + ".exe");
-    *count = 1;
-    for (int n = 1; n < 100; ++n) {
-        const std::string name = stem + ".e" + (n < 10 ? "0" : "") + std::to_string(n);
-        if (!FileExists(dir.NativeFile(name))) break;
-        joined += GetFile(dir.Native(), name);
-        ++*count;
-    }
-    return joined;
+// The volumes of a split program, joined in order, as text.
+std::string JoinedVolumes(const TempDir& dir, const std::string& program, int* count) {
+    const std::vector<uint8_t> joined = JoinVolumes(dir.NativeFile(program), count);
+    return std::string(joined.begin(), joined.end());
 }
 
 TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
@@ -72,10 +64,10 @@ TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
     const ToolRun split = RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(volume)}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
     EXPECT_TRUE(Contains(split.Out, "in volumes of at most " + std::to_string(volume) + " bytes")) << split.Out;
-    size_t volumes = 0;
-    EXPECT_EQ(JoinVolumes(dir, "parts", &volumes), program);
-    EXPECT_EQ(volumes, (program.size() + volume - 1) / volume);
-    EXPECT_GT(volumes, 1u);
+    int volumes = 0;
+    EXPECT_EQ(JoinedVolumes(dir, "parts.exe", &volumes), program);
+    EXPECT_EQ(static_cast<size_t>(volumes), (program.size() + volume - 1) / volume);
+    EXPECT_GT(volumes, 1);
     EXPECT_EQ(GetFile(dir.Native(), "parts.exe").size(), volume);
 }
 
@@ -128,9 +120,9 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     const ToolRun split =
         RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", std::to_string(volume), "-m4"}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
-    size_t volumes = 0;
-    const std::string joined = JoinVolumes(dir, "cut", &volumes);
-    EXPECT_GT(volumes, 1u);
+    int volumes = 0;
+    const std::string joined = JoinedVolumes(dir, "cut.exe", &volumes);
+    EXPECT_GT(volumes, 1);
     EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), volume);
     PutFile(dir.Native(), "joined.exe", joined);
     EXPECT_EQ(RunTool({"t", "joined.exe"}, dir.Native()).ExitCode, 0);

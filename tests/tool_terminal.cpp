@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -26,8 +27,6 @@ namespace {
 #endif
 
 #ifndef _WIN32
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
