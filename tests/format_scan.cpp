@@ -139,13 +139,14 @@ TEST_F(Scan, TheLargestHeadersAndCommentsAreRead) {
         EXPECT_EQ(List(arjtest::MakeArchive({entry, File("after.txt")})),
                   (Names{c.name.substr(0, c.name.size() > 255 ? 254 : c.name.size()), "after.txt"}));
         EXPECT_EQ(GetArchiveStatus(), 0u);
-        ASSERT_NE(list.Head, nullptr);
+        const ArcFileItem* first = list.Head;
+        ASSERT_NE(first, nullptr);
         if (c.listedComment == 0) {
-            EXPECT_EQ(static_cast<const char*>(list.Head->Comment), nullptr);
+            EXPECT_EQ(static_cast<const char*>(first->Comment), nullptr);
         } else {
-            ASSERT_NE(static_cast<const char*>(list.Head->Comment), nullptr);
-            EXPECT_EQ(std::string(list.Head->Comment), c.comment);
-            EXPECT_EQ(+list.Head->CommentLength, static_cast<int32_t>(c.listedComment));
+            ASSERT_NE(static_cast<const char*>(first->Comment), nullptr);
+            EXPECT_EQ(std::string(first->Comment), c.comment);
+            EXPECT_EQ(+first->CommentLength, static_cast<int32_t>(c.listedComment));
         }
     }
 }

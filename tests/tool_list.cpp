@@ -74,7 +74,7 @@ TEST(ToolList, RatioAndAttributeColumns) {
     ASSERT_EQ(list.ExitCode, 0) << list.Err;
     // "  Original     Packed Ratio Date       Time     Attr  Meth CG Name"
     for (const auto& c : cases) {
-        const std::string name = c.entry.FileType == 3 ? c.entry.Name + "/" : c.entry.Name;
+        const std::string name = Shown(c.entry.FileType == 3 ? c.entry.Name + "/" : c.entry.Name);
         SCOPED_TRACE(name);
         const size_t end = list.Out.find(" " + name + "\n");
         ASSERT_NE(end, std::string::npos) << list.Out;
