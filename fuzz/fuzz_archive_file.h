@@ -1,5 +1,5 @@
-// Shared by the fuzz targets: where they keep their scratch files and how a
-// native path becomes the engine's form.  The same targets run under
+// Shared by the fuzz targets: where they keep their scratch files and
+// folders, and how a native path becomes the engine's form.  The same targets run under
 // libFuzzer, in the plain replay driver on Linux, and under Wine, so nothing
 // here assumes /tmp or a POSIX process API.
 #pragma once
@@ -55,6 +55,35 @@ inline std::string FuzzScratchPath(const char* target, const char* suffix) {
         });
     paths.push_back(FuzzTempPath(target, suffix));
     return paths.back();
+}
+
+// The engine's form of a path object.
+inline std::string EnginePath(const std::filesystem::path& path) { return FuzzEnginePath(path.string()); }
+
+// The scratch folder of this process for target
+// ("<temp>/arj-<target>-fuzz-<pid>.d"), removed with all it holds when the
+// process ends.  A process runs one target, so the first call names it.
+inline const std::filesystem::path& FuzzWorkRoot(const char* target) {
+    static const std::filesystem::path root = FuzzTempPath(target, ".d");
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        });
+        return true;
+    }();
+    (void)registered;
+    return root;
+}
+
+// Makes path an empty folder, removing whatever was there; false when it
+// cannot be created.
+inline bool FreshDirectory(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    ec.clear();
+    std::filesystem::create_directories(path, ec);
+    return !ec;
 }
 
 // The whole of data into the file at path; false when it cannot be written.

@@ -59,8 +59,6 @@ void ExpectStatus(const char* step, int method) {
         Fail(std::string(step) + " at method " + std::to_string(method) + ": status", static_cast<long>(status));
 }
 
-std::string EnginePath(const fs::path& path) { return FuzzEnginePath(path.string()); }
-
 // The files an input stands for (see the note at the top).
 std::vector<SourceFile> CutFiles(const uint8_t* data, size_t size) {
     static const char* const names[] = {"input.bin", "part1.dat", "part2.txt", "part3"};
@@ -81,26 +79,8 @@ std::vector<SourceFile> CutFiles(const uint8_t* data, size_t size) {
     return files;
 }
 
-// The scratch directory of this process, made empty for each input and
-// removed when the process ends.
-const fs::path& WorkRoot() {
-    static const fs::path root = FuzzTempPath("roundtrip", ".d");
-    static const bool registered = [] {
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        });
-        return true;
-    }();
-    (void)registered;
-    return root;
-}
-
-void FreshDirectory(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    Expect(fs::create_directories(path, ec) && !ec, "cannot create " + path.string());
-}
+// Makes path an empty folder for the next input.
+void Fresh(const fs::path& path) { Expect(FreshDirectory(path), "cannot create " + path.string()); }
 
 // A new archive at archive holding the source files, added at method.
 void AddFiles(const fs::path& archive, const fs::path& sources, const std::vector<SourceFile>& files, int method) {
@@ -203,16 +183,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int firstMethod = choice <= 4 ? choice : 0;
     const int lastMethod = choice <= 4 ? choice : 4;
 
-    const fs::path& root = WorkRoot();
+    const fs::path& root = FuzzWorkRoot("roundtrip");
     const fs::path sources = root / "src", output = root / "out";
     // The two archives share their name: the main header records it.
     const fs::path first = root / "a" / "test.arj", second = root / "b" / "test.arj";
     for (int method = firstMethod; method <= lastMethod; ++method) {
-        FreshDirectory(root);
-        FreshDirectory(sources);
-        FreshDirectory(output);
-        FreshDirectory(first.parent_path());
-        FreshDirectory(second.parent_path());
+        Fresh(root);
+        Fresh(sources);
+        Fresh(output);
+        Fresh(first.parent_path());
+        Fresh(second.parent_path());
         for (const SourceFile& file : files)
             Expect(FuzzWriteFile(sources / file.Name, file.Data), "cannot write " + file.Name);
 

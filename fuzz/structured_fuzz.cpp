@@ -37,6 +37,7 @@
 
 #include "arjengine.h"
 #include "fuzz_archive_file.h"
+#include "../tests/support/little_endian.h"
 #include "format/arj_format.h"
 #include "platform/crc32.h"
 
@@ -45,6 +46,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using arjtest::Put16;
+using arjtest::Put32;
 
 [[noreturn]] void Fail(const std::string& what, long value = 0) {
     std::fprintf(stderr, "structured_fuzz: %s (%ld)\n", what.c_str(), value);
@@ -71,14 +74,6 @@ private:
     size_t at_ = 0;
 };
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    Put16(b, at, v);
-    Put16(b, at + 2, v >> 16);
-}
 void Append32(Bytes& b, uint32_t v) {
     const size_t at = b.size();
     b.resize(at + 4);
@@ -185,33 +180,17 @@ const uint8_t Hosts[] = {0, 2, 10, 1, 3, 11, 4, 9};
 //   enc/  files for the encoder     arc/  the archive and its rewrites
 //   w/x/y/out/  the extraction folder, three levels down so that a climb out
 //   of it still lands where the walk below sees it.
-const fs::path& WorkRoot() {
-    static const fs::path root = FuzzTempPath("structured", ".d");
-    static const bool registered = [] {
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        });
-        return true;
-    }();
-    (void)registered;
-    return root;
-}
+const fs::path& WorkRoot() { return FuzzWorkRoot("structured"); }
 
-void FreshDirectory(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    fs::create_directories(path, ec);
-    if (ec) Fail("cannot create " + path.string());
+void Fresh(const fs::path& path) {
+    if (!FreshDirectory(path)) Fail("cannot create " + path.string());
 }
-
-std::string EnginePath(const fs::path& path) { return FuzzEnginePath(path.string()); }
 
 // The compressed stream the engine writes for content at method (1-4), taken
 // from the archive it makes of that one file; empty when adding fails.
 Bytes EncodeWithEngine(const Bytes& content, int method) {
     const fs::path dir = WorkRoot() / "enc";
-    FreshDirectory(dir);
+    Fresh(dir);
     const fs::path source = dir / "data.bin", archive = dir / "enc.arj";
     if (!FuzzWriteFile(source, content)) Fail("cannot write the encoder's input");
     SetArchiveStatus(StatusOk);
@@ -432,7 +411,7 @@ void CheckNothingEscaped(const fs::path& root, const fs::path& out) {
 }
 
 void Extract(const std::string& archive, const fs::path& out, uint8_t control) {
-    FreshDirectory(out);
+    Fresh(out);
     SetArchiveStatus(StatusOk);
     InitArcFile(archive.c_str());
     DecompExtraFeatures settings;
@@ -529,7 +508,7 @@ void Rewrite(const fs::path& archive, const Bytes& bytes, uint8_t rewrites, bool
     if (rewrites & 8) {
         FuzzWriteFile(archive, bytes);
         const fs::path source = WorkRoot() / "enc" / "added.txt";
-        FreshDirectory(source.parent_path());
+        Fresh(source.parent_path());
         FuzzWriteFile(source, in.Take(in.U8()));
         SetArchiveStatus(StatusOk);
         InitArcFile(path.c_str());
@@ -556,9 +535,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fields in(data, size);
     const uint8_t control = in.U8(), rewrites = in.U8();
     const fs::path& root = WorkRoot();
-    FreshDirectory(root);
-    FreshDirectory(root / "arc");
-    FreshDirectory(root / "enc");
+    Fresh(root);
+    Fresh(root / "arc");
+    Fresh(root / "enc");
     const fs::path out = root / "w" / "x" / "y" / "out";
 
     SetCryptKey((control & 1) ? "fuzz key" : "");

@@ -1,5 +1,5 @@
-// The bytes the engine writes, pinned: archives of corpus files at every
-// method, and the same archive after an update, a deletion and comment
+// The bytes the engine writes, pinned: archives of corpus files and of
+// files too small to compress (empty to three bytes) at every method, and the same archive after an update, a deletion and comment
 // changes, hashed and compared with tests/data/output_hashes.tsv.  A change
 // that alters any output byte fails here, so work that is meant to change
 // only the code (its shape, its speed) shows that it changed nothing.
@@ -89,6 +89,22 @@ protected:
         }
     }
 
+    // Files too small to compress, placed beside the corpus files.
+    std::vector<std::string> PlaceTinySources() {
+        const std::vector<std::pair<std::string, std::string>> tiny = {
+            {"empty.dat", ""}, {"one.dat", "A"}, {"two.dat", "AB"}, {"three.dat", "abc"}};
+        std::vector<std::string> placed;
+        for (const auto& t : tiny) {
+            EXPECT_TRUE(arjtest::WriteWholeFile(src.NativeFile(t.first), t.second.data(), t.second.size()));
+            const arj::FileHandle h = arj::OpenFile(src.EngineFile(t.first).c_str(), "v");
+            EXPECT_NE(h, arj::InvalidHandle);
+            EXPECT_EQ(arj::SetFileDosStamp(h, FixedStamp), 0);
+            arj::CloseFile(h);
+            placed.push_back(t.first);
+        }
+        return placed;
+    }
+
     static CompExtraFeatures Options(int32_t method, const std::string& sourceBase) {
         CompExtraFeatures record;
         std::memset(&record, 0, sizeof record);
@@ -136,6 +152,11 @@ TEST_F(OutputBytes, ArchivesAndRewritesMatchTheRecordedHashes) {
     for (int32_t method = 0; method <= 4; ++method) {
         ASSERT_EQ(Add(names, method, true), 0u) << "method " << method;
         Record("add-method" + std::to_string(method));
+    }
+    const std::vector<std::string> tiny = PlaceTinySources();
+    for (int32_t method = 0; method <= 4; ++method) {
+        ASSERT_EQ(Add(tiny, method, true), 0u) << "method " << method;
+        Record("tiny-method" + std::to_string(method));
     }
 
     // Method 1 archive, then an update, a deletion and both comment rewrites.

@@ -19,6 +19,7 @@
 #include "rewrite/compress_driver.h"
 #include "sfx/sibling_library.h"
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 using arj::Engine;
@@ -28,12 +29,7 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(random());
-    return b;
-}
+using arjtest::RandomBytes;
 
 class Adding : public ::testing::Test {
 protected:
@@ -496,6 +492,31 @@ TEST_F(Adding, UpdatesKeepReplaceOrStop) {
         EXPECT_EQ(work.List(), std::vector<std::string>{"out.arj"}) << "no temporary file left";
         DoneArcFile();
     }
+}
+
+// OverwriteAll answers the question for the host: the listed file replaces
+// its entry and OkToReplaceProc is never asked, whatever it would answer.
+TEST_F(Adding, UpdatingWithOverwriteAllReplacesWithoutAsking) {
+    Source("a.txt", Text("old a"));
+    ASSERT_EQ(Add({"a.txt"}), 0u);
+    Source("a.txt", Text("new a, longer"));
+    InitArcFile(archive().c_str());
+    SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+    DecompExtraFeatures decomp;
+    std::memset(&decomp, 0, sizeof decomp);
+    decomp.OverwriteAll = 1;
+    SetDecompExtraFeatures(&decomp);
+    ReplaceAnswers answers{1};  // asked, the host would keep the old entry
+    SetOkToReplaceProc(&answers, AnswerReplace);
+    FileMaskList list;
+    InitFileMaskList(&list);
+    AppendFileMask("a.txt", &list);
+    EXPECT_EQ(CompressFileMaskListArc(&list), 0u);
+    DoneFileMaskList(&list);
+    EXPECT_EQ(answers.calls, 0);
+    const std::vector<Listed> listed = ListArchive();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].Original, 13u);
 }
 
 TEST_F(Adding, UpdatingKeepsTheLeadingPartOfAReferenceArchive) {

@@ -24,6 +24,7 @@
 #include "rewrite/add_pipeline.h"
 #include "rewrite/file_job.h"
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 using arjtest::Bytes;
@@ -46,12 +47,7 @@ Bytes Text(size_t n, uint32_t seed) {
     return b;
 }
 
-Bytes RandomBytes(size_t n, uint32_t seed) {
-    std::mt19937 random(seed);
-    Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(random());
-    return b;
-}
+using arjtest::RandomBytes;
 
 // Every callback with its arguments, in order; the progress report numbered
 // CancelAt (from 0) is answered 0.
@@ -200,6 +196,23 @@ TEST_F(AddThreads, SeveralThreadsWriteWhatOneWrites) {
     }
 }
 
+// Before each path the host is told the file-system path read (the source
+// folder, then the path as listed) and, second, a backslash followed by the
+// name handed to the header; in list order, however many threads compress.
+TEST_F(AddThreads, TheHostIsToldTheSourcePathThenTheBackslashedName) {
+    std::vector<std::string> expected;
+    for (const std::string& p : Listed) expected.push_back("name " + src.Engine() + "\\" + p + " \\" + p);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const Run run = Add(threads, Listed);
+        ASSERT_EQ(run.Status, 0u);
+        std::vector<std::string> names;
+        for (const std::string& line : run.Log)
+            if (line.compare(0, 5, "name ") == 0) names.push_back(line);
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST_F(AddThreads, ThreadsTheSystemRefusesAreDoneWithout) {
     const Run one = Add(1, Listed);
     ASSERT_EQ(one.Status, 0u);
@@ -335,6 +348,20 @@ protected:
         return {result, status, recorder.Log, arjtest::ReadWholeFile(work.NativeFile("one.arj"))};
     }
 };
+
+// An empty file never becomes a job: it is written at its turn, the direct
+// way, which must store it (method 0) with the very header a run writes.
+TEST_F(JobReplay, AnEmptyFileTheDirectWayIsStoredAsARunStoresIt) {
+    const Outcome direct = AddOne("empty.txt", false, arj::FaultSite::Write, 0, -1);
+    ASSERT_EQ(direct.Result, 1);
+    ASSERT_GT(direct.Written.size(), 10u);
+    EXPECT_EQ(direct.Written[4 + 5], 0) << "method";
+    const Run run = Add(1, {"empty.txt"});
+    ASSERT_EQ(run.Status, 0u);
+    const Bytes entries = Entries(run.Archive);
+    ASSERT_GT(entries.size(), 4u);
+    EXPECT_EQ(direct.Written, Bytes(entries.begin(), entries.end() - 4));  // without the end marker
+}
 
 TEST_F(JobReplay, AFailingWriteOrACancelStopsWhereTheDirectWayStops) {
     for (const std::string source : {"mid.txt", "docs\\b.txt", "noise.bin", "tiny.txt"}) {

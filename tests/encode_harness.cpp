@@ -200,13 +200,6 @@ Decoded DecodeBytes(const std::vector<uint8_t>& packed, int32_t originalSize) {
     return result;
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random() >> 24);
-    return bytes;
-}
-
 std::vector<uint8_t> DataBytes(const std::string& relative) {
     std::vector<uint8_t> bytes = arjtest::ReadWholeFile(arjtest::DataFile(relative));
     EXPECT_FALSE(bytes.empty()) << relative;

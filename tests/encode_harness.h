@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encode/encoder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 namespace encodetest {
@@ -105,7 +106,7 @@ struct ParsedStream {
 // Reads items until they cover originalSize bytes.
 ParsedStream ParseStream(const std::vector<uint8_t>& packed, size_t originalSize);
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
+using arjtest::RandomBytes;
 // A file below tests/data.
 std::vector<uint8_t> DataBytes(const std::string& relative);
 

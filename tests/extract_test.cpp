@@ -20,6 +20,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "support/arj_builder.h"
+#include "support/fixture_entries.h"
 #include "support/manifest.h"
 #include "support/stream_builder.h"
 #include "support/test_files.h"
@@ -30,10 +31,6 @@ using arjtest::EntrySpec;
 using arjtest::ManifestRow;
 
 namespace {
-
-std::string Fixture(const std::string& archive) {
-    return arjtest::EnginePath(arjtest::DataFile("fixtures/archives/" + archive));
-}
 
 class Extraction : public ::testing::Test {
 protected:
@@ -157,7 +154,7 @@ TEST_F(Extraction, EveryReferenceArchiveTestsClean) {
         uint32_t expected = 0;
         if (archive == "garbled-mid.arj") expected = 9961;
         if (archive == "vol.a01" || archive == "vol.a02") expected = 32776;
-        InitArcFile(Fixture(archive).c_str());
+        InitArcFile(arjtest::EnginePath(arjtest::FixtureArchive(archive)).c_str());
         ASSERT_EQ(GetArchiveStatus(), 0u) << archive;
         int64_t signalled = -1;
         int32_t code = 0;
@@ -209,7 +206,7 @@ TEST_P(ReferenceExtraction, FilesComeBackByteForByteWithStampAndAttributes) {
             continue;
         arjtest::TempDir target;
         DoneArcFile();
-        InitArcFile(Fixture(archive).c_str());
+        InitArcFile(arjtest::EnginePath(arjtest::FixtureArchive(archive)).c_str());
         DecompExtraFeatures record;
         std::memset(&record, 0, sizeof record);
         record.PathMode = mode.Mode;
@@ -264,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(PathModes, ReferenceExtraction,
                          });
 
 TEST_F(Extraction, OemNameComesOutInTheAnsiCodePage) {
-    Attach(Fixture("oem-name.arj"));
+    Attach(arjtest::EnginePath(arjtest::FixtureArchive("oem-name.arj")));
     ExtractAll();
     ASSERT_EQ(GetArchiveStatus(), 0u);
     // On disk the ANSI name is the system's: UTF-8 on Linux.
@@ -279,7 +276,7 @@ TEST_F(Extraction, OemNameComesOutInTheAnsiCodePage) {
 }
 
 TEST_F(Extraction, GarbledEntryStopsTheRunAfterTheEntriesBefore) {
-    Attach(Fixture("garbled-mid.arj"));
+    Attach(arjtest::EnginePath(arjtest::FixtureArchive("garbled-mid.arj")));
     std::vector<std::string> named;
     SetSetFileNameProc(&named, [](void* user, const char* source, const char*) {
         static_cast<std::vector<std::string>*>(user)->push_back(source);
@@ -294,7 +291,7 @@ TEST_F(Extraction, GarbledEntryStopsTheRunAfterTheEntriesBefore) {
 TEST_F(Extraction, DirectoryEntriesBecomeDirectoriesWhateverTheirAttributes) {
     for (const char* archive : {"dirs-dos.arj", "dirs-unix.arj"}) {
         DoneArcFile();
-        Attach(Fixture(archive));
+        Attach(arjtest::EnginePath(arjtest::FixtureArchive(archive)));
         ExtractAll();
         EXPECT_EQ(GetArchiveStatus(), 0u) << archive;
         EXPECT_TRUE(arjtest::DirectoryExists(out.NativeFile("docs/sub"))) << archive;
@@ -583,10 +580,16 @@ TEST_F(Extraction, BadTableRemovesTheOutputUnlessBrokenFilesAreKept) {
     }
 }
 
+// ClearArchiveBit takes the archive bit, and only it, from the attributes
+// restored.  Neither the posix model (which derives the bit from
+// writability) nor Wine (which reports it on every file) shows the bit
+// back, so the attributes asked for are read from the platform's seam; the
+// read-only bit is seen on the file itself.
 TEST_F(Extraction, ArchiveBitIsClearedOnRequest) {
     EntrySpec entry = Stored("a.txt", "attributes");
-    entry.AccessMode = 0x21;  // archive and read-only
+    entry.AccessMode = 0x23;  // archive, hidden and read-only
     for (int32_t clear : {0, 1}) {
+        SCOPED_TRACE(clear);
         arjtest::TempDir target;
         AttachBuilt(arjtest::MakeArchive({entry}));
         DecompExtraFeatures record;
@@ -595,13 +598,12 @@ TEST_F(Extraction, ArchiveBitIsClearedOnRequest) {
         record.ClearArchiveBit = clear;
         arj::CopyString(record.OutputDir, target.Engine().c_str(), sizeof record.OutputDir);
         SetDecompExtraFeatures(&record);
+        arj::fault::Reset();
         ExtractAll();
         ASSERT_EQ(GetArchiveStatus(), 0u);
-        // Clearing the archive bit leaves the others.  (The bit itself cannot
-        // be seen here: the posix model derives it from writability, and Wine
-        // reports it on every file.)
+        EXPECT_EQ(arj::fault::LastAttributesSet(), clear ? 0x03u : 0x23u);
         const uint32_t attributes = arj::GetAttributes(target.EngineFile("a.txt").c_str());
-        EXPECT_EQ(attributes & arj::AttrReadOnly, arj::AttrReadOnly) << clear;
+        EXPECT_EQ(attributes & arj::AttrReadOnly, arj::AttrReadOnly);
         arj::SetAttributes(target.EngineFile("a.txt").c_str(), arj::AttrArchive);
         DoneFileMaskList(&masks);
         DoneArcFile();
@@ -835,7 +837,7 @@ TEST_F(Extraction, StoredEntryLongerThanItsDataFails) {
 }
 
 TEST_F(Extraction, TestingThenExtractingInOneSession) {
-    Attach(Fixture("method1.arj"));
+    Attach(arjtest::EnginePath(arjtest::FixtureArchive("method1.arj")));
     TestArc();
     ASSERT_EQ(GetArchiveStatus(), 0u);
     EXPECT_TRUE(out.List().empty());

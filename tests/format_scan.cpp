@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "format/archive_summary.h"
 #include "platform/fault_injection.h"
 #include "support/arj_builder.h"
+#include "support/fixture_entries.h"
 #include "support/test_files.h"
 
 using arj::Engine;
@@ -100,6 +102,53 @@ TEST_F(Scan, SizesAreUnsigned) {
     ArchiveInfo info;
     GetExtraInfoArc(&info);
     EXPECT_EQ(+info.TotalOriginal, 3000000000ll);
+}
+
+// Each entry carries its method twice: the ARJ number and the host's code.
+TEST_F(Scan, EntriesCarryTheHostsCodeOfTheirMethod) {
+    const struct { uint8_t method; int32_t host; } cases[] = {{0, 0}, {1, 24}, {2, 23}, {3, 22}, {4, 21}, {5, 19}, {9, 19}};
+    std::vector<EntrySpec> entries;
+    for (const auto& c : cases) {
+        entries.push_back(File("m" + std::to_string(c.method)));
+        entries.back().Method = c.method;
+    }
+    ASSERT_EQ(List(arjtest::MakeArchive(entries)).size(), std::size(cases));
+    const ArcFileItem* item = list.Head;
+    for (const auto& c : cases) {
+        EXPECT_EQ(+item->Method, c.method) << item->Name;
+        EXPECT_EQ(+item->HostMethod, c.host) << item->Name;
+        item = item->Next;
+    }
+}
+
+// The largest header and comment the format allows are read like any
+// other: a basic header of exactly 2,600 bytes, an entry comment of exactly
+// 2,048 characters; the walk goes on behind them.  A longer comment is not
+// loaded, but its entry is listed.
+TEST_F(Scan, TheLargestHeadersAndCommentsAreRead) {
+    const struct { const char* what; std::string name; std::string comment; size_t listedComment; } cases[] = {
+        {"basic header of 2600 bytes", std::string(2600 - 30 - 2, 'h'), "", 0},
+        {"comment of 2048", "c.txt", std::string(2048, 'c'), 2048},
+        {"basic header of 2600 with a comment of 2048", std::string(2600 - 30 - 2 - 2048, 'n'), std::string(2048, 'k'), 2048},
+        {"comment of 2049", "d.txt", std::string(2049, 'd'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EntrySpec entry = File(c.name, "data", c.comment);
+        ASSERT_LE(arjtest::MakeHeader(entry).size(), 4u + 2600 + 4 + 2);
+        EXPECT_EQ(List(arjtest::MakeArchive({entry, File("after.txt")})),
+                  (Names{c.name.substr(0, c.name.size() > 255 ? 254 : c.name.size()), "after.txt"}));
+        EXPECT_EQ(GetArchiveStatus(), 0u);
+        const ArcFileItem* first = list.Head;
+        ASSERT_NE(first, nullptr);
+        if (c.listedComment == 0) {
+            EXPECT_EQ(static_cast<const char*>(first->Comment), nullptr);
+        } else {
+            ASSERT_NE(static_cast<const char*>(first->Comment), nullptr);
+            EXPECT_EQ(std::string(first->Comment), c.comment);
+            EXPECT_EQ(+first->CommentLength, static_cast<int32_t>(c.listedComment));
+        }
+    }
 }
 
 TEST(Summary, RatioAndHostCodes) {
@@ -213,18 +262,56 @@ TEST_F(Scan, HostileHeadersEndTheWalk) {
     }
 }
 
-TEST_F(Scan, EveryTruncationOfARealArchiveIsSafe) {
-    const Bytes archive = arjtest::ReadWholeFile(arjtest::DataFile("fixtures/archives/comments.arj"));
-    // Cut at every header boundary neighbourhood and at a spread of offsets.
+// A cut archive lists every entry whose basic header and its CRC lie before
+// the cut (the size of the extended headers behind may be missing), in
+// order, and flags the missing end marker; testing fails it, at the entry
+// whose data is cut or as an archive cut short.  One cut inside its main
+// header is no archive.
+TEST_F(Scan, EveryTruncationOfARealArchiveListsTheEntriesBeforeTheCut) {
+    const Bytes archive = arjtest::ReadWholeFile(arjtest::FixtureArchive("comments.arj"));
+    const std::vector<arjtest::FixtureEntry> entries = arjtest::ReadFixtureEntries(archive);
+    ASSERT_GE(entries.size(), 2u);
+    const size_t mainEnd = entries[0].HeaderOffset - 2;  // the main header's CRC read
+    // Every cut near the headers, and a spread of offsets through the data.
     for (size_t cut = 0; cut < archive.size(); cut += cut < 400 ? 1 : 997) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
         arjtest::WriteWholeFile(dir.NativeFile("t.arj"), archive.data(), cut);
         InitArcFile(dir.EngineFile("t.arj").c_str());
+        const uint32_t attached = GetArchiveStatus();
         ArcFileList cutList = {0, nullptr, nullptr};
         FileMaskList all = {nullptr, nullptr};
         BuildArcFileList(&cutList, &all);
-        ArchiveInfo info;
-        GetExtraInfoArc(&info);
+        std::vector<std::string> listed;
+        for (const ArcFileItem* item = cutList.Head; item; item = item->Next) listed.push_back(item->Name);
         DoneArcFileList(&cutList);
+        if (cut < mainEnd) {
+            EXPECT_NE(attached, 0u);
+            EXPECT_TRUE(listed.empty());
+        } else {
+            EXPECT_EQ(attached, 0u);
+            EXPECT_EQ(GetArchiveStatus(), 0u);
+            std::vector<std::string> expected;
+            bool dataCut = false;  // the last entry listed lacks some of its data
+            for (const arjtest::FixtureEntry& e : entries)
+                if (e.DataOffset - 2 <= cut) {
+                    dataCut = e.DataOffset + e.CompressedSize > cut;
+                    std::string name = e.Name;
+                    for (char& c : name) c = c == '/' ? '\\' : c;
+                    expected.push_back(name);
+                }
+            EXPECT_EQ(listed, expected);
+            ArchiveInfo info;
+            GetExtraInfoArc(&info);
+            EXPECT_EQ(info.EndMarkerMissing, 1);
+            // Testing fails the entry whose data is cut, or else the archive
+            // as cut short.
+            TestArc();
+            if (dataCut) {
+                EXPECT_NE(GetArchiveStatus(), 0u);
+            } else {
+                EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveTruncated));
+            }
+        }
         DoneArcFile();
     }
 }

@@ -13,6 +13,7 @@
 
 #include "platform/crc32.h"
 #include "platform/crc32_clmul.h"
+#include "support/test_data.h"
 
 #ifdef ARJ_HAVE_ZLIB
 #include <zlib.h>
@@ -42,12 +43,7 @@ uint32_t ReferenceCrc32(const uint8_t* data, size_t length) {
 #endif
 }
 
-std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-    return bytes;
-}
+using arjtest::RandomBytes;
 
 TEST(Crc32Test, KnownValuesAndDegenerateArguments) {
     EXPECT_EQ(arj::Crc32Of("123456789", 9), 0xCBF43926u);

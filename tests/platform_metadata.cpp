@@ -409,20 +409,35 @@ TEST_F(FileMetadataTest, InvalidStampsAndHandlesFail) {
     EXPECT_EQ(arj::SetFileDosStamp(arj::InvalidHandle, 0x2A4320A3u), -1);
 }
 
-TEST_F(FileMetadataTest, A1970FileGivesTheFirstFebruary1980) {
-    std::string path = Make("old.txt");
-    namespace fs = std::filesystem;
-    // Two days after 1970-01-01, whatever the clock of the file system.
-    auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(2 * 86400);
-    fs::last_write_time(Native("old.txt"),
-                        fs::last_write_time(Native("old.txt")) -
-                            std::chrono::duration_cast<fs::file_time_type::duration>(age));
-    arj::FileHandle in = arj::OpenFile(path.c_str(), "rb");
-    ASSERT_NE(in, arj::InvalidHandle);
-    uint32_t stamp = 0;
-    EXPECT_EQ(arj::GetFileDosStamp(in, &stamp), 0);
-    EXPECT_EQ(stamp, StampBefore1980);
-    EXPECT_EQ(arj::CloseFile(in), 1);
+// A file stamped where an MS-DOS stamp cannot go, before 1980 or after 2107,
+// gives 1 February 1980 at both ends (never the last stamp of 2107), from
+// both readers of a source's stamp; 2107 itself is read as it is.
+TEST_F(FileMetadataTest, StampsOutsideTheDosRangeGiveTheFirstFebruary1980) {
+    std::string path = Make("f.txt");
+    const struct { int year; uint32_t stamp; } cases[] = {
+        {1970, StampBefore1980}, {2200, StampBefore1980}, {2107, 0}};  // 0: 1 June 2107 itself
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        arj::FileHandle out = arj::OpenFile(path.c_str(), "v");
+        ASSERT_NE(out, arj::InvalidHandle);
+        // Noon UTC on 1 June: the same day in every zone.
+        ASSERT_EQ(arj::SetFileUnixTime(out, arj::DaysFromCivil(c.year, 6, 1) * 86400 + 12 * 3600), 0);
+        EXPECT_EQ(arj::CloseFile(out), 1);
+        arj::FileHandle in = arj::OpenFile(path.c_str(), "rb");
+        ASSERT_NE(in, arj::InvalidHandle);
+        uint32_t stamp = 0, withLength = 0;
+        int32_t length = -1;
+        EXPECT_EQ(arj::GetFileDosStamp(in, &stamp), 0);
+        EXPECT_EQ(arj::GetFileStampAndLength(in, &withLength, &length), 0);
+        EXPECT_EQ(arj::CloseFile(in), 1);
+        EXPECT_EQ(length, 4);
+        EXPECT_EQ(withLength, stamp);
+        if (c.stamp != 0) {
+            EXPECT_EQ(stamp, c.stamp) << std::hex << stamp;
+        } else {
+            EXPECT_EQ(stamp >> 16, static_cast<uint32_t>(((c.year - 1980) << 9) | (6 << 5) | 1)) << std::hex << stamp;
+        }
+    }
 }
 
 TEST_F(FileMetadataTest, AttributesFollowWhatTheyCanSay) {

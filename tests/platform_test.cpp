@@ -16,6 +16,28 @@
 #include "platform/file_system.h"
 #include "support/test_files.h"
 
+#ifndef _WIN32
+#include <atomic>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// This program's fsync stands in front of the C library's: it notes each
+// call and its descriptor and then syncs, so a test can see that flushing a
+// file reaches the disk (the Flush fault seam counts calls before that).
+namespace {
+std::atomic<int> FsyncCalls{0};
+std::atomic<int> FsyncDescriptor{-1};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    ++FsyncCalls;
+    FsyncDescriptor = fd;
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
+#endif
+
 namespace {
 
 using arj::FileHandle;
@@ -232,6 +254,23 @@ TEST_F(FileIoTest, WritesGrowTheFileAndTruncateCutsAtThePosition) {
     EXPECT_EQ(ReadWholeFile(Native("grow.bin")), Bytes("0123"));
     EXPECT_EQ(arj::CloseFile(InvalidHandle), 0);
 }
+
+#ifndef _WIN32
+TEST_F(FileIoTest, FlushingSyncsTheFileItself) {
+    FileHandle handle = Open("flushed.bin", "wb");
+    ASSERT_NE(handle, InvalidHandle);
+    EXPECT_EQ(arj::WriteBytes("kept", 4, handle), 4);
+    const int before = FsyncCalls;
+    EXPECT_EQ(arj::FlushFile(handle), 1);
+    EXPECT_EQ(FsyncCalls - before, 1);
+    struct stat synced, file;
+    ASSERT_EQ(fstat(FsyncDescriptor, &synced), 0);
+    ASSERT_EQ(stat(Native("flushed.bin").c_str(), &file), 0);
+    EXPECT_EQ(synced.st_ino, file.st_ino);
+    EXPECT_EQ(synced.st_dev, file.st_dev);
+    EXPECT_TRUE(Close(handle));
+}
+#endif
 
 TEST_F(FileIoTest, ReadOnlyFilesCanBeReadButNotWrittenOrDeleted) {
     Make("locked.bin", "locked");

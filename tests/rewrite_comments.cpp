@@ -231,15 +231,19 @@ TEST_F(FileComments, MasksThatSelectNothingKeepEveryEntry) {
 }
 
 TEST_F(FileComments, LimitsAndTheStoredText) {
-    const std::vector<EntrySpec> entries = {File("a.txt", "a"), File(std::string(600, 'n'), "n")};
+    // The second name leaves room for 2,049 bytes of comment and zero in
+    // 2,600 basic bytes (30 + 521 + 2,049), the third does not (30 + 601).
+    const std::vector<EntrySpec> entries = {File("a.txt", "a"), File(std::string(520, 'e'), "e"),
+                                            File(std::string(600, 'n'), "n")};
     const std::string longest(2048, 'c');
-    const struct { std::string text; int32_t length; const char* mask; uint32_t status; std::string stored; } cases[] = {
-        {longest, 2048, "a.txt", 0, longest},
-        {std::string(2049, 'c'), 2049, "a.txt", 9956, ""},
-        {"abc", -1, "a.txt", 9956, ""},
-        {std::string("abc\0defghi", 10), 10, "a.txt", 0, "abc"},
-        {"caf\xE9", 4, "a.txt", 0, "caf\x82"},
-        {longest, 2048, "n*.*", 9956, ""},  // 30 + 601 + 2049 basic bytes
+    const struct { std::string text; int32_t length; const char* mask; uint32_t status; std::string stored; size_t entry; } cases[] = {
+        {longest, 2048, "a.txt", 0, longest, 0},
+        {std::string(2049, 'c'), 2049, "a.txt", 9956, "", 0},
+        {"abc", -1, "a.txt", 9956, "", 0},
+        {std::string("abc\0defghi", 10), 10, "a.txt", 0, "abc", 0},
+        {"caf\xE9", 4, "a.txt", 0, "caf\x82", 0},
+        {longest, 2048, "e*.*", 0, longest, 1},  // exactly 2,600 basic bytes
+        {longest, 2048, "n*.*", 9956, "", 2},   // 2,680
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.length) + " " + c.mask);
@@ -250,7 +254,7 @@ TEST_F(FileComments, LimitsAndTheStoredText) {
         SetFileCommentsArc(masks.get(), &comment);
         EXPECT_EQ(GetArchiveStatus(), c.status);
         std::vector<EntrySpec> expected = entries;
-        if (c.status == 0) expected[0].Comment = c.stored;
+        if (c.status == 0) expected[c.entry].Comment = c.stored;
         EXPECT_EQ(Archive(), ArchiveOf(MainHeader(), expected));
         EXPECT_TRUE(Leftovers().empty());
         DoneArcFile();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -29,8 +30,6 @@ namespace arjtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Join(const std::string& root, const std::string& relative) { return (fs::path(root) / relative).string(); }
 

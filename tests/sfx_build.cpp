@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -117,14 +118,15 @@ TEST_F(FromArchive, ExePathNamingTheSourceIsRefused) {
 }
 
 // The broken libraries, on both ways in: the status, nothing left beside the
-// source, the library released whenever it was loaded.
+// source (not even the part of a stub a library wrote before it failed),
+// the library released whenever it was loaded.
 struct BrokenCase {
     const char* Variant;  // "" for an empty folder
     uint32_t Status;
 };
 const BrokenCase BrokenCases[] = {
     {"", StatusNotFound}, {"no-resize", StatusLibraryIncomplete}, {"head-0", StatusFileError},
-    {"head-7", StatusStubRefused}};
+    {"head-7", StatusStubRefused}, {"head-0-written", StatusFileError}};
 
 TEST_F(FromArchive, BrokenSiblingLibrariesLeaveNothing) {
     for (const BrokenCase& c : BrokenCases) {
@@ -159,10 +161,57 @@ TEST_F(FromArchive, VolumesJoinToTheOneFileResult) {
     CreateExeArc(dir.EngineFile("setup.exe").c_str(), &split);
     ASSERT_EQ(GetArchiveStatus(), 0u);
     int volumes = 0;
-    EXPECT_TRUE(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes) == whole);
+    EXPECT_TRUE(arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes) == whole);
     EXPECT_EQ(volumes, 3);
     EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), volumeSize);
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"one.exe", "setup.e01", "setup.e02", "setup.exe", "source.arj"}));
+}
+
+// The host's SfxProgressProc goes to the sibling library with its user
+// pointer: it hears of every byte written, in one file or in volumes, up to
+// 100%, and an answer of 0 cancels, leaving only the source.
+TEST_F(FromArchive, TheHostsSfxProgressReachesTheLibrary) {
+    struct Heard {
+        std::vector<int32_t> Percents;
+        int64_t Bytes = 0;
+        size_t CancelAt = SIZE_MAX;
+    };
+    const auto record = [](void* user, int32_t percent, int32_t bytes) -> int32_t {
+        auto* heard = static_cast<Heard*>(user);
+        heard->Percents.push_back(percent);
+        heard->Bytes += bytes;
+        return heard->Percents.size() - 1 == heard->CancelAt ? 0 : 1;
+    };
+    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    for (const uint32_t size : {0u, volumeSize}) {
+        SCOPED_TRACE(size == 0 ? "one file" : "volumes");
+        AttachSource();
+        Heard heard;
+        SetSetSfxProgressProc(&heard, record);
+        const SfxOptions options = OptionsFor(2, 3, size);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        ASSERT_EQ(GetArchiveStatus(), 0u);
+        int volumes = 0;
+        const Bytes built = arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes);
+        EXPECT_EQ(heard.Bytes, static_cast<int64_t>(built.size()));
+        ASSERT_FALSE(heard.Percents.empty());
+        EXPECT_TRUE(std::is_sorted(heard.Percents.begin(), heard.Percents.end()));
+        EXPECT_EQ(heard.Percents.back(), 100);
+        DoneArcFile();
+        for (const std::string& name : dir.List())
+            if (name != "source.arj") std::remove(dir.NativeFile(name).c_str());
+
+        AttachSource();
+        Heard cancelling;
+        cancelling.CancelAt = 0;
+        SetSetSfxProgressProc(&cancelling, record);
+        CreateExeArc(dir.EngineFile("setup.exe").c_str(), &options);
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusCancelled));
+        EXPECT_EQ(cancelling.Percents.size(), 1u);
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"source.arj"}));
+        DoneArcFile();
+    }
+    SetSetSfxProgressProc(nullptr, nullptr);
 }
 
 // The first volume must hold the whole stub and SfxMinimumArchiveBytes of the
@@ -192,7 +241,7 @@ TEST_F(FromArchive, VolumeSizeTooSmallForTheStubIsRefused) {
             ASSERT_EQ(GetArchiveStatus(), 0u);
             EXPECT_EQ(arjtest::ReadWholeFile(dir.NativeFile("setup.exe")).size(), c.Size);
             int volumes = 0;
-            EXPECT_EQ(sfxtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes).size(),
+            EXPECT_EQ(arjtest::JoinVolumes(dir.NativeFile("setup.exe"), &volumes).size(),
                       sfxtest::StubFor(2, 3).size() + source.size());
             EXPECT_GT(volumes, 1);
         }
@@ -438,7 +487,7 @@ TEST_F(FromArchive, RemovableTargetIsBuiltInTheTemporaryDirectory) {
     EXPECT_TRUE(tempLeft.empty());
     EXPECT_EQ(floppy.List(), (std::vector<std::string>{"setup.e01", "setup.exe"}));
     int volumes = 0;
-    EXPECT_TRUE(sfxtest::JoinVolumes(floppy.NativeFile("setup.exe"), &volumes) == whole);
+    EXPECT_TRUE(arjtest::JoinVolumes(floppy.NativeFile("setup.exe"), &volumes) == whole);
     ASSERT_EQ(log.Asked.size(), 1u);
     EXPECT_EQ(log.Asked[0].second, 2);
     EXPECT_EQ(log.Asked[0].first, floppy.EngineFile("setup.e01"));

@@ -39,30 +39,6 @@ SfxOptions OptionsFor(int32_t kind, int32_t variant, uint32_t volumeSize) {
     return options;
 }
 
-std::string VolumeName(const std::string& destination, int n) {
-    if (n == 1) return destination;
-    const size_t slash = destination.find_last_of("/\\");
-    const size_t dot = destination.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                        dot + 1 < destination.size();
-    const std::string stem = hasExt ? destination.substr(0, dot) : destination;
-    char suffix[32];
-    if (n - 1 < 100 && hasExt)
-        std::snprintf(suffix, sizeof suffix, ".%c%02d", destination[dot + 1], n - 1);
-    else
-        std::snprintf(suffix, sizeof suffix, ".%03d", n - 1);
-    return stem + suffix;
-}
-
-Bytes JoinVolumes(const std::string& destination, int* count) {
-    Bytes joined;
-    int n = 1;
-    for (; arjtest::FileExists(VolumeName(destination, n)); ++n)
-        arjtest::Append(joined, arjtest::ReadWholeFile(VolumeName(destination, n)));
-    *count = n - 1;
-    return joined;
-}
-
 std::vector<arjtest::EntrySpec> SourceEntries() {
     arjtest::EntrySpec a;
     a.Name = "a.txt";

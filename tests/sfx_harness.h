@@ -9,6 +9,7 @@
 
 #include "arjengine.h"
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 
 namespace sfxtest {
@@ -23,10 +24,6 @@ Bytes StubFor(int32_t kind, int32_t variant);
 
 SfxOptions OptionsFor(int32_t kind, int32_t variant, uint32_t volumeSize = 0);
 
-// The name of volume n (1 = the first, the destination itself).
-std::string VolumeName(const std::string& destination, int n);
-// Every volume of destination joined in order; count receives how many.
-Bytes JoinVolumes(const std::string& destination, int* count);
 
 // The entries of the source archive: two files, a directory, a compressed
 // one big enough to span pieces.

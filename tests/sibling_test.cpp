@@ -430,7 +430,8 @@ TEST(SiblingVariants, BrokenBuildsFailTheWayTheirNamesSay) {
         const char* name;
         bool hasResize;
         int32_t headAnswer;
-    } cases[] = {{"no-resize", false, 1}, {"head-0", true, 0}, {"head-7", true, 7}};
+        size_t filesLeft;  // by GetSfxHead2
+    } cases[] = {{"no-resize", false, 1, 1}, {"head-0", true, 0, 0}, {"head-7", true, 7, 0}, {"head-0-written", true, 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         arjtest::LoadedLibrary module(SiblingPath(c.name));
@@ -443,7 +444,7 @@ TEST(SiblingVariants, BrokenBuildsFailTheWayTheirNamesSay) {
         ASSERT_NE(head, nullptr);
         TempDir dir;
         EXPECT_EQ(head(dir.EngineFile("S.EXE").c_str(), 1, nullptr), c.headAnswer);
-        EXPECT_EQ(dir.List().size(), c.headAnswer == 1 ? 1u : 0u);
+        EXPECT_EQ(dir.List().size(), c.filesLeft);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -21,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace arjtest {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Six stored files in x.arj (stored, so that their bytes can be found and
 // damaged); the data of each names it: "unique-N".
@@ -115,6 +114,19 @@ TEST(ToolDamage, CutArchiveListsWhatIsThereAndFailsTheTest) {
     EXPECT_EQ(test.ExitCode, 1);
     EXPECT_TRUE(Contains(test.Err, "the archive ends early")) << test.Err;
     EXPECT_TRUE(Contains(test.Err, "(engine status 32772)")) << test.Err;
+
+    // Cut and with a failing entry: both are said, and the entries behind
+    // the failure are tested.
+    Damage(dir, "bad.arj", {2});
+    bytes = ReadWholeFile(dir.NativeFile("bad.arj"));
+    bytes.resize(text.find("unique-4") + 9);
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("badcut.arj"), bytes));
+    const ToolRun both = RunTool({"t", "badcut.arj"}, dir.Native());
+    EXPECT_EQ(both.ExitCode, 1);
+    EXPECT_TRUE(Contains(both.Err, "badcut.arj: f2.txt: CRC error")) << both.Err;
+    EXPECT_TRUE(Contains(both.Err, "badcut.arj: the archive ends early")) << both.Err;
+    EXPECT_TRUE(Contains(both.Err, "1 of 4 entries failed")) << both.Err;
+    EXPECT_TRUE(Contains(both.Out, "Testing f4.txt")) << both.Out;
 }
 
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {
@@ -160,16 +172,24 @@ TEST(ToolAdd, AddingLinesOnlyForWhatWasAddedAndQuietPrintsOnlyErrors) {
     EXPECT_TRUE(Contains(quietFault.Err, "no entries match")) << quietFault.Err;
 }
 
+// The default level is -m1: the same entries byte for byte.  -m1 makes the
+// smallest archive of the levels, as the help says (no level need be
+// strictly smaller than another: an encoder may get better at any of them).
 TEST(ToolAdd, LevelOneIsTheMostThoroughAndTheDefault) {
     TempDir dir;
     PutFile(dir.Native(), "text.txt", WordText(300000, 9));
-    for (const char* level : {"-m1", "-m4"})
+    for (const char* level : {"-m1", "-m2", "-m3", "-m4"})
         ASSERT_EQ(RunTool({"a", std::string(level + 1) + ".arj", "text.txt", level}, dir.Native()).ExitCode, 0);
     ASSERT_EQ(RunTool({"a", "df.arj", "text.txt"}, dir.Native()).ExitCode, 0);
+    // Behind the main header, whose stamps tell the time of writing.
+    const auto entries = [&](const std::string& name) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(dir.NativeFile(name));
+        const size_t mainEnd = 4 + (bytes.at(2) | bytes.at(3) << 8) + 4 + 2;
+        return std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(mainEnd), bytes.end());
+    };
+    EXPECT_TRUE(entries("df.arj") == entries("m1.arj"));
     const size_t thorough = ReadWholeFile(dir.NativeFile("m1.arj")).size();
-    const size_t fastest = ReadWholeFile(dir.NativeFile("m4.arj")).size();
-    EXPECT_LT(thorough, fastest);
-    EXPECT_EQ(ReadWholeFile(dir.NativeFile("df.arj")).size(), thorough);
+    for (const char* other : {"m2.arj", "m3.arj", "m4.arj"}) EXPECT_LE(thorough, ReadWholeFile(dir.NativeFile(other)).size()) << other;
     const ToolRun help = RunTool({"--help"}, dir.Native());
     EXPECT_TRUE(Contains(help.Out, "-m1 the most thorough")) << help.Out;
     EXPECT_TRUE(Contains(help.Out, "-m4 the fastest")) << help.Out;
@@ -232,20 +252,26 @@ void MakeExecutableEntryArchive(const TempDir& dir) {
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("exec.arj"), bytes));
 }
 
+// The modes of the archive, 0755 and 0644, go through the umask: masks that
+// take group and other bits away (022 would change none of them).
 TEST(ToolExtract, UnixPermissionBitsAreRestoredUnderTheUmask) {
     TempDir dir;
     MakeExecutableEntryArchive(dir);
-    const ToolRun run = RunTool({"x", "exec.arj", "-o", "out"}, dir.Native());
-    ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    const mode_t mask = umask(0);
-    umask(mask);
-    struct stat info {};
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/fields.c").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/sub/xargs.1").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
-    ASSERT_EQ(stat(dir.NativeFile("out/docs/sub").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    for (const mode_t mask : {022, 027, 077, 0}) {
+        SCOPED_TRACE(mask);
+        const std::string out = "out" + std::to_string(mask);
+        const mode_t old = umask(mask);
+        const ToolRun run = RunTool({"x", "exec.arj", "-o", out}, dir.Native());
+        umask(old);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        struct stat info {};
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/fields.c").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/sub/xargs.1").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u & ~mask);
+        ASSERT_EQ(stat(dir.NativeFile(out + "/docs/sub").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0755u & ~mask);
+    }
 }
 
 TEST(ToolAdd, NamesTheArchiveCannotTakeAreReportedByName) {

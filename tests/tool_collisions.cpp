@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "support/arj_builder.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
 namespace arjtest {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(ToolExtract, AnEntryWhoseNameWasTakenIsRenamedAndReported) {
     TempDir dir;

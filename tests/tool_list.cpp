@@ -48,6 +48,43 @@ void ExpectSameListing(const TempDir& dir, const std::string& archive, const std
     }
 }
 
+// The columns of an entry's line: the ratio, "-" for an entry of nothing,
+// and the attributes as D, R, H, S and A in their places.
+TEST(ToolList, RatioAndAttributeColumns) {
+    const struct { EntrySpec entry; const char* ratio; const char* attributes; } cases[] = {
+        {File("plain.txt", 0, 0x00), " 100%", "-----"},
+        {File("readonly.txt", 0, 0x01), " 100%", "-R---"},
+        {File("hidden.txt", 0, 0x02), " 100%", "--H--"},
+        {File("system.txt", 0, 0x04), " 100%", "---S-"},
+        {File("archive.txt", 0, 0x20), " 100%", "----A"},
+        {File("every.txt", 0, 0x27), " 100%", "-RHSA"},
+        {Folder("folder", 0, 0x10), "    -", "D----"},
+        {Folder("marked", 0, 0x30), "    -", "D---A"},
+        {[] { EntrySpec e = File("empty.txt", 0, 0x20); e.Data.clear(); e.OriginalSize = 0; e.Method = 0; return e; }(),
+         "    -", "----A"},
+    };
+    std::vector<EntrySpec> entries;
+    for (const auto& c : cases) {
+        entries.push_back(c.entry);
+        entries.back().OriginalSize = c.entry.Data.empty() ? 0 : static_cast<uint32_t>(c.entry.Data.size());
+    }
+    TempDir dir;
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("cols.arj"), MakeArchive(entries)));
+    const ToolRun list = RunTool({"l", "cols.arj"}, dir.Native());
+    ASSERT_EQ(list.ExitCode, 0) << list.Err;
+    // "  Original     Packed Ratio Date       Time     Attr  Meth CG Name"
+    for (const auto& c : cases) {
+        const std::string name = Shown(c.entry.FileType == 3 ? c.entry.Name + "/" : c.entry.Name);
+        SCOPED_TRACE(name);
+        const size_t end = list.Out.find(" " + name + "\n");
+        ASSERT_NE(end, std::string::npos) << list.Out;
+        const std::string line = list.Out.substr(list.Out.rfind('\n', end) + 1, end - list.Out.rfind('\n', end) - 1);
+        ASSERT_GE(line.size(), 53u) << line;
+        EXPECT_EQ(line.substr(22, 5), c.ratio) << line;
+        EXPECT_EQ(line.substr(48, 5), c.attributes) << line;
+    }
+}
+
 TEST(ToolList, EveryEntryListsAsTheEnginesListDoes) {
     TempDir dir;
     for (const char* fixture : {"method0.arj", "method1.arj", "method2.arj", "method3.arj", "method4.arj",

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
 namespace arjtest {
 namespace {
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void MakeSmallTree(const std::string& root) {
     PutFile(root, "tree/readme.txt", "A tree to make self-extracting.\n");
@@ -27,17 +26,10 @@ void MakeSmallTree(const std::string& root) {
     PutFile(root, "tree/docs/guide.txt", WordText(5000, 8));
 }
 
-// The volumes of a split program, joined in order: name.exe, name.e01, ...
-std::string JoinVolumes(const TempDir& dir, const std::string& stem, size_t* count) {
-    std::string joined = GetFile(dir.Native(), stem + ".exe");
-    *count = 1;
-    for (int n = 1; n < 100; ++n) {
-        const std::string name = stem + ".e" + (n < 10 ? "0" : "") + std::to_string(n);
-        if (!FileExists(dir.NativeFile(name))) break;
-        joined += GetFile(dir.Native(), name);
-        ++*count;
-    }
-    return joined;
+// The volumes of a split program, joined in order, as text.
+std::string JoinedVolumes(const TempDir& dir, const std::string& program, int* count) {
+    const std::vector<uint8_t> joined = JoinVolumes(dir.NativeFile(program), count);
+    return std::string(joined.begin(), joined.end());
 }
 
 TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
@@ -72,10 +64,10 @@ TEST(ToolSelfExtracting, ProgramFromAnArchiveCarriesItByteForByte) {
     const ToolRun split = RunTool({"s", "src.arj", "parts.exe", "-v", std::to_string(volume)}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
     EXPECT_TRUE(Contains(split.Out, "in volumes of at most " + std::to_string(volume) + " bytes")) << split.Out;
-    size_t volumes = 0;
-    EXPECT_EQ(JoinVolumes(dir, "parts", &volumes), program);
-    EXPECT_EQ(volumes, (program.size() + volume - 1) / volume);
-    EXPECT_GT(volumes, 1u);
+    int volumes = 0;
+    EXPECT_EQ(JoinedVolumes(dir, "parts.exe", &volumes), program);
+    EXPECT_EQ(static_cast<size_t>(volumes), (program.size() + volume - 1) / volume);
+    EXPECT_GT(volumes, 1);
     EXPECT_EQ(GetFile(dir.Native(), "parts.exe").size(), volume);
 }
 
@@ -128,9 +120,9 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     const ToolRun split =
         RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", std::to_string(volume), "-m4"}, dir.Native());
     ASSERT_EQ(split.ExitCode, 0) << split.Err;
-    size_t volumes = 0;
-    const std::string joined = JoinVolumes(dir, "cut", &volumes);
-    EXPECT_GT(volumes, 1u);
+    int volumes = 0;
+    const std::string joined = JoinedVolumes(dir, "cut.exe", &volumes);
+    EXPECT_GT(volumes, 1);
     EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), volume);
     PutFile(dir.Native(), "joined.exe", joined);
     EXPECT_EQ(RunTool({"t", "joined.exe"}, dir.Native()).ExitCode, 0);
@@ -143,6 +135,43 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     EXPECT_EQ(again.ExitCode, 1);
     EXPECT_TRUE(Contains(again.Err, "-sfx makes a new")) << again.Err;
     EXPECT_EQ(GetFile(dir.Native(), "new.exe"), before);
+}
+
+// -v takes bytes from 1024 on, or KiB and MiB with K or M (either case)
+// after the number: the first volume is exactly that long.  1024 itself is
+// a size the command line takes (the engine then finds it too small for the
+// stub); 1023 is a wrong command line.
+TEST(ToolSelfExtracting, VolumeSizesInBytesKAndMFrom1024) {
+    TempDir dir;
+    PutFile(dir.Native(), "small.txt", "small\n");
+    ASSERT_EQ(RunTool({"a", "probe.arj", "small.txt"}, dir.Native()).ExitCode, 0);
+    ASSERT_EQ(RunTool({"s", "probe.arj", "probe.exe"}, dir.Native()).ExitCode, 0);
+    const size_t stub = GetFile(dir.Native(), "probe.exe").size() - GetFile(dir.Native(), "probe.arj").size();
+    // Stored, so that the program is a little over 1 MiB plus the stub.
+    PutFile(dir.Native(), "big.txt", WordText((1u << 20) + 100000, 3));
+    ASSERT_EQ(RunTool({"a", "big.arj", "big.txt", "-m0"}, dir.Native()).ExitCode, 0);
+    const size_t kib = (stub + 4096) / 1024 + 1;
+    const struct { std::string size; int exitCode; size_t firstVolume; } cases[] = {
+        {std::to_string(kib) + "K", 0, kib * 1024}, {std::to_string(kib) + "k", 0, kib * 1024},
+        {"1M", 0, 1u << 20},  {"1m", 0, 1u << 20},
+        {std::to_string(kib * 1024 + 1), 0, kib * 1024 + 1},
+        {"1024", 1, 0},       {"1023", 2, 0},  {"1K", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("-v " + c.size);
+        TempDir out;
+        const ToolRun run = RunTool({"s", dir.NativeFile("big.arj"), "big.exe", "-v", c.size}, out.Native());
+        EXPECT_EQ(run.ExitCode, c.exitCode) << run.Err;
+        if (c.exitCode == 1) {
+            EXPECT_TRUE(Contains(run.Err, "the volume size is too small")) << run.Err;
+        }
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(out.List().empty());
+            continue;
+        }
+        EXPECT_EQ(GetFile(out.Native(), "big.exe").size(), c.firstVolume);
+        EXPECT_TRUE(FileExists(out.NativeFile("big.e01")));
+    }
 }
 
 #ifndef _WIN32

@@ -8,9 +8,11 @@
 #include <csignal>
 #include <fstream>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -25,8 +27,6 @@ namespace {
 #endif
 
 #ifndef _WIN32
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -44,8 +44,9 @@ void PrepareReplacements(const TempDir& dir) {
         PutFile(dir.Native(), std::string("out/") + name, std::string("old ") + name);
 }
 
-// A file the compressor needs seconds for: time enough to interrupt it.
-const size_t kSlowFileBytes = 24u << 20;
+// A file of many progress reports, so that a run stopped at its first one
+// has more to come.
+const size_t kSlowFileBytes = 2u << 20;
 
 // Waits until the process has its own SIGINT handler (Linux lists the caught
 // signals in /proc), so that Ctrl-C cannot end it before it can cancel.
@@ -60,6 +61,32 @@ bool WaitForInterruptHandler(int pid) {
         usleep(10000);
     }
     return false;
+}
+
+// Waits until the process is in a write to the terminal (its standard
+// output or error), as Linux shows the system call a process is in.  With
+// the terminal's output stopped (Ctrl-S) that write blocks, so the process
+// is held at its first output, however fast it works.
+bool WaitForTerminalWrite(int pid) {
+    for (int i = 0; i < 2000; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        std::string fd;
+        if (in >> number >> fd && number == SYS_write && (fd == "0x1" || fd == "0x2")) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Ctrl-C while the tool is held at its first output, which an add writes
+// from inside the engine's call (the progress bar: nothing is printed
+// before); Ctrl-Q lets it go on to the next progress report, which cancels.
+// Nothing depends on how long the work takes.
+void InterruptAtTheFirstProgressReport(TerminalRun& run) {
+    run.Type("\x13");
+    ASSERT_TRUE(WaitForTerminalWrite(run.Pid())) << run.Screen();
+    run.Type("\x03");
+    run.Type("\x11");
 }
 
 bool NoTemporaryFiles(const TempDir& dir) {
@@ -183,8 +210,7 @@ TEST(ToolTerminal, CtrlCCancelsCreatingAnArchive) {
     TempDir dir;
     PutFile(dir.Native(), "slow.txt", WordText(kSlowFileBytes, 5));
     TerminalRun run({"a", "new.arj", "slow.txt"}, dir.Native());
-    ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();  // the bar is moving: the engine is at work
-    run.Type("\x03");
+    InterruptAtTheFirstProgressReport(run);
     EXPECT_EQ(run.Finish(), 130) << run.Screen();
     EXPECT_TRUE(Contains(run.Screen(), "new.arj: operation cancelled (engine status 2926)")) << run.Screen();
     EXPECT_FALSE(FileExists(dir.NativeFile("new.arj")));  // the half-written archive is gone
@@ -202,8 +228,7 @@ TEST(ToolTerminal, CtrlCCancelsAnUpdateAndKeepsTheArchive) {
     PutFile(dir.Native(), "slow.txt", WordText(kSlowFileBytes, 6));
 
     TerminalRun run({"a", "keep.arj", "slow.txt"}, dir.Native());
-    ASSERT_TRUE(run.WaitFor("% slow.txt")) << run.Screen();
-    run.Type("\x03");
+    InterruptAtTheFirstProgressReport(run);
     EXPECT_EQ(run.Finish(), 130) << run.Screen();
     EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();
     EXPECT_EQ(GetFile(dir.Native(), "keep.arj"), before);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixture_entries.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -12,8 +14,6 @@ namespace arjtest {
 namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string Fixture(const std::string& name) { return DataFile("fixtures/archives/" + name); }
 
 // A small tree in root/tree: six files (one of them empty) in three folders.
 void MakeTree(const std::string& root) {
@@ -26,8 +26,6 @@ void MakeTree(const std::string& root) {
 }
 
 Files TreeBelow(const TempDir& dir, const std::string& relative) { return Tree(dir.NativeFile(relative)); }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -78,6 +76,25 @@ TEST(ToolUsage, BadCommandLinesExitWithTwo) {
     EXPECT_TRUE(dir.List().empty());  // nothing was created
 }
 
+// "--" ends the options: what follows is the archive and its operands, even
+// where it looks like an option; the options before it still count.
+TEST(ToolUsage, DoubleDashEndsTheOptions) {
+    TempDir dir;
+    PutFile(dir.Native(), "-m0", "a file named like an option\n");
+    PutFile(dir.Native(), "-y", "another\n");
+    const ToolRun add = RunTool({"a", "-q", "--", "-d.arj", "-m0", "-y"}, dir.Native());
+    EXPECT_EQ(add.ExitCode, 0) << add.Err;
+    EXPECT_EQ(add.Out, "");
+    const ToolRun list = RunTool({"l", "--", "-d.arj"}, dir.Native());
+    EXPECT_EQ(list.ExitCode, 0) << list.Err;
+    EXPECT_TRUE(Contains(list.Out, " -m0\n")) << list.Out;
+    EXPECT_TRUE(Contains(list.Out, " -y\n")) << list.Out;
+    const ToolRun extract = RunTool({"x", "-o", "out", "--", "-d.arj", "-y"}, dir.Native());
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "out/-y"), "another\n");
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/-m0")));
+}
+
 TEST(ToolUsage, HelpAndVersion) {
     TempDir dir;
     const ToolRun help = RunTool({"--help"}, dir.Native());
@@ -93,7 +110,7 @@ TEST(ToolUsage, HelpAndVersion) {
 
 TEST(ToolList, ShowsEntriesTotalsMarksAndComments) {
     TempDir dir;
-    const ToolRun run = RunTool({"l", Fixture("comments.arj")}, dir.Native());
+    const ToolRun run = RunTool({"l", FixtureArchive("comments.arj")}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     // name, sizes, ratio, date and time, attributes, method, the comment mark
     EXPECT_TRUE(Contains(run.Out, "    152089      55124   36% 2001-02-03 04:05:06 ----A    1 C  alice29.txt"))
@@ -109,7 +126,7 @@ TEST(ToolList, ShowsEntriesTotalsMarksAndComments) {
 
 TEST(ToolList, MasksSelectEntriesAndTotalsFollowThem) {
     TempDir dir;
-    const ToolRun run = RunTool({"l", Fixture("method1.arj"), "docs/*.*"}, dir.Native());
+    const ToolRun run = RunTool({"l", FixtureArchive("method1.arj"), "docs/*.*"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_TRUE(Contains(run.Out, Shown("docs/fields.c"))) << run.Out;
     EXPECT_TRUE(Contains(run.Out, Shown("docs/sub/xargs.1"))) << run.Out;
@@ -119,10 +136,10 @@ TEST(ToolList, MasksSelectEntriesAndTotalsFollowThem) {
 
 TEST(ToolList, MarksGarbledEntriesAndShowsFolders) {
     TempDir dir;
-    const ToolRun garbled = RunTool({"l", Fixture("garbled-mid.arj")}, dir.Native());
+    const ToolRun garbled = RunTool({"l", FixtureArchive("garbled-mid.arj")}, dir.Native());
     ASSERT_EQ(garbled.ExitCode, 0) << garbled.Err;
     EXPECT_TRUE(Contains(garbled.Out, "1  G alice29.txt")) << garbled.Out;
-    const ToolRun folders = RunTool({"l", Fixture("dirs-dos.arj")}, dir.Native());
+    const ToolRun folders = RunTool({"l", FixtureArchive("dirs-dos.arj")}, dir.Native());
     ASSERT_EQ(folders.ExitCode, 0) << folders.Err;
     EXPECT_TRUE(Contains(folders.Out, Shown("D---A    0    docs/sub/"))) << folders.Out;
     EXPECT_TRUE(Contains(folders.Out, "2 files, 1 folder")) << folders.Out;
@@ -133,17 +150,17 @@ TEST(ToolTest, PassesEveryReferenceArchiveAndStopsAtFaults) {
     for (const char* name : {"method0.arj", "method1.arj", "method2.arj", "method3.arj", "method4.arj",
                              "behind-50000.arj", "dirs-unix.arj"}) {
         SCOPED_TRACE(name);
-        const ToolRun run = RunTool({"t", Fixture(name)}, dir.Native());
+        const ToolRun run = RunTool({"t", FixtureArchive(name)}, dir.Native());
         EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_TRUE(Contains(run.Out, "no errors")) << run.Out;
     }
-    const ToolRun garbled = RunTool({"t", Fixture("garbled-mid.arj")}, dir.Native());
+    const ToolRun garbled = RunTool({"t", FixtureArchive("garbled-mid.arj")}, dir.Native());
     EXPECT_EQ(garbled.ExitCode, 1);
     EXPECT_TRUE(Contains(garbled.Err, "encrypted (garbled)")) << garbled.Err;
     EXPECT_TRUE(Contains(garbled.Err, "(engine status 9961)")) << garbled.Err;
 
     // A damaged copy: one byte of alice29.txt's compressed data changed.
-    std::vector<uint8_t> bytes = ReadWholeFile(Fixture("method1.arj"));
+    std::vector<uint8_t> bytes = ReadWholeFile(FixtureArchive("method1.arj"));
     ASSERT_GT(bytes.size(), 20000u);
     bytes[20000] ^= 0x55;
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("damaged.arj"), bytes));
@@ -182,7 +199,7 @@ TEST(ToolExtract, ReferenceArchiveMatchesTheOriginals) {
     for (const char* name : {"method1.arj", "method4.arj"}) {
         SCOPED_TRACE(name);
         TempDir dir;
-        const ToolRun run = RunTool({"x", Fixture(name), "-o", "out"}, dir.Native());
+        const ToolRun run = RunTool({"x", FixtureArchive(name), "-o", "out"}, dir.Native());
         ASSERT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_TRUE(Contains(run.Out, Shown("Extracting docs/sub/xargs.1"))) << run.Out;
         EXPECT_EQ(TreeBelow(dir, "out"), Tree(DataFile("fixtures/originals")));
@@ -191,13 +208,13 @@ TEST(ToolExtract, ReferenceArchiveMatchesTheOriginals) {
 
 TEST(ToolExtract, MasksAndWithoutPaths) {
     TempDir dir;
-    const ToolRun run = RunTool({"x", Fixture("method2.arj"), "*.c", "xargs.1", "-e"}, dir.Native());
+    const ToolRun run = RunTool({"x", FixtureArchive("method2.arj"), "*.c", "xargs.1", "-e"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Err;
     // *.c selects in every folder, xargs.1 only at the top, where there is none.
     const Files expected = {{"fields.c", GetFile(DataDir(), "fixtures/originals/docs/fields.c")}};
     EXPECT_EQ(Tree(dir.Native()), expected);
 
-    const ToolRun none = RunTool({"x", Fixture("method2.arj"), "nothing.*"}, dir.Native());
+    const ToolRun none = RunTool({"x", FixtureArchive("method2.arj"), "nothing.*"}, dir.Native());
     EXPECT_EQ(none.ExitCode, 1);
     EXPECT_TRUE(Contains(none.Err, "no entries match")) << none.Err;
 }

@@ -12,6 +12,8 @@
 #endif
 
 #include "support/arj_builder.h"
+#include "support/fixture_entries.h"
+#include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
 
@@ -20,9 +22,6 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Fixture(const std::string& name) { return DataFile("fixtures/archives/" + name); }
 std::string Original(const std::string& name) {
     const std::vector<uint8_t> bytes = ReadWholeFile(DataFile("fixtures/originals/" + name));
     return std::string(bytes.begin(), bytes.end());
@@ -37,16 +36,16 @@ Files Originals(const std::vector<std::string>& names) {
 
 void CopyFixtures(const TempDir& dir, const std::vector<std::string>& names) {
     for (const std::string& name : names)
-        ASSERT_TRUE(WriteWholeFile(dir.NativeFile(name), ReadWholeFile(Fixture(name)))) << name;
+        ASSERT_TRUE(WriteWholeFile(dir.NativeFile(name), ReadWholeFile(FixtureArchive(name)))) << name;
 }
 
 const std::vector<std::string> kSetFiles = {"alice29.txt", "sum.bin", "random40k.bin", "docs/fields.c"};
 
 TEST(ToolVolumes, TheWholeSetIsListedTestedAndExtractedFromItsFirstVolume) {
     TempDir dir;
-    const ToolRun list = RunTool({"l", Fixture("vol.arj")}, dir.Native());
+    const ToolRun list = RunTool({"l", FixtureArchive("vol.arj")}, dir.Native());
     ASSERT_EQ(list.ExitCode, 0) << list.Err;
-    EXPECT_TRUE(Contains(list.Out, "Volume set: 3 volumes read, from volume 1 (" + Fixture("vol.arj") + ")\n"))
+    EXPECT_TRUE(Contains(list.Out, "Volume set: 3 volumes read, from volume 1 (" + FixtureArchive("vol.arj") + ")\n"))
         << list.Out;
     // Each file once, its size summed over its pieces, with its volumes.
     EXPECT_TRUE(Contains(list.Out, "    152089      56624   37% 2001-02-03 04:05:06 ----A    1    alice29.txt  [vol 1-2]\n"))
@@ -58,11 +57,11 @@ TEST(ToolVolumes, TheWholeSetIsListedTestedAndExtractedFromItsFirstVolume) {
     EXPECT_FALSE(Contains(list.Out, "not whole")) << list.Out;
     EXPECT_TRUE(list.Err.empty()) << list.Err;
 
-    const ToolRun test = RunTool({"t", Fixture("vol.arj")}, dir.Native());
+    const ToolRun test = RunTool({"t", FixtureArchive("vol.arj")}, dir.Native());
     EXPECT_EQ(test.ExitCode, 0) << test.Err;
     EXPECT_TRUE(Contains(test.Out, "Tested 4 entries")) << test.Out;
 
-    const ToolRun extract = RunTool({"x", Fixture("vol.arj"), "-o", "out"}, dir.Native());
+    const ToolRun extract = RunTool({"x", FixtureArchive("vol.arj"), "-o", "out"}, dir.Native());
     EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
     EXPECT_TRUE(Contains(extract.Out, "Extracted 4 entries")) << extract.Out;
     EXPECT_EQ(Tree(dir.NativeFile("out")), Originals(kSetFiles));
@@ -136,7 +135,7 @@ TEST(ToolVolumes, RewritesRefuseAVolumeOfASetAndLeaveItAsItWas) {
     }
     EXPECT_EQ(dir.List(), before);  // no program, no temporary file
     for (const char* volume : {"vol.arj", "vol.a01", "vol.a02"})
-        EXPECT_EQ(ReadWholeFile(dir.NativeFile(volume)), ReadWholeFile(Fixture(volume))) << volume;
+        EXPECT_EQ(ReadWholeFile(dir.NativeFile(volume)), ReadWholeFile(FixtureArchive(volume))) << volume;
 }
 
 // The entries behind a failing one are tried again by name: a split file
@@ -218,7 +217,7 @@ TEST(ToolChapters, TheCurrentChapterUnlessAnotherIsGivenAndLabelsAreNoFiles) {
             args.insert(args.end(), c.chapter.begin(), c.chapter.end());
             return args;
         };
-        const ToolRun list = RunTool(with({"l", Fixture("chapters.arj")}), dir.Native());
+        const ToolRun list = RunTool(with({"l", FixtureArchive("chapters.arj")}), dir.Native());
         EXPECT_EQ(list.ExitCode, 0) << list.Err;
         EXPECT_TRUE(Contains(list.Out, std::string("Chapters: the current chapter is 2; ") + c.listed)) << list.Out;
         EXPECT_TRUE(Contains(list.Out, " alice29.txt  [ch 1-2]\n")) << list.Out;
@@ -226,18 +225,18 @@ TEST(ToolChapters, TheCurrentChapterUnlessAnotherIsGivenAndLabelsAreNoFiles) {
         EXPECT_TRUE(Contains(list.Out, " " + std::to_string(c.files.size()) + " files\n")) << list.Out;
         EXPECT_FALSE(Contains(list.Out, "<<<")) << list.Out;
 
-        const ToolRun test = RunTool(with({"t", Fixture("chapters.arj")}), dir.Native());
+        const ToolRun test = RunTool(with({"t", FixtureArchive("chapters.arj")}), dir.Native());
         EXPECT_EQ(test.ExitCode, 0) << test.Err;
         EXPECT_TRUE(Contains(test.Out, "Tested " + std::to_string(c.files.size()) + " entries")) << test.Out;
 
-        const ToolRun extract = RunTool(with({"x", Fixture("chapters.arj"), "-o", "out"}), dir.Native());
+        const ToolRun extract = RunTool(with({"x", FixtureArchive("chapters.arj"), "-o", "out"}), dir.Native());
         EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
         EXPECT_EQ(Tree(dir.NativeFile("out")), Originals(c.files));  // no label comes out as a file
     }
 
     // A chapter the archive does not have selects nothing.
     TempDir dir;
-    const ToolRun none = RunTool({"x", Fixture("chapters.arj"), "--chapter", "9", "-o", "out"}, dir.Native());
+    const ToolRun none = RunTool({"x", FixtureArchive("chapters.arj"), "--chapter", "9", "-o", "out"}, dir.Native());
     EXPECT_EQ(none.ExitCode, 1);
     EXPECT_TRUE(Contains(none.Err, "the chapter given holds no entries")) << none.Err;
     EXPECT_TRUE(dir.List().empty());

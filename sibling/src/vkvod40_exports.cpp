@@ -2,11 +2,13 @@
 // writer, and the callback setters.
 //
 // The test builds of broken libraries come from this file too, with one
-// switch each: VKVOD40_WITHOUT_RESIZE leaves ResizeFile out, and
+// switch each: VKVOD40_WITHOUT_RESIZE leaves ResizeFile out,
 // VKVOD40_HEAD_ANSWER makes GetSfxHead2 give that answer without writing
-// anything.
+// anything, and with VKVOD40_HEAD_WRITES_FIRST as well it first leaves the
+// beginning of a stub at the path, as a library that fails half-way does.
 #include "vkvod40.h"
 
+#include "sibling_files.h"
 #include "sibling_state.h"
 #include "stub_writer.h"
 #include "volume_writer.h"
@@ -23,9 +25,17 @@ extern "C" {
 
 VKVOD40_EXPORT int32_t ARJAPI GetSfxHead2(const char* path, int32_t format, const SfxOptions* options) {
 #ifdef VKVOD40_HEAD_ANSWER
-    (void)path;
     (void)format;
     (void)options;
+#ifdef VKVOD40_HEAD_WRITES_FIRST
+    if (SiblingFile begun = CreateSiblingOutput(path, 1)) {
+        static const char start[] = "the first bytes of a stub";
+        WriteSiblingFile(begun, start, static_cast<int32_t>(sizeof start));
+        CloseSiblingFile(begun);
+    }
+#else
+    (void)path;
+#endif
     return VKVOD40_HEAD_ANSWER;
 #else
     if (path == nullptr || format != 1) return 0;

@@ -23,6 +23,7 @@ int64_t KillCountdown = 0;
 bool Killed = false;
 int64_t Loaded = 0;
 int64_t Released = 0;
+uint32_t AttributesSet = 0xFFFFFFFFu;
 
 int IndexOf(FaultSite site) {
     int index = static_cast<int>(site);
@@ -64,12 +65,15 @@ void Reset() {
     Armed = false;
     Loaded = 0;
     Released = 0;
+    AttributesSet = 0xFFFFFFFFu;
 }
 
 int64_t ModulesLoaded() { return Loaded; }
 int64_t ModulesReleased() { return Released; }
 void NoteModuleLoaded() { ++Loaded; }
 void NoteModuleReleased() { ++Released; }
+uint32_t LastAttributesSet() { return AttributesSet; }
+void NoteAttributesSet(uint32_t attributes) { AttributesSet = attributes; }
 
 int64_t Calls(FaultSite site) {
     int index = IndexOf(site);

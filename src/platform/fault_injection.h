@@ -49,6 +49,12 @@ int64_t ModulesReleased();
 void NoteModuleLoaded();
 void NoteModuleReleased();
 
+// The attributes the last SetAttributes call asked for since the last Reset
+// (0xFFFFFFFF: none; noted always), so tests see bits the file system does
+// not show back: the archive bit under the posix model and under Wine.
+uint32_t LastAttributesSet();
+void NoteAttributesSet(uint32_t attributes);
+
 // Called by the seams: true when this call must fail.
 bool ShouldFailSlow(FaultSite site);
 inline bool ShouldFail(FaultSite site) { return Armed && ShouldFailSlow(site); }

@@ -1,5 +1,7 @@
 #include "support/arj_builder.h"
 
+#include "support/little_endian.h"
+
 namespace arjtest {
 
 uint32_t Crc32(const uint8_t* data, size_t length) {
@@ -16,14 +18,6 @@ void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), mo
 
 namespace {
 
-void Put16(Bytes& b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    Put16(b, at, v);
-    Put16(b, at + 2, v >> 16);
-}
 void Push32(Bytes& b, uint32_t v) {
     b.resize(b.size() + 4);
     Put32(b, b.size() - 4, v);

@@ -109,6 +109,7 @@ NameKind KindOfName(const char* path) {
 }
 
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
+    fault::NoteAttributesSet(attributes);
     char native[NativePathSize];
     if (!ToNativePath(path, PathLimit, native)) return ENOENT;
     struct stat info;

@@ -117,6 +117,7 @@ NameKind KindOfName(const char* path) {
 }
 
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
+    fault::NoteAttributesSet(attributes);
     return SetFileAttributesA(path, attributes) ? 0 : GetLastError();
 }
 
