@@ -19,6 +19,7 @@
 #include "sfx_harness.h"
 
 namespace {
+
 // What a first volume holds of the archive behind the stub at least, as the
 // volume writer of VkVod40.vkl requires.
 constexpr size_t MinArchivePart = 1024;
@@ -182,7 +183,7 @@ TEST_F(FromArchive, TheHostsSfxProgressReachesTheLibrary) {
         heard->Bytes += bytes;
         return heard->Percents.size() - 1 == heard->CancelAt ? 0 : 1;
     };
-    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + arj::SfxMinimumArchiveBytes);
+    const uint32_t volumeSize = static_cast<uint32_t>(sfxtest::StubFor(2, 3).size() + MinArchivePart);
     for (const uint32_t size : {0u, volumeSize}) {
         SCOPED_TRACE(size == 0 ? "one file" : "volumes");
         AttachSource();
@@ -214,7 +215,7 @@ TEST_F(FromArchive, TheHostsSfxProgressReachesTheLibrary) {
     SetSetSfxProgressProc(nullptr, nullptr);
 }
 
-// The first volume must hold the whole stub and SfxMinimumArchiveBytes of the
+// The first volume must hold the whole stub and MinArchivePart of the
 // archive: a smaller size is refused once the stub is known, leaving nothing
 // but the source, the library released.  4 is refused too: the sizes 1 to 13
 // are presets only in the compression record the host passes with
@@ -389,7 +390,7 @@ TEST_F(FromList, VolumeSizeTooSmallForTheStubIsRefused) {
         } else {
             ASSERT_EQ(status, 0u);
             int volumes = 0;
-            const Bytes joined = sfxtest::JoinVolumes(dir.NativeFile("new.exe"), &volumes);
+            const Bytes joined = arjtest::JoinVolumes(dir.NativeFile("new.exe"), &volumes);
             EXPECT_EQ(joined.size(), total);
             EXPECT_EQ(volumes, static_cast<int>((total + size - 1) / size));
             const size_t first = arjtest::ReadWholeFile(dir.NativeFile("new.exe")).size();
