@@ -41,21 +41,6 @@ const struct {
     {"january.txt", 0x562E6000u /* 2023-01-14 12:00:00 */, 1673694000},
 };
 
-int64_t UnixTimeOf(const std::string& native) {
-#ifdef _WIN32
-    const HANDLE file = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME written;
-    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!known) return -1;
-    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    return static_cast<int64_t>(units / 10000000ull) - 11644473600LL;
-#else
-    struct stat info {};
-    return stat(native.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
-#endif
-}
-
 bool SetUnixTime(const std::string& native, int64_t seconds) {
 #ifdef _WIN32
     const HANDLE file = CreateFileA(native.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
@@ -102,7 +87,7 @@ TEST(DaylightTime, StampsTakeTheOffsetOfTheirOwnDate) {
     ExtractFileMaskListArc(&all);
     ASSERT_EQ(GetArchiveStatus(), 0u);
     DoneArcFile();
-    for (const auto& day : kDays) EXPECT_EQ(UnixTimeOf(out.NativeFile(day.Name)), day.Utc) << day.Name;
+    for (const auto& day : kDays) EXPECT_EQ(arjtest::UnixTimeOf(out.NativeFile(day.Name)), day.Utc) << day.Name;
 
     for (const auto& day : kDays) {
         ASSERT_TRUE(arjtest::WriteWholeFile(src.NativeFile(day.Name), "day", 3));

@@ -488,22 +488,6 @@ TEST_F(Extraction, AFolderIsLookedAtAgainAfterTheHostsCode) {
     }
 }
 
-// The last-write time of a file in POSIX seconds, -1 when unknown.
-int64_t UnixTimeOf(const std::string& native) {
-#ifdef _WIN32
-    const HANDLE file = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME written;
-    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!known) return -1;
-    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    return static_cast<int64_t>(units / 10000000ull) - 11644473600LL;
-#else
-    struct stat info {};
-    return stat(native.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
-#endif
-}
-
 // A UNIX-host header stores a POSIX time: the file gets it to the second,
 // an odd second and a time before 1980 (which no DOS stamp holds) too, while
 // the list shows the DOS stamp converted from it.
@@ -525,7 +509,7 @@ TEST_F(Extraction, UnixHostTimesComeBackToTheSecond) {
     const ArcFileItem* item = list.Head;
     for (const uint32_t when : times) {
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(UnixTimeOf(out.NativeFile("t" + std::to_string(when) + ".txt")), static_cast<int64_t>(when));
+        EXPECT_EQ(arjtest::UnixTimeOf(out.NativeFile("t" + std::to_string(when) + ".txt")), static_cast<int64_t>(when));
         EXPECT_EQ(item->DosStamp, arj::DosStampFromUnixTime(when));
         item = item->Next;
     }

@@ -276,22 +276,6 @@ TEST(SelfExtract, PlainStubChecksCrcAndKeepsNamesInsideTheFolder) {
     EXPECT_TRUE(Contains(bare.Err, "no archive follows the program")) << bare.Err;
 }
 
-// A file's modification time in POSIX seconds (-1 when it cannot be read).
-long long UnixTimeOf(const std::string& path) {
-#ifdef _WIN32
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    FILETIME written{};
-    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!known) return -1;
-    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    return static_cast<long long>(units / 10000000ull) - 11644473600LL;
-#else
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_mtime) : -1;
-#endif
-}
-
 // An entry from a UNIX host stores a POSIX time: the stub gives the file
 // that time to the second, an odd one too, as the engine does.
 TEST(SelfExtract, UnixHostTimesComeBackToTheSecond) {
@@ -307,7 +291,7 @@ TEST(SelfExtract, UnixHostTimesComeBackToTheSecond) {
     ASSERT_TRUE(WriteWholeFile(dir.NativeFile("odd.exe"), program));
     const ToolRun run = RunBuilt(Program(dir, "odd.exe"), {"out", "-y"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-    EXPECT_EQ(UnixTimeOf(dir.NativeFile("out/odd.txt")), 1689340457LL);
+    EXPECT_EQ(arjtest::UnixTimeOf(dir.NativeFile("out/odd.txt")), 1689340457LL);
 }
 
 // The stub converts stamps with the zone's offset on each stamp's own date,
@@ -337,7 +321,7 @@ TEST(SelfExtract, StampsTakeTheOffsetOfTheirOwnDate) {
     const ToolRun run = RunBuilt(Program(dir, "days.exe"), {"out", "-y"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     for (const auto& day : days)
-        EXPECT_EQ(UnixTimeOf(dir.NativeFile(std::string("out/") + day.name)), day.utc) << day.name;
+        EXPECT_EQ(arjtest::UnixTimeOf(dir.NativeFile(std::string("out/") + day.name)), day.utc) << day.name;
 }
 
 // The stub reads an entry's header with the engine's header reader and

@@ -2,6 +2,8 @@
 // kernel32 for the find data and the drive type.
 #include "sibling_files.h"
 
+#include "platform/win32/file_identity_win32.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -67,25 +69,6 @@ int IsOnRemovableDrive(const char* path) {
 
 SiblingFile CreateSiblingOutput(const char* path, int /*program*/) { return OpenSiblingFile(path, "wb"); }
 
-namespace {
-
-bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    if (path == nullptr) return false;
-    // No access asked for: the file is only looked at, whoever has it open.
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(file, info) != 0;
-    CloseHandle(file);
-    return known;
-}
-
-}  // namespace
-
-int IsSameFile(const char* first, const char* second) {
-    BY_HANDLE_FILE_INFORMATION a, b;
-    return IdentityOf(first, &a) && IdentityOf(second, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
-}
+int IsSameFile(const char* first, const char* second) { return SameFileIdentity(first, second) ? 1 : 0; }
 
 }  // namespace arj

@@ -12,6 +12,7 @@
 #include "stub_system.h"
 
 #include "platform/dos_time.h"
+#include "platform/win32/zone_time_win32.h"
 
 namespace arj {
 
@@ -26,23 +27,6 @@ void WriteText(DWORD which, const char* text) {
     while (text[length] != 0) ++length;
     DWORD written = 0;
     WriteFile(GetStdHandle(which), text, length, &written, nullptr);
-}
-
-// A UTC file time as local time and back with the zone's offset on that
-// date (daylight saving time or not), as the engine converts stamps;
-// FileTimeToLocalFileTime and its inverse apply today's offset to any date.
-bool LocalFromUtc(const FILETIME& utc, FILETIME* local) {
-    SYSTEMTIME utcParts, localParts;
-    return FileTimeToSystemTime(&utc, &utcParts) &&
-           SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts) &&
-           SystemTimeToFileTime(&localParts, local);
-}
-
-bool UtcFromLocal(const FILETIME& local, FILETIME* utc) {
-    SYSTEMTIME localParts, utcParts;
-    return FileTimeToSystemTime(&local, &localParts) &&
-           TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) &&
-           SystemTimeToFileTime(&utcParts, utc);
 }
 
 }  // namespace

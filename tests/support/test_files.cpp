@@ -97,6 +97,21 @@ bool DirectoryExists(const std::string& nativePath) {
     return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int64_t UnixTimeOf(const std::string& native) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME written;
+    const bool known = file != INVALID_HANDLE_VALUE && GetFileTime(file, nullptr, nullptr, &written);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!known) return -1;
+    const uint64_t units = (static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    return static_cast<int64_t>(units / 10000000ull) - 11644473600LL;
+#else
+    struct stat info {};
+    return stat(native.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_mtime) : -1;
+#endif
+}
+
 uint32_t DosStampOf(const std::string& enginePath) {
     arj::FileHandle handle = arj::OpenFile(enginePath.c_str(), "rb");
     uint32_t stamp = 0;

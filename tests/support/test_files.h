@@ -34,6 +34,8 @@ bool DirectoryExists(const std::string& nativePath);
 // The MS-DOS stamp of a file as the engine's file layer reads it back (0 when
 // it cannot be opened).
 uint32_t DosStampOf(const std::string& enginePath);
+// The last-write time of a file in POSIX seconds (UTC), -1 when unknown.
+int64_t UnixTimeOf(const std::string& nativePath);
 
 // A fresh, empty directory removed with everything in it when destroyed.
 class TempDir {

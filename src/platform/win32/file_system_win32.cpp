@@ -12,6 +12,8 @@
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "platform/win32/file_identity_win32.h"
+#include "platform/win32/zone_time_win32.h"
 
 namespace arj {
 
@@ -52,50 +54,11 @@ uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
     return (static_cast<uint32_t>(date) << 16) | time;
 }
 
-// A UTC file time as local time and back, with the offset in force at that
-// time in the system's zone.  False for a time the system cannot convert.
-bool LocalFromUtc(const FILETIME& utc, FILETIME* local) {
-    SYSTEMTIME utcParts, localParts;
-    return FileTimeToSystemTime(&utc, &utcParts) &&
-           SystemTimeToTzSpecificLocalTime(nullptr, &utcParts, &localParts) &&
-           SystemTimeToFileTime(&localParts, local);
-}
-
-bool UtcFromLocal(const FILETIME& local, FILETIME* utc) {
-    SYSTEMTIME localParts, utcParts;
-    return FileTimeToSystemTime(&local, &localParts) &&
-           TzSpecificLocalTimeToSystemTime(nullptr, &localParts, &utcParts) &&
-           SystemTimeToFileTime(&utcParts, utc);
-}
-
 }  // namespace
 
 uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
 
-namespace {
-
-// The identity of what path names (links followed): false when it cannot be
-// opened.  No access is asked for, so a file open elsewhere, even without
-// sharing, is still looked at; folders need the backup-semantics flag.
-bool IdentityOf(const char* path, BY_HANDLE_FILE_INFORMATION* info) {
-    const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const bool known = GetFileInformationByHandle(file, info) != 0;
-    CloseHandle(file);
-    return known;
-}
-
-}  // namespace
-
-int IsSameFile(const char* a, const char* b) {
-    BY_HANDLE_FILE_INFORMATION infoA, infoB;
-    if (a == nullptr || b == nullptr || !IdentityOf(a, &infoA) || !IdentityOf(b, &infoB)) return 0;
-    return infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber && infoA.nFileIndexHigh == infoB.nFileIndexHigh &&
-                   infoA.nFileIndexLow == infoB.nFileIndexLow
-               ? 1
-               : 0;
-}
+int IsSameFile(const char* a, const char* b) { return SameFileIdentity(a, b) ? 1 : 0; }
 
 // The attributes of a name are those of the name itself, not of the target
 // of a link there.  Wine reports its own symbolic links to directories as
