@@ -163,6 +163,24 @@ int32_t SysReadLine(char* line, int32_t size) {
     return any ? length : -1;
 }
 
+void SysUseCodePage(uint32_t /*oemPage*/) {}
+
+void SysNameFromArchive(const char* stored, bool /*unixHost*/, char* out, size_t size) {
+    size_t i = 0;
+    for (; stored[i] != 0 && i + 1 < size; ++i) out[i] = stored[i];
+    out[i] = 0;
+}
+
+bool SysNativeName(const char* name, bool /*unixHost*/, char* out, size_t size) {
+    size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= size) return false;
+        out[i] = name[i];
+    }
+    out[i] = 0;
+    return true;
+}
+
 }  // namespace arj
 
 namespace {
