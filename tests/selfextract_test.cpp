@@ -414,10 +414,10 @@ TEST(SelfExtract, PlainStubTakesHeadersAsTheEngineDoes) {
     EXPECT_TRUE(Contains(listed.Out, "2001-02-03 00:00:00")) << listed.Out;
 }
 
-#ifndef _WIN32
 // A program made with a code page selected records it, and extracts and
-// lists the names as the engine reads them under it; one made with the
-// default keeps the stored names as code page 437 reads them.
+// lists the names it holds under it (on Windows through the wide file
+// calls, whatever the system's OEM page); on Linux one made with the default
+// writes the stored names as the engine reads them under code page 437.
 TEST(SelfExtractingCodePages, ProgramExtractsNamesInTheRecordedCodePage) {
     TempDir dir;
     fs::copy_file(FixtureArchive("cp866.arj"), dir.NativeFile("ru.arj"));
@@ -425,19 +425,19 @@ TEST(SelfExtractingCodePages, ProgramExtractsNamesInTheRecordedCodePage) {
     const std::string moskva = "\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82/"
                                "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.txt";  // Отчет/Москва.txt
     ASSERT_EQ(RunTool({"s", "ru.arj", "ru.exe", "--code-page", "866"}, dir.Native()).ExitCode, 0);
-    ASSERT_EQ(RunTool({"s", "ru.arj", "plain.exe"}, dir.Native()).ExitCode, 0);
-    const ToolRun list = RunBuilt(Program(dir, "ru.exe"), {"-l"}, dir.Native());
-    EXPECT_TRUE(Contains(list.Out, moskva)) << list.Out;
     const ToolRun run = RunBuilt(Program(dir, "ru.exe"), {"out"}, dir.Native());
     ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
-    EXPECT_EQ(GetFile(dir.NativeFile("out"), privet), "Hello in Russian.\n");
-    EXPECT_EQ(GetFile(dir.NativeFile("out"), moskva), "Report.\n");
+    EXPECT_EQ(GetFileNamedUtf8(dir.NativeFile("out"), privet), "Hello in Russian.\n");
+    EXPECT_EQ(GetFileNamedUtf8(dir.NativeFile("out"), moskva), "Report.\n");
+#ifndef _WIN32
+    const ToolRun list = RunBuilt(Program(dir, "ru.exe"), {"-l"}, dir.Native());
+    EXPECT_TRUE(Contains(list.Out, moskva)) << list.Out;
+    ASSERT_EQ(RunTool({"s", "ru.arj", "plain.exe"}, dir.Native()).ExitCode, 0);
     const ToolRun plain = RunBuilt(Program(dir, "plain.exe"), {"plain"}, dir.Native());
     ASSERT_EQ(plain.ExitCode, 0) << plain.Out << plain.Err;
-    // As 437 reads them, in UTF-8: the first name is "\xC3\x85a\xC2\xBF..." (Åa¿...).
+    // "Åa¿óÑG.txt", as arjx lists it without --code-page.
     EXPECT_EQ(GetFile(dir.NativeFile("plain"), "\xC3\x85" "a\xC2\xBF\xC3\xB3\xC3\x91G.txt"), "Hello in Russian.\n");
-}
 #endif
-
+}
 }  // namespace
 }  // namespace arjtest

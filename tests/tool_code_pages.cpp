@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "support/fixture_entries.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
@@ -19,45 +15,20 @@
 namespace arjtest {
 namespace {
 
-// The content of a file below root named in UTF-8 (relative, '/'); empty
-// when it cannot be read.  On Windows the name goes to the wide calls, as
-// the system's ANSI page need not hold it.
-std::string ReadUtf8Named(const std::string& root, const std::string& relative) {
-#ifdef _WIN32
-    std::string path = root + "\\" + relative;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    // The root is ASCII in the tests; the rest is UTF-8.
-    std::wstring wide(path.size() + 1, L'\0');
-    const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-    if (units <= 0) return std::string();
-    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string content(4096, '\0');
-    DWORD done = 0;
-    const BOOL read = ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &done, nullptr);
-    CloseHandle(file);
-    content.resize(read ? done : 0);
-    return content;
-#else
-    return GetFile(root, relative);
-#endif
-}
-
 TEST(ToolCodePages, Cp866ArchiveExtractsAsCyrillicNames) {
     TempDir dir;
     const std::string archive = FixtureArchive("cp866.arj");
     const ToolRun extract = RunTool({"x", archive, "-o", "out", "--code-page", "866"}, dir.Native());
     ASSERT_EQ(extract.ExitCode, 0) << extract.Out << extract.Err;
-    EXPECT_EQ(ReadUtf8Named(dir.Native(), "out/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"),
+    EXPECT_EQ(GetFileNamedUtf8(dir.Native(), "out/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt"),
               "Hello in Russian.\n");
-    EXPECT_EQ(ReadUtf8Named(dir.Native(), "out/\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82/"
+    EXPECT_EQ(GetFileNamedUtf8(dir.Native(), "out/\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82/"
                                           "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.txt"),
               "Report.\n");
     // Without the option the names are read as code page 437, as always.
     const ToolRun plain = RunTool({"x", archive, "-o", "plain"}, dir.Native());
     ASSERT_EQ(plain.ExitCode, 0) << plain.Out << plain.Err;
-    EXPECT_TRUE(ReadUtf8Named(dir.Native(), "plain/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt").empty());
+    EXPECT_TRUE(GetFileNamedUtf8(dir.Native(), "plain/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt").empty());
 }
 
 TEST(ToolCodePages, UnknownCodePageIsAUsageError) {

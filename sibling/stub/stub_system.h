@@ -56,12 +56,13 @@ void SysSetAttributes(const char* path, uint32_t attributes);
 void SysMakeWritable(const char* path);
 
 // Stored names.  The names of DOS and Windows hosts are stored in a DOS
-// code page: the one the block records (SysUseCodePage; 0 for 437).  The
-// Linux backend converts them as the engine does: to the ANSI page paired
-// with it (SysNameFromArchive), which the output-path rule takes, and the
-// result to UTF-8 for the system (SysNativeName).  UNIX hosts' names and
-// the Windows backend, whose file calls take the OEM code page, keep the
-// stored bytes.
+// code page: the one the block records (SysUseCodePage; 0 for 437 on Linux,
+// for the system's OEM page on Windows).  The Linux backend converts them as
+// the engine does: to the ANSI page paired with it (SysNameFromArchive),
+// which the output-path rule takes, and the result to UTF-8 for the system
+// (SysNativeName); UNIX hosts' names keep their bytes.  The Windows backend
+// keeps the stored bytes here and converts the paths of what it extracts
+// from that page at its wide file calls.
 void SysUseCodePage(uint32_t oemPage);
 // The name the output-path rule takes, into out (size bytes, cut to fit).
 void SysNameFromArchive(const char* stored, bool unixHost, char* out, size_t size);
