@@ -419,7 +419,7 @@ ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
  * system's pair on Windows and 437/1252 on Linux, where the Linux build also
  * takes ansiPage for the UTF-8 names on disk.  Both builds convert at least
  * 437/1252, 850/1252, 852/1250, 866/1251, 737/1253, 857/1254, 862/1255 and
- * 775/1257 (Windows: any pair of installed pages, see the host guide).  A
+ * 775/1257 (on Windows when the system has both pages).  A
  * character the OEM page lacks is stored as '_'; one the ANSI page lacks is
  * read as a look-alike that stays a file name, or '_'.  Names of UNIX hosts
  * (UTF-8, else ISO-8859-1) go to ansiPage.  Kept for the life of the loaded
