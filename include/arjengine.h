@@ -412,6 +412,22 @@ ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
  * left alone.  Returns the setting stored (0 to 64). */
 ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
 
+/* Extension: the pair of code pages the engine converts names and comments
+ * between: oemPage, the DOS code page the archive's names are stored in, and
+ * ansiPage, the page of every string the host hands in or gets back (names in
+ * lists and callbacks, masks, paths, comments).  0/0: the default, the
+ * system's pair on Windows and 437/1252 on Linux, where the Linux build also
+ * takes ansiPage for the UTF-8 names on disk.  Both builds convert at least
+ * 437/1252, 850/1252, 852/1250, 866/1251, 737/1253, 857/1254, 862/1255 and
+ * 775/1257 (on Windows when the system has both pages).  A
+ * character the OEM page lacks is stored as '_'; one the ANSI page lacks is
+ * read as a look-alike that stays a file name, or '_'.  Names of UNIX hosts
+ * (UTF-8, else ISO-8859-1) go to ansiPage.  Kept for the life of the loaded
+ * library, whatever sessions begin and end; called between operations.  The
+ * status is left alone.  Returns 1 when the pair is converted, else 0 with
+ * the pair in force unchanged. */
+ARJEXPORT int32_t ARJAPI SetCodePagesArc(int32_t oemPage, int32_t ansiPage);
+
 /* ---- Exports: callbacks, options, status ------------------------------------
  * Each setter stores the pair (a null proc unregisters) and returns user.
  * InitArcFile clears every callback, so hosts register them after it. */

@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "support/arj_builder.h"
+#include "support/fixture_entries.h"
 #include "support/loaded_library.h"
 #include "support/test_files.h"
 
@@ -62,6 +63,7 @@ struct Api {
     decltype(&SetMainCommentArc) SetComment = Find<decltype(&SetMainCommentArc)>("SetMainCommentArc");
     decltype(&SetThreadCountArc) SetThreads = Find<decltype(&SetThreadCountArc)>("SetThreadCountArc");
     decltype(&CreateExeArc) CreateExe = Find<decltype(&CreateExeArc)>("CreateExeArc");
+    decltype(&SetCodePagesArc) SetCodePages = Find<decltype(&SetCodePagesArc)>("SetCodePagesArc");
 };
 
 class HostConformance : public ::testing::Test {
@@ -73,6 +75,7 @@ protected:
     }
     void TearDown() override {
         api.SetThreads(0);
+        if (api.SetCodePages != nullptr) api.SetCodePages(0, 0);
         api.Done();
     }
 
@@ -259,6 +262,47 @@ TEST_F(HostConformance, TheThreadCountIsKeptWithinItsRange) {
     api.Done();
     EXPECT_EQ(api.Status(), 0u);
     EXPECT_EQ(api.SetThreads(3), 3);
+}
+
+// ---- Code pages ---------------------------------------------------------------------
+
+// The names of one list of cp866.arj, as the host gets them.
+std::vector<std::string> ListedNames(const Api& api) {
+    std::vector<std::string> names;
+    api.Init(arjtest::EnginePath(arjtest::FixtureArchive("cp866.arj")).c_str());
+    ArcFileList entries;
+    api.InitList(&entries);
+    FileMaskList all;
+    api.InitMasks(&all);
+    api.AppendMask("*.*", &all);
+    api.BuildList(&entries, &all);
+    api.DoneMasks(&all);
+    for (const ArcFileItem* item = entries.Head; item != nullptr; item = item->Next) names.push_back(item->Name);
+    api.DoneList(&entries);
+    api.Done();
+    return names;
+}
+
+// A supported pair is taken and kept across sessions; a pair no build
+// converts is refused and changes nothing; 0/0 is the default again.  The
+// status is left alone.
+TEST_F(HostConformance, TheCodePagePairIsTakenOnlyWhenSupported) {
+    ASSERT_NE(api.SetCodePages, nullptr) << "SetCodePagesArc is not exported";
+    api.SetStatus(0);
+    ASSERT_EQ(api.SetCodePages(866, 1251), 1);
+    const std::vector<std::string> cyrillic = {"\xCF\xF0\xE8\xE2\xE5\xF2.txt",  // Привет.txt in 1251
+                                               "\xCE\xF2\xF7\xE5\xF2\\\xCC\xEE\xF1\xEA\xE2\xE0.txt"};
+    EXPECT_EQ(ListedNames(api), cyrillic);
+    for (const auto& pair : {std::make_pair(866, 1252), std::make_pair(1251, 866), std::make_pair(0, 1251),
+                             std::make_pair(65001, 65001)}) {
+        EXPECT_EQ(api.SetCodePages(pair.first, pair.second), 0) << pair.first << "/" << pair.second;
+        EXPECT_EQ(ListedNames(api), cyrillic) << pair.first << "/" << pair.second;
+    }
+    EXPECT_EQ(api.Status(), 0u);
+    ASSERT_EQ(api.SetCodePages(0, 0), 1);
+    const std::vector<std::string> names = ListedNames(api);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names, cyrillic);
 }
 
 // ---- The archive comment ----------------------------------------------------------

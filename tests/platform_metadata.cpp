@@ -686,6 +686,74 @@ TEST(CodePages, UpperCaseAnsi) {
     EXPECT_STREQ(inPlace, expected);
 }
 
+// The selected pairs, on both backends: the character both pages hold goes
+// each way, upper-casing follows the ANSI page, nothing converts into a
+// control character or a character Windows refuses in names, and what the
+// OEM page lacks is stored as '_'.
+TEST(CodePages, EverySelectablePairConvertsSafely) {
+    struct Pair {
+        int32_t oem, ansi;
+        unsigned char oemCapital, ansiCapital, ansiSmall;  // one letter both pages hold
+    };
+    const Pair pairs[] = {
+        {437, 1252, 0xA5, 0xD1, 0xF1}, {850, 1252, 0x9D, 0xD8, 0xF8}, {852, 1250, 0x9D, 0xA3, 0xB3},
+        {866, 1251, 0x86, 0xC6, 0xE6}, {737, 1253, 0x97, 0xD9, 0xF9}, {857, 1254, 0x9E, 0xDE, 0xFE},
+        {862, 1255, 0x80, 0xE0, 0xE0}, {775, 1257, 0xA0, 0xC2, 0xE2},
+    };
+    struct Restore {
+        ~Restore() { arj::SelectCodePages(0, 0); }
+    } restore;
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.oem);
+        ASSERT_TRUE(arj::SelectCodePages(pair.oem, pair.ansi));
+        int32_t oem = 0, ansi = 0;
+        arj::SelectedCodePages(&oem, &ansi);
+        EXPECT_EQ(oem, pair.oem);
+        EXPECT_EQ(ansi, pair.ansi);
+        char letter[2] = {static_cast<char>(pair.oemCapital), 0};
+        arj::ToAnsiCodePage(letter, letter);
+        EXPECT_EQ(static_cast<unsigned char>(letter[0]), pair.ansiCapital);
+        arj::ToOemCodePage(letter, letter);
+        EXPECT_EQ(static_cast<unsigned char>(letter[0]), pair.oemCapital);
+        char small[3] = {static_cast<char>(pair.ansiSmall), 'q', 0};
+        arj::UpperCaseAnsi(small, small);
+        EXPECT_EQ(static_cast<unsigned char>(small[0]), pair.ansiCapital);
+        EXPECT_EQ(small[1], 'Q');
+        for (int b = 0x80; b < 0x100; ++b) {
+            char in[2] = {static_cast<char>(b), 0}, toAnsi[2], toOem[2], back[2];
+            arj::ToAnsiCodePage(in, toAnsi);
+            arj::ToOemCodePage(in, toOem);
+            const unsigned char read = static_cast<unsigned char>(toAnsi[0]);
+            EXPECT_TRUE(read >= 0x20 && read != 0x7F && std::strchr("<>:\"/\\|?*", toAnsi[0]) == nullptr)
+                << std::hex << b << " reads as " << int(read);
+            // Storing takes the same character or '_', never a look-alike.
+            const unsigned char stored = static_cast<unsigned char>(toOem[0]);
+            EXPECT_TRUE(stored == '_' || stored >= 0x80) << std::hex << b << " stores as " << int(stored);
+            if (stored >= 0x80) {
+                arj::ToAnsiCodePage(toOem, back);
+                EXPECT_EQ(back[0], in[0]) << std::hex << b;
+            }
+        }
+    }
+    // A pair no backend converts changes nothing.
+    ASSERT_TRUE(arj::SelectCodePages(866, 1251));
+    for (const auto& bad : {std::make_pair(866, 1252), std::make_pair(1251, 866), std::make_pair(0, 1251),
+                            std::make_pair(-1, -1)}) {
+        EXPECT_FALSE(arj::SelectCodePages(bad.first, bad.second)) << bad.first << "/" << bad.second;
+        int32_t oem = 0, ansi = 0;
+        arj::SelectedCodePages(&oem, &ansi);
+        EXPECT_EQ(oem, 866);
+        EXPECT_EQ(ansi, 1251);
+    }
+    // 0/0 goes back to the default.
+    ASSERT_TRUE(arj::SelectCodePages(0, 0));
+    if (CodePagesAre437And1252()) {
+        char text[] = "caf\x82";
+        arj::ToAnsiCodePage(text, text);
+        EXPECT_STREQ(text, "caf\xE9");
+    }
+}
+
 #ifndef _WIN32
 TEST(CodePages, PosixTablesAreCompleteAndSafeForNames) {
     // ASCII is left alone, and nothing maps to a control character or to a

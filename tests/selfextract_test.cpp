@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/arj_builder.h"
+#include "support/fixture_entries.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
@@ -397,5 +398,30 @@ TEST(SelfExtract, PlainStubTakesHeadersAsTheEngineDoes) {
     EXPECT_TRUE(Contains(listed.Out, "2001-02-03 00:00:00")) << listed.Out;
 }
 
+// A program made with a code page selected records it, and extracts and
+// lists the names it holds under it (on Windows through the wide file
+// calls, whatever the system's OEM page); on Linux one made with the default
+// writes the stored names as the engine reads them under code page 437.
+TEST(SelfExtractingCodePages, ProgramExtractsNamesInTheRecordedCodePage) {
+    TempDir dir;
+    fs::copy_file(FixtureArchive("cp866.arj"), dir.NativeFile("ru.arj"));
+    const std::string privet = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";  // Привет.txt
+    const std::string moskva = "\xD0\x9E\xD1\x82\xD1\x87\xD0\xB5\xD1\x82/"
+                               "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0.txt";  // Отчет/Москва.txt
+    ASSERT_EQ(RunTool({"s", "ru.arj", "ru.exe", "--code-page", "866"}, dir.Native()).ExitCode, 0);
+    const ToolRun run = RunBuilt(Program(dir, "ru.exe"), {"out"}, dir.Native());
+    ASSERT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+    EXPECT_EQ(GetFileNamedUtf8(dir.NativeFile("out"), privet), "Hello in Russian.\n");
+    EXPECT_EQ(GetFileNamedUtf8(dir.NativeFile("out"), moskva), "Report.\n");
+#ifndef _WIN32
+    const ToolRun list = RunBuilt(Program(dir, "ru.exe"), {"-l"}, dir.Native());
+    EXPECT_TRUE(Contains(list.Out, moskva)) << list.Out;
+    ASSERT_EQ(RunTool({"s", "ru.arj", "plain.exe"}, dir.Native()).ExitCode, 0);
+    const ToolRun plain = RunBuilt(Program(dir, "plain.exe"), {"plain"}, dir.Native());
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Out << plain.Err;
+    // "Åa¿óÑG.txt", as arjx lists it without --code-page.
+    EXPECT_EQ(GetFile(dir.NativeFile("plain"), "\xC3\x85" "a\xC2\xBF\xC3\xB3\xC3\x91G.txt"), "Hello in Russian.\n");
+#endif
+}
 }  // namespace
 }  // namespace arjtest

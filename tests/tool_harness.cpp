@@ -286,6 +286,28 @@ std::string GetFile(const std::string& root, const std::string& relative) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::string GetFileNamedUtf8(const std::string& root, const std::string& relative) {
+#ifdef _WIN32
+    std::string path = root + "\\" + relative;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    // The root is ASCII in the tests; the rest is UTF-8.
+    std::wstring wide(path.size() + 1, L'\0');
+    const int units = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    if (units <= 0) return std::string();
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string content(4096, '\0');
+    DWORD done = 0;
+    const BOOL read = ReadFile(file, &content[0], static_cast<DWORD>(content.size()), &done, nullptr);
+    CloseHandle(file);
+    content.resize(read ? done : 0);
+    return content;
+#else
+    return GetFile(root, relative);
+#endif
+}
+
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& root) {
     std::vector<std::pair<std::string, std::string>> tree;
     std::error_code ec;

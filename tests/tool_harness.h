@@ -30,6 +30,9 @@ std::string Shown(const std::string& path);
 void PutFile(const std::string& root, const std::string& relative, const std::string& content);
 // Reads a whole file as bytes; empty when it cannot be read.
 std::string GetFile(const std::string& root, const std::string& relative);
+// The same for a relative path in UTF-8 below an ASCII root, whatever the
+// system's code pages: on Windows through the wide file calls.
+std::string GetFileNamedUtf8(const std::string& root, const std::string& relative);
 // Every file below root as relative path ('/') and content, sorted by path;
 // folders appear as "path/" with empty content.
 std::vector<std::pair<std::string, std::string>> Tree(const std::string& root);

@@ -69,6 +69,14 @@ int IsOnRemovableDrive(const char* path) {
 
 SiblingFile CreateSiblingOutput(const char* path, int /*program*/) { return OpenSiblingFile(path, "wb"); }
 
-int IsSameFile(const char* first, const char* second) { return SameFileIdentity(first, second) ? 1 : 0; }
+// The library's paths are in the system's ANSI code page.
+int IsSameFile(const char* first, const char* second) {
+    if (first == nullptr || second == nullptr) return 0;
+    wchar_t a[MAX_PATH * 4], b[MAX_PATH * 4];
+    if (MultiByteToWideChar(CP_ACP, 0, first, -1, a, MAX_PATH * 4) <= 0 ||
+        MultiByteToWideChar(CP_ACP, 0, second, -1, b, MAX_PATH * 4) <= 0)
+        return 0;
+    return SameFileIdentity(a, b) ? 1 : 0;
+}
 
 }  // namespace arj

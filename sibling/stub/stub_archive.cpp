@@ -266,9 +266,11 @@ void ListEntry(const Header& h, const EntryFacts& f) {
         SysPrint("                   ");
     }
     SysPrint("  ");
+    char name[PathBufferSize];
+    SysNameFromArchive(h.Name, f.HasUnixTime, name, sizeof name);
+    NativeSeparators(name);
     char shown[OutPathSize];
-    CopyText(shown, h.Name, sizeof shown);
-    NativeSeparators(shown);
+    if (!SysNativeName(name, f.HasUnixTime, shown, sizeof shown)) CopyText(shown, name, sizeof shown);
     SysPrint(shown);
     SysPrint(f.Directory && shown[0] != 0 && shown[std::strlen(shown) - 1] != SysSeparator ? "/\n" : "\n");
 }
@@ -277,13 +279,18 @@ void ListEntry(const Header& h, const EntryFacts& f) {
 bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool* all, bool* failed) {
     const bool testing = run.Action == StubAction::Test;
     // The engine's rule: the full stored path, made safe, below the folder.
-    char relative[PathBufferSize];
-    BuildOutputPath(h.Name, "", "", 2, relative);
+    // The stored name as the engine reads it (the program's code page).
+    char name[PathBufferSize];
+    SysNameFromArchive(h.Name, f.HasUnixTime, name, sizeof name);
+    char ruled[PathBufferSize];
+    BuildOutputPath(name, "", "", 2, ruled);
+    char relative[OutPathSize];
+    relative[0] = 0;
     char path[OutPathSize];
     path[0] = 0;
-    if (relative[0] != 0) {
-        NativeSeparators(relative);
-        JoinPath(run.Folder, relative, path, sizeof path);
+    if (ruled[0] != 0) {
+        NativeSeparators(ruled);
+        if (SysNativeName(ruled, f.HasUnixTime, relative, sizeof relative)) JoinPath(run.Folder, relative, path, sizeof path);
     }
     SysPrint(testing ? "Testing    " : "Extracting ");
     SysPrint(relative[0] != 0 ? relative : h.Name);

@@ -84,12 +84,14 @@ int StubMain(int argc, char** argv) {
         return ExitRefused;
     }
     uint32_t searchFrom = 0;
-    const SealCheck seal = CheckSeal(&searchFrom);
+    uint32_t codePage = 0;
+    const SealCheck seal = CheckSeal(&searchFrom, &codePage);
     if (seal != SealGood && seal != SealAbsent) {
         Refuse(self, SealProblem(seal));
         CloseStream();
         return ExitRefused;
     }
+    SysUseCodePage(codePage);
     uint32_t archiveStart = 0;
     if (!FindArchive(searchFrom, &archiveStart)) {
         Refuse(self, StreamStopped() ? "a volume was not given" : "no archive follows the program");

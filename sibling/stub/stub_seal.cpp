@@ -96,7 +96,8 @@ bool FeedIntegrity(uint32_t* state, uint32_t from, uint32_t to) {
 
 }  // namespace
 
-SealCheck CheckSeal(uint32_t* archiveStart) {
+SealCheck CheckSeal(uint32_t* archiveStart, uint32_t* codePage) {
+    *codePage = 0;
     uint8_t headers[HeaderReadSize];
     StreamSeek(0);
     const int32_t got = StreamRead(headers, sizeof headers);
@@ -129,6 +130,7 @@ SealCheck CheckSeal(uint32_t* archiveStart) {
     }
     const uint32_t recorded = ReadSfxValue(pieces[1], SfxRecordedLengthOffset);
     const uint32_t integrity = ReadSfxValue(pieces[1], SfxIntegrityOffset);
+    *codePage = ReadSfxValue(pieces[1], SfxCodePageOffset);
     if (recorded < blockEnd || recorded > 0x7FFFFFFF - SfxTrailingLength) return SealDamaged;
     const uint32_t length = recorded + SfxTrailingLength;
     // From here on a missing volume is asked for: the file must go on.

@@ -20,7 +20,9 @@ enum SealCheck {
 
 // Reads the program's headers and, when the program is sealed, checks the
 // whole file through the volume stream, which then knows the file's length.
-// *archiveStart is where the archive may begin: right after the stub.
-SealCheck CheckSeal(uint32_t* archiveStart);
+// *archiveStart is where the archive may begin: right after the stub;
+// *codePage gets the DOS code page of the names the block records (0 for
+// none: a plain stub, or a program made before the page was recorded).
+SealCheck CheckSeal(uint32_t* archiveStart, uint32_t* codePage);
 
 }  // namespace arj

@@ -55,6 +55,22 @@ void SysSetAttributes(const char* path, uint32_t attributes);
 // Makes an existing file writable before it is replaced.
 void SysMakeWritable(const char* path);
 
+// Stored names.  The names of DOS and Windows hosts are stored in a DOS
+// code page: the one the block records (SysUseCodePage; 0 for 437 on Linux,
+// for the system's OEM page on Windows).  The Linux backend converts them as
+// the engine does: to the ANSI page paired with it (SysNameFromArchive),
+// which the output-path rule takes, and the result to UTF-8 for the system
+// (SysNativeName); UNIX hosts' names keep their bytes.  The Windows backend
+// keeps the stored bytes here and converts the paths of what it extracts
+// from that page at its wide file calls.
+void SysUseCodePage(uint32_t oemPage);
+// The name the output-path rule takes, into out (size bytes, cut to fit).
+void SysNameFromArchive(const char* stored, bool unixHost, char* out, size_t size);
+// The native form of a name SysNameFromArchive gave (after the output-path
+// rule, with native separators), into out (size bytes); false when it does
+// not fit.
+bool SysNativeName(const char* name, bool unixHost, char* out, size_t size);
+
 // The program's own file, as a native path; false when it cannot be named.
 bool SysOwnPath(char* path, size_t size);
 

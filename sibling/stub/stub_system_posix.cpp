@@ -11,7 +11,11 @@
 
 #include "stub_system.h"
 
+#include "platform/code_page.h"
 #include "platform/dos_time.h"
+#include "platform/posix/code_page_tables.h"
+#include "platform/posix/windows_1252.h"
+#include "platform/unicode_text.h"
 
 namespace arj {
 
@@ -166,6 +170,35 @@ int32_t SysReadLine(char* line, int32_t size) {
     }
     line[length] = 0;
     return any ? length : -1;
+}
+
+void SysUseCodePage(uint32_t oemPage) {
+    // The pairs are the engine's; a page it does not pair stays 437.
+    for (size_t i = 0; i < kGeneratedCodePageCount; ++i)
+        if (static_cast<uint32_t>(kGeneratedCodePages[i].Oem) == oemPage)
+            SelectCodePages(kGeneratedCodePages[i].Oem, kGeneratedCodePages[i].Ansi);
+}
+
+void SysNameFromArchive(const char* stored, bool unixHost, char* out, size_t size) {
+    size_t i = 0;
+    for (; stored[i] != 0 && i + 1 < size; ++i) out[i] = stored[i];
+    out[i] = 0;
+    if (!unixHost) ToAnsiCodePage(out, out);
+}
+
+bool SysNativeName(const char* name, bool unixHost, char* out, size_t size) {
+    size_t length = 0;
+    for (size_t i = 0; name[i] != 0; ++i) {
+        char bytes[3];
+        size_t count = 1;
+        bytes[0] = name[i];
+        if (!unixHost && static_cast<uint8_t>(name[i]) >= 0x80)
+            count = EncodeUtf8(CodePointOfAnsi(static_cast<uint8_t>(name[i])), bytes);
+        if (length + count >= size) return false;
+        for (size_t k = 0; k < count; ++k) out[length++] = bytes[k];
+    }
+    out[length] = 0;
+    return true;
 }
 
 }  // namespace arj

@@ -5,7 +5,10 @@
 // File names go through the ANSI services set to the OEM code page: the
 // engine stores the names of Windows entries in the OEM code page, so the
 // bytes of a stored name reach the file system as the characters they were,
-// and the console shows them in its own (OEM) code page too.
+// and the console shows them in its own (OEM) code page too.  The paths of
+// what is extracted go to the wide services instead, converted from the DOS
+// code page the block records (SysUseCodePage), so that a program made with
+// another page than the system's still writes the names it holds.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -29,6 +32,24 @@ void WriteText(DWORD which, const char* text) {
     WriteFile(GetStdHandle(which), text, length, &written, nullptr);
 }
 
+// The code page of the names the program writes: the system's OEM page
+// unless the block records another.
+UINT NamePage = CP_OEMCP;
+
+// A path for one wide call: converted from NamePage; "" when it does not fit.
+class WideName {
+public:
+    explicit WideName(const char* path) {
+        const int units = MultiByteToWideChar(NamePage, 0, path, -1, units_, Capacity);
+        if (units <= 0) units_[0] = 0;
+    }
+    operator const wchar_t*() const { return units_; }
+
+private:
+    static constexpr int Capacity = 1024;
+    wchar_t units_[Capacity];
+};
+
 }  // namespace
 
 SysFile SysOpenRead(const char* path) {
@@ -38,7 +59,7 @@ SysFile SysOpenRead(const char* path) {
 }
 
 SysFile SysCreate(const char* path) {
-    HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(WideName(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_ARCHIVE, nullptr);
     return h == INVALID_HANDLE_VALUE ? NoSysFile : reinterpret_cast<SysFile>(h);
 }
@@ -72,21 +93,21 @@ int64_t SysFileSize(SysFile file) {
 bool SysClose(SysFile file) { return CloseHandle(HandleOf(file)) != 0; }
 
 SysPathKind SysKindOf(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WideName(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return SysMissing;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? SysIsDirectory : SysIsFile;
 }
 
 bool SysMakeDirectory(const char* path) {
-    return CreateDirectoryA(path, nullptr) || SysKindOf(path) == SysIsDirectory;
+    return CreateDirectoryW(WideName(path), nullptr) || SysKindOf(path) == SysIsDirectory;
 }
 
 bool SysIsLink(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WideName(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-void SysDelete(const char* path) { DeleteFileA(path); }
+void SysDelete(const char* path) { DeleteFileW(WideName(path)); }
 
 void SysSetDosStamp(SysFile file, uint32_t stamp) {
     CivilTime civil;
@@ -119,9 +140,9 @@ uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     return stamp < StampBefore1980 ? StampBefore1980 : stamp;
 }
 
-void SysSetAttributes(const char* path, uint32_t attributes) { SetFileAttributesA(path, attributes); }
+void SysSetAttributes(const char* path, uint32_t attributes) { SetFileAttributesW(WideName(path), attributes); }
 
-void SysMakeWritable(const char* path) { SetFileAttributesA(path, FILE_ATTRIBUTE_ARCHIVE); }
+void SysMakeWritable(const char* path) { SetFileAttributesW(WideName(path), FILE_ATTRIBUTE_ARCHIVE); }
 
 bool SysOwnPath(char* path, size_t size) {
     const DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
@@ -145,6 +166,26 @@ int32_t SysReadLine(char* line, int32_t size) {
     }
     line[length] = 0;
     return any ? length : -1;
+}
+
+void SysUseCodePage(uint32_t oemPage) {
+    if (oemPage != 0 && IsValidCodePage(oemPage)) NamePage = oemPage;
+}
+
+void SysNameFromArchive(const char* stored, bool /*unixHost*/, char* out, size_t size) {
+    size_t i = 0;
+    for (; stored[i] != 0 && i + 1 < size; ++i) out[i] = stored[i];
+    out[i] = 0;
+}
+
+bool SysNativeName(const char* name, bool /*unixHost*/, char* out, size_t size) {
+    size_t i = 0;
+    for (; name[i] != 0; ++i) {
+        if (i + 1 >= size) return false;
+        out[i] = name[i];
+    }
+    out[i] = 0;
+    return true;
 }
 
 }  // namespace arj

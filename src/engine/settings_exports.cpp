@@ -5,6 +5,7 @@
 #include "core/engine_state.h"
 #include "core/option_records.h"
 #include "core/password.h"
+#include "platform/code_page.h"
 #include "rewrite/add_threads.h"
 
 namespace {
@@ -66,6 +67,12 @@ ARJEXPORT void ARJAPI SetOutputPath(const char* path) {
 
 // The threads adding compresses on, kept for the library's life.
 ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads) { return arj::SetThreadSetting(threads); }
+
+// The pair of code pages names and comments are converted between, kept for
+// the library's life.
+ARJEXPORT int32_t ARJAPI SetCodePagesArc(int32_t oemPage, int32_t ansiPage) {
+    return arj::SelectCodePages(oemPage, ansiPage) ? 1 : 0;
+}
 
 // One function under three names: damage protection is not supported.
 ARJEXPORT void ARJAPI AddDamageProtXionArc(void) { arj::SetStatus(StatusNotSupported); }

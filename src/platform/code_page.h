@@ -1,12 +1,22 @@
 // The two 8-bit code pages of the engine: names and comments are stored in
 // archives in the OEM code page and handed to hosts in the ANSI code page.
-// On Windows these are the system's; the posix backend models Windows-1252
-// (ANSI) and code page 437 (OEM) with tables.
+// By default these are the system's on Windows, and on posix the backend
+// models Windows-1252 (ANSI) and code page 437 (OEM) with tables; a host may
+// select another pair (SelectCodePages), which every conversion here then
+// takes, the file layer's paths and the UTF-16 forms included.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace arj {
+
+// Selects the pair of code pages: the OEM page of the archive's names and
+// the ANSI page of the host's strings; 0/0 goes back to the default.  False,
+// with nothing changed, for a pair this backend does not convert.  Kept for
+// the life of the loaded library; selected between operations.
+bool SelectCodePages(int32_t oemPage, int32_t ansiPage);
+// The pair in force (on Windows, the default's is the system's).
+void SelectedCodePages(int32_t* oemPage, int32_t* ansiPage);
 
 // In place conversions of a zero-terminated string (src may equal dst).
 void ToOemCodePage(const char* src, char* dst);

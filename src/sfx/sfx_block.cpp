@@ -102,6 +102,7 @@ SfxBlockCheck CheckSfxBlock(const uint8_t* file, size_t fileLength, size_t stubE
     values->EntryCount = ReadSfxValue(pieces[1], SfxEntryCountOffset);
     values->RecordedLength = ReadSfxValue(pieces[1], SfxRecordedLengthOffset);
     values->Integrity = ReadSfxValue(pieces[1], SfxIntegrityOffset);
+    values->CodePage = ReadSfxValue(pieces[1], SfxCodePageOffset);
     if (values->RecordedLength != fileLength - SfxTrailingLength) return SfxBlockWrongLength;
     uint32_t state = UpdateSfxIntegrityOverPieces(SfxIntegrityStart, pieces[0], pieces[1], pieces[2]);
     state = UpdateSfxIntegrity(state, file, blockStart);

@@ -33,7 +33,11 @@ constexpr uint32_t SfxTrailingLength = 28;
 constexpr uint32_t SfxEntryCountOffset = 32;
 constexpr uint32_t SfxRecordedLengthOffset = 36;
 constexpr uint32_t SfxIntegrityOffset = 40;
-static_assert(SfxIntegrityOffset + 4 <= SfxPieceLength[1], "the values fit the second piece");
+// The DOS code page the entries' names are stored in, as the engine had it
+// selected when it made the program; 0 (a program made before the page was
+// recorded) stands for 437.
+constexpr uint32_t SfxCodePageOffset = 44;
+static_assert(SfxCodePageOffset + 4 <= SfxPieceLength[1], "the values fit the second piece");
 
 // The integrity value's four bytes while the value is computed.
 constexpr uint8_t SfxIntegrityPlaceholder[4] = {0x53, 0x46, 0x58, 0x21};
@@ -82,6 +86,7 @@ struct SfxBlockValues {
     uint32_t EntryCount;
     uint32_t RecordedLength;
     uint32_t Integrity;
+    uint32_t CodePage;
 };
 enum SfxBlockCheck {
     SfxBlockGood = 0,

@@ -7,6 +7,7 @@
 #include "format/arj_format.h"
 #include "format/volume_set.h"
 #include "platform/allocator.h"
+#include "platform/code_page.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -111,7 +112,8 @@ bool UpdateIntegrityFromFile(FileHandle file, int32_t from, int32_t to, uint8_t*
 }
 
 // Completes the stub's block in the built file at path: the entry count, the
-// recorded length and the integrity value into the second piece, each piece
+// recorded length, the DOS code page of the names and the integrity value
+// into the second piece, each piece
 // scrambled, the three written over the plain block.
 bool FinishSfxBlock(StubBuild* build, const char* path, uint32_t count) {
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(IntegrityPieceSize));
@@ -129,6 +131,9 @@ bool FinishSfxBlock(StubBuild* build, const char* path, uint32_t count) {
     if (ok) {
         StoreSfxValue(pieces[1], SfxEntryCountOffset, count);
         StoreSfxValue(pieces[1], SfxRecordedLengthOffset, static_cast<uint32_t>(total) - build->TrailingLength);
+        int32_t oemPage = 0, ansiPage = 0;
+        SelectedCodePages(&oemPage, &ansiPage);
+        StoreSfxValue(pieces[1], SfxCodePageOffset, static_cast<uint32_t>(oemPage));
         uint32_t state = UpdateSfxIntegrityOverPieces(SfxIntegrityStart, pieces[0], pieces[1], pieces[2]);
         ok = UpdateIntegrityFromFile(file, 0, blockStart, buffer, &state) &&
              UpdateIntegrityFromFile(file, stubEnd, total, buffer, &state);

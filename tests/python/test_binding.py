@@ -228,3 +228,22 @@ def test_add_on_any_thread_count_writes_the_same_archive(original, tmp_path):
         for threads in (-1, 65, 2.0):
             with pytest.raises(ValueError):
                 archive.add(names, base_dir=source, threads=threads)
+
+
+def test_code_page_reads_and_writes_names_in_that_dos_page(fixture, tmp_path):
+    with arjengine.open(fixture("cp866.arj"), code_page=866) as archive:
+        assert [e.name for e in archive.entries()] == ["Привет.txt", "Отчет/Москва.txt"]
+        archive.extract(tmp_path / "out")
+    assert (tmp_path / "out" / "Отчет" / "Москва.txt").read_bytes() == b"Report.\n"
+    # The next session without code_page is back to the default.
+    with arjengine.open(fixture("cp866.arj")) as archive:
+        assert archive.entries()[0].name == "Åa¿óÑG.txt"
+    source = tmp_path / "src"
+    source.mkdir()
+    (source / "Αθήνα.txt").write_bytes(b"greek\n")
+    with arjengine.create(tmp_path / "g.arj", code_page=737) as archive:
+        archive.add("Αθήνα.txt", base_dir=source)
+    with arjengine.open(tmp_path / "g.arj", code_page=737) as archive:
+        assert [e.name for e in archive.entries()] == ["Αθήνα.txt"]
+    with pytest.raises(ValueError):
+        arjengine.open(fixture("cp866.arj"), code_page=1251)

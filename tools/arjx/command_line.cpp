@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "text_encoding.h"
+
 namespace arjx {
 
 namespace {
@@ -109,6 +111,34 @@ bool TakeChapter(const std::vector<std::string>& args, size_t* i, CommandLine* l
     return true;
 }
 
+// --code-page N, also written --code-page=N: one of the DOS code pages the
+// engine pairs with a Windows code page.
+bool TakeCodePage(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    const std::string& arg = args[*i];
+    std::string value;
+    if (arg.compare(0, 12, "--code-page=") == 0) {
+        value = arg.substr(12);
+    } else if (*i + 1 < args.size()) {
+        value = args[++*i];
+    } else {
+        *error = "option --code-page needs a code page number";
+        return false;
+    }
+    int32_t page = 0;
+    bool number = !value.empty() && value.size() <= 4;
+    for (const char c : value) {
+        number = number && c >= '0' && c <= '9';
+        if (number) page = page * 10 + (c - '0');
+    }
+    int32_t ansi = 0;
+    if (!number || !AnsiPageOfOemPage(page, &ansi)) {
+        *error = "the code page of --code-page is one of " + std::string(kKnownOemPages);
+        return false;
+    }
+    line->codePage = page;
+    return true;
+}
+
 bool SetCommentSource(CommandLine* line, CommentSource source, const std::string& argument,
                       std::string* error) {
     if (line->commentSource != CommentSource::None) {
@@ -128,6 +158,7 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
         line->quiet = true;
         return true;
     }
+    if (arg == "--code-page" || arg.compare(0, 12, "--code-page=") == 0) return TakeCodePage(args, i, line, error);
     const bool reads = line->command == Command::List || line->command == Command::Test ||
                        line->command == Command::Extract;
     if (reads && (arg == "--chapter" || arg.compare(0, 10, "--chapter=") == 0))

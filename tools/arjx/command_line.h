@@ -20,6 +20,9 @@ struct CommandLine {
     std::string archive;                 // native path
     std::vector<std::string> operands;   // masks (l, x, d, c), paths (a) or the program (s), native
     bool quiet = false;                  // -q: only errors (every command but l)
+    // --code-page N: the DOS code page of the archive's names (every
+    // command); 0 leaves the engine's default pair
+    int32_t codePage = 0;
     // l, t, x: the chapter of a chapter archive (--chapter N or all); the
     // archive's current one unless given
     int32_t chapter = ARJ_CHAPTER_CURRENT;

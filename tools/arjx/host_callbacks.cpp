@@ -33,7 +33,7 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
     ++state->named;
     if (state->adding) {
         FinishRunLines(state);
-        state->lastName = PathForDisplay(WithoutLeadingBackslash(destination));
+        state->lastName = NameForDisplay(WithoutLeadingBackslash(destination));
         state->lastSource = WithoutLeadingBackslash(source);
     } else {
         RemoveLastOutput(state);

@@ -8,6 +8,7 @@
 #include "engine_api.h"
 #include "interrupt.h"
 #include "session.h"
+#include "text_encoding.h"
 #include "usage.h"
 
 #ifdef _WIN32
@@ -56,6 +57,17 @@ int main(int argc, char** argv) {
     if (!LoadEngine(&api, &error)) {
         std::fprintf(stderr, "arjx: %s\n", error.c_str());
         return kExitArchiveError;
+    }
+    if (line.codePage != 0) {
+        // The ANSI page follows from the DOS page; the engine and the names
+        // arjx hands it take the same pair.
+        int32_t ansiPage = 0;
+        if (!AnsiPageOfOemPage(line.codePage, &ansiPage) || api.SetCodePagesArc(line.codePage, ansiPage) != 1 ||
+            !UseEngineAnsiPage(ansiPage)) {
+            std::fprintf(stderr, "arjx: the engine cannot convert names between code pages %d and %d on this system\n",
+                         static_cast<int>(line.codePage), static_cast<int>(ansiPage));
+            return kExitUsage;
+        }
     }
     InstallInterruptHandler();
 

@@ -3,9 +3,59 @@
 #include <cstdint>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "platform/posix/code_page_tables.h"
+#endif
+
 namespace arjx {
 
+const char kKnownOemPages[] = "437, 850, 852, 866, 737, 857, 862 and 775";
+
+bool AnsiPageOfOemPage(int32_t oemPage, int32_t* ansiPage) {
+    static const int32_t kPairs[][2] = {{437, 1252}, {850, 1252}, {852, 1250}, {866, 1251},
+                                        {737, 1253}, {857, 1254}, {862, 1255}, {775, 1257}};
+    for (const auto& pair : kPairs) {
+        if (pair[0] != oemPage) continue;
+        *ansiPage = pair[1];
+        return true;
+    }
+    return false;
+}
+
 namespace {
+
+#ifdef _WIN32
+// The engine's ANSI page when it is not the system's, else 0.
+UINT g_enginePage = 0;
+
+// text from one code page to another through UTF-16; a character the target
+// lacks becomes '?'.
+std::string Recode(const std::string& text, UINT from, UINT to) {
+    if (text.empty()) return text;
+    std::wstring wide(text.size(), L'\0');
+    const int units = MultiByteToWideChar(from, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    if (units <= 0) return std::string(text.size(), '?');
+    std::string out(static_cast<size_t>(units) * 4, '\0');
+    const int bytes = WideCharToMultiByte(to, WC_NO_BEST_FIT_CHARS, wide.data(), units, &out[0],
+                                          static_cast<int>(out.size()), "?", nullptr);
+    out.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+    return out;
+}
+
+std::string ToEnginePage(const std::string& native) {
+    return g_enginePage == 0 ? native : Recode(native, CP_ACP, g_enginePage);
+}
+
+std::string FromEnginePage(const std::string& ansi) {
+    return g_enginePage == 0 ? ansi : Recode(ansi, g_enginePage, CP_ACP);
+}
+#else
+// The pair whose ANSI page the engine takes, or null for Windows-1252.
+const arj::CodePageTables* g_pair = nullptr;
+#endif
 
 #ifndef _WIN32
 // Windows-1252 0x80-0x9F as Unicode; 0 where the code page has no character.
@@ -46,12 +96,33 @@ bool NextUtf8(const std::string& text, size_t* i, uint32_t* code) {
     *i += static_cast<size_t>(extra) + 1;
     return true;
 }
-// The ANSI byte of a Unicode code point, '?' for one ANSI lacks.
+// The character of an ANSI byte as the engine takes it at the system call:
+// the bytes the page leaves undefined stand for characters of their own.
+uint32_t EngineCodeOfAnsi(uint8_t b) {
+    if (b < 0x80) return b;
+    if (g_pair != nullptr) return g_pair->AnsiToUnicode[b - 0x80];
+    return b >= 0xA0 || kHighControls[b - 0x80] == 0 ? b : kHighControls[b - 0x80];
+}
+
+// The character of an ANSI byte, 0 for a byte the page leaves undefined.
+uint32_t CodeOfAnsi(uint8_t b) {
+    const uint32_t code = EngineCodeOfAnsi(b);
+    if (b >= 0x80 && ((code >= 0x80 && code < 0xA0) || (code >= 0xF700 && code < 0xF800))) return 0;
+    return code;
+}
+
+// The ANSI byte of a Unicode code point, -1 for one the page lacks.
+int AnsiByteOfCode(uint32_t code) {
+    if (code < 0x80) return static_cast<int>(code);
+    for (int b = 0x80; b < 0x100; ++b)
+        if (CodeOfAnsi(static_cast<uint8_t>(b)) == code) return b;
+    return -1;
+}
+
+// The ANSI byte of a Unicode code point, '?' for one the page lacks.
 char AnsiOfCode(uint32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-    for (int k = 0; k < 32; ++k)
-        if (kHighControls[k] == code) return static_cast<char>(0x80 + k);
-    return '?';
+    const int byte = AnsiByteOfCode(code);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 #endif
 
@@ -68,7 +139,7 @@ std::string ForDisplay(const std::string& ansi, bool keepLines) {
 #ifdef _WIN32
             out.push_back(static_cast<char>(c));
 #else
-            const uint32_t code = c < 0x80 ? c : c < 0xA0 ? kHighControls[c - 0x80] : c;
+            const uint32_t code = CodeOfAnsi(c);
             if (code == 0) out.push_back('?');
             else AppendUtf8(code, &out);
 #endif
@@ -79,7 +150,32 @@ std::string ForDisplay(const std::string& ansi, bool keepLines) {
 
 }  // namespace
 
-std::string NameForDisplay(const std::string& ansi) { return ForDisplay(ansi, false); }
+bool UseEngineAnsiPage(int32_t ansiPage) {
+#ifdef _WIN32
+    if (ansiPage != 0 && !IsValidCodePage(static_cast<UINT>(ansiPage))) return false;
+    g_enginePage = ansiPage == 0 || static_cast<UINT>(ansiPage) == GetACP() ? 0 : static_cast<UINT>(ansiPage);
+    return true;
+#else
+    if (ansiPage == 0 || ansiPage == 1252) {
+        g_pair = nullptr;
+        return true;
+    }
+    for (size_t i = 0; i < arj::kGeneratedCodePageCount; ++i) {
+        if (arj::kGeneratedCodePages[i].Ansi != ansiPage) continue;
+        g_pair = &arj::kGeneratedCodePages[i];
+        return true;
+    }
+    return false;
+#endif
+}
+
+std::string NameForDisplay(const std::string& ansi) {
+#ifdef _WIN32
+    return ForDisplay(FromEnginePage(ansi), false);
+#else
+    return ForDisplay(ansi, false);
+#endif
+}
 
 std::string PathForDisplay(const std::string& native) {
     std::string out;
@@ -108,11 +204,17 @@ std::string PathForDisplay(const std::string& native) {
     return out;
 }
 
-std::string CommentForDisplay(const std::string& ansi) { return ForDisplay(ansi, true); }
+std::string CommentForDisplay(const std::string& ansi) {
+#ifdef _WIN32
+    return ForDisplay(FromEnginePage(ansi), true);
+#else
+    return ForDisplay(ansi, true);
+#endif
+}
 
 std::string CommentFromUser(const std::string& text) {
 #ifdef _WIN32
-    return text;
+    return ToEnginePage(text);
 #else
     std::string out;
     for (size_t i = 0; i < text.size();) {
@@ -126,7 +228,7 @@ std::string CommentFromUser(const std::string& text) {
 
 std::string PathToAnsi(const std::string& native) {
 #ifdef _WIN32
-    return native;
+    return ToEnginePage(native);
 #else
     std::string out;
     for (size_t i = 0; i < native.size();) {
@@ -144,14 +246,10 @@ std::string PathToAnsi(const std::string& native) {
 
 std::string PathFromAnsi(const std::string& ansi) {
 #ifdef _WIN32
-    return ansi;
+    return FromEnginePage(ansi);
 #else
     std::string out;
-    for (const char c : ansi) {
-        const uint8_t b = static_cast<uint8_t>(c);
-        const uint32_t code = b < 0x80 || b >= 0xA0 ? b : kHighControls[b - 0x80] != 0 ? kHighControls[b - 0x80] : b;
-        AppendUtf8(code, &out);
-    }
+    for (const char c : ansi) AppendUtf8(EngineCodeOfAnsi(static_cast<uint8_t>(c)), &out);
     return out;
 #endif
 }
@@ -160,6 +258,8 @@ std::string NameProblem(const std::string& native) {
 #ifdef _WIN32
     if (native.find('?') != std::string::npos)
         return "the name holds '?': a wildcard, or a character the ANSI code page lacks; the archive cannot store it";
+    if (ToEnginePage(native).find('?') != std::string::npos)
+        return "the name holds a character the engine's ANSI code page lacks; the archive cannot store it";
     return std::string();
 #else
     for (size_t i = 0; i < native.size();) {
@@ -170,13 +270,13 @@ std::string NameProblem(const std::string& native) {
             return std::string("the name holds '") + static_cast<char>(code) +
                    "', a wildcard the engine refuses in paths";
         }
-        bool mapped = code < 0x80 || (code >= 0xA0 && code <= 0xFF);
-        for (int k = 0; k < 32 && !mapped; ++k) mapped = kHighControls[k] == code;
-        if (!mapped) {
+        if (AnsiByteOfCode(code) < 0) {
             char text[16];
             std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
-            return std::string("the name holds the character ") + text +
-                   ", which the archive's code page (Windows-1252) lacks";
+            char page[48];
+            std::snprintf(page, sizeof page, "Windows-%d", g_pair != nullptr ? static_cast<int>(g_pair->Ansi) : 1252);
+            return std::string("the name holds the character ") + text + ", which the archive's code page (" + page +
+                   ") lacks";
         }
     }
     return std::string();

@@ -1,12 +1,24 @@
 // Text between the engine and the user.  The engine hands names and comments
-// over in the ANSI code page (Windows-1252 on Linux); a Linux terminal speaks
-// UTF-8.  Control characters from an archive never reach the terminal as
+// over in the ANSI code page (Windows-1252 on Linux unless --code-page selects
+// another pair); a Linux terminal speaks UTF-8.  On Windows the engine's ANSI
+// page may differ from the system's, whose strings arjx takes and prints:
+// then the text goes between the two through UTF-16.  Control characters from an archive never reach the terminal as
 // they are: a name could otherwise carry escape sequences.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace arjx {
+
+// The DOS code pages --code-page takes, for messages.
+extern const char kKnownOemPages[];
+// The Windows code page the engine pairs with a DOS code page: false for one
+// it pairs with none.
+bool AnsiPageOfOemPage(int32_t oemPage, int32_t* ansiPage);
+// Takes the engine's ANSI page (0: its default) for every function below.
+// False, with nothing changed, for a page it does not know.
+bool UseEngineAnsiPage(int32_t ansiPage);
 
 // A stored name for the screen: control characters become '?'; on Linux the
 // text is converted from Windows-1252 to UTF-8.

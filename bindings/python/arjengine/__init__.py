@@ -29,14 +29,19 @@ from typing import Callable, Iterable, List, Optional, Sequence, Union
 from . import _native
 
 __all__ = ["Archive", "ArjError", "Entry", "Status", "Summary", "VERSION", "MAX_COMMENT",
-           "PIECES_SPLIT", "PIECES_BEGINS_BEFORE", "PIECES_GOES_ON"]
+           "PIECES_SPLIT", "PIECES_BEGINS_BEFORE", "PIECES_GOES_ON", "CODE_PAGES"]
 
 # The release of the engine this binding is made for (that of arjengine.h).
 VERSION = "0.1.0"
 MAX_COMMENT = 2048
 
-# Names and paths cross the boundary in the ANSI code page.
+# Names and paths cross the boundary in the ANSI code page: by default
+# Windows-1252, else the one paired with the session's code_page.
 _ENCODING = "cp1252"
+_encoding = _ENCODING
+# The DOS code pages an archive's names may be in, with the Windows code page
+# the engine pairs each with.
+CODE_PAGES = {437: 1252, 850: 1252, 852: 1250, 866: 1251, 737: 1253, 857: 1254, 862: 1255, 775: 1257}
 
 
 class Status(enum.IntEnum):
@@ -197,15 +202,15 @@ def _engine():
 def _engine_path(path: PathLike) -> bytes:
     """A path in the engine's form: ANSI, backslashes."""
     text = os.fspath(path).replace(os.sep, "\\")
-    return text.encode(_ENCODING)
+    return text.encode(_encoding)
 
 
 def _engine_mask(mask: str) -> bytes:
-    return mask.replace("/", "\\").encode(_ENCODING)
+    return mask.replace("/", "\\").encode(_encoding)
 
 
 def _text(raw: bytes) -> str:
-    return raw.decode(_ENCODING, errors="replace")
+    return raw.decode(_encoding, errors="replace")
 
 
 def _chapter_value(chapter: Chapter) -> int:
@@ -252,16 +257,25 @@ class Archive:
     summary(), test() and extract() take unless they are given their own.
     next_volume(path, number), when given, is asked for a volume of a set
     that cannot be opened (number 1 being the set's first volume): a true
-    answer (or None) looks again, a false one gives up on it."""
+    answer (or None) looks again, a false one gives up on it.
+    code_page is the DOS code page the archive's names are in (a key of
+    CODE_PAGES; the names are given and returned as str either way); None
+    leaves the engine's default, 437 on Linux and the system's on Windows."""
 
     def __init__(self, path: PathLike, *, create: bool = False, chapter: Chapter = None,
-                 next_volume: Optional[NextVolumeCallback] = None):
-        global _session_open
+                 next_volume: Optional[NextVolumeCallback] = None, code_page: Optional[int] = None):
+        global _session_open, _encoding
         self._chapter = _chapter_value(chapter)
+        if code_page is not None and (isinstance(code_page, bool) or code_page not in CODE_PAGES):
+            raise ValueError("code_page is one of %s, not %r" % (sorted(CODE_PAGES), code_page))
         engine = _engine()
         with _session_lock:
             if _session_open:
                 raise RuntimeError("the engine works on one archive at a time; close the other first")
+            pair = (0, 0) if code_page is None else (code_page, CODE_PAGES[code_page])
+            if not engine.SetCodePagesArc(*pair):
+                raise ValueError("the engine cannot convert between code pages %d and %d here" % pair)
+            _encoding = _ENCODING if code_page is None else "cp%d" % pair[1]
             _session_open = True
         self._engine = engine
         self.path = os.fspath(path)
@@ -281,12 +295,12 @@ class Archive:
 
     @classmethod
     def open(cls, path: PathLike, *, chapter: Chapter = None,
-             next_volume: Optional[NextVolumeCallback] = None) -> "Archive":
-        return cls(path, chapter=chapter, next_volume=next_volume)
+             next_volume: Optional[NextVolumeCallback] = None, code_page: Optional[int] = None) -> "Archive":
+        return cls(path, chapter=chapter, next_volume=next_volume, code_page=code_page)
 
     @classmethod
-    def create(cls, path: PathLike) -> "Archive":
-        return cls(path, create=True)
+    def create(cls, path: PathLike, *, code_page: Optional[int] = None) -> "Archive":
+        return cls(path, create=True, code_page=code_page)
 
     # ---- the session ----------------------------------------------------------
 
@@ -460,7 +474,7 @@ class Archive:
     @comment.setter
     def comment(self, text: Optional[str]) -> None:
         engine = self._live()
-        raw = (text or "").encode(_ENCODING)
+        raw = (text or "").encode(_encoding)
         comment = _native.ArcComment()
         buffer = ctypes.create_string_buffer(raw)
         comment.Text = ctypes.cast(buffer, ctypes.POINTER(ctypes.c_char))
@@ -472,7 +486,7 @@ class Archive:
     def set_entry_comment(self, masks: Union[str, Sequence[str]], text: Optional[str]) -> None:
         """Gives the entries the masks select the comment; None removes theirs."""
         engine = self._live()
-        raw = (text or "").encode(_ENCODING)
+        raw = (text or "").encode(_encoding)
         comment = _native.ArcComment()
         buffer = ctypes.create_string_buffer(raw)
         if raw:
@@ -575,11 +589,11 @@ class Archive:
 
 
 def open(path: PathLike, *, chapter: Chapter = None,  # noqa: A001 - mirrors the built-in
-         next_volume: Optional[NextVolumeCallback] = None) -> Archive:
-    """Opens an existing archive (see Archive for chapter and next_volume)."""
-    return Archive(path, chapter=chapter, next_volume=next_volume)
+         next_volume: Optional[NextVolumeCallback] = None, code_page: Optional[int] = None) -> Archive:
+    """Opens an existing archive (see Archive for chapter, next_volume and code_page)."""
+    return Archive(path, chapter=chapter, next_volume=next_volume, code_page=code_page)
 
 
-def create(path: PathLike) -> Archive:
-    """Starts a new archive at a path that must not exist yet."""
-    return Archive.create(path)
+def create(path: PathLike, *, code_page: Optional[int] = None) -> Archive:
+    """Starts a new archive at a path that must not exist yet (code_page as for Archive)."""
+    return Archive.create(path, code_page=code_page)

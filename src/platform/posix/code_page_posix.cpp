@@ -1,6 +1,8 @@
-// The two code pages on POSIX: Windows-1252 as ANSI and code page 437 as
-// OEM, by tables over the upper half (0x00-0x7F are ASCII in both and map to
-// themselves).
+// The two code pages on POSIX: by default Windows-1252 as ANSI and code
+// page 437 as OEM, by the hand-made tables below over the upper half
+// (0x00-0x7F are ASCII in both and map to themselves).  A host may select
+// another pair (SelectCodePages); its tables are generated
+// (code_page_tables.h) and follow the same rules.
 //
 // Each direction maps a character to the same character of the other code
 // page where it has one (0x82 OEM <-> 0xE9 ANSI, both e acute).  From ANSI
@@ -21,8 +23,10 @@
 // and a table over 0x80-0x9F; there no look-alikes are used.
 #include "platform/code_page.h"
 
+#include "platform/posix/code_page_tables.h"
 #include "platform/posix/windows_1252.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace arj {
@@ -61,13 +65,33 @@ const uint16_t kAnsiHighToUnicode[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
 };
 
+// The selected pair, or null for 437/1252.  Selected between operations;
+// the worker threads only read it.
+std::atomic<const CodePageTables*> g_selected{nullptr};
+
+inline const CodePageTables* Selected() { return g_selected.load(std::memory_order_acquire); }
+
+inline const uint8_t* OemToAnsiTable() {
+    const CodePageTables* pair = Selected();
+    return pair != nullptr ? pair->OemToAnsi : kOemToAnsi;
+}
+
+inline const uint8_t* AnsiToOemTable() {
+    const CodePageTables* pair = Selected();
+    return pair != nullptr ? pair->AnsiToOem : kAnsiToOem;
+}
+
 inline char Map(const uint8_t* table, char c) {
     uint8_t b = static_cast<uint8_t>(c);
     return b < 0x80 ? c : static_cast<char>(table[b - 0x80]);
 }
 
-inline char UpperAnsi(char c) {
+inline char UpperAnsi(const CodePageTables* pair, char c) {
     uint8_t b = static_cast<uint8_t>(c);
+    if (pair != nullptr) {
+        if (b >= 'a' && b <= 'z') return static_cast<char>(b - 0x20);
+        return b < 0x80 ? c : static_cast<char>(pair->AnsiUpper[b - 0x80]);
+    }
     if ((b >= 'a' && b <= 'z') || (b >= 0xE0 && b <= 0xFE && b != 0xF7)) return static_cast<char>(b - 0x20);
     switch (b) {
         case 0x9A: return static_cast<char>(0x8A);  // s caron
@@ -80,11 +104,41 @@ inline char UpperAnsi(char c) {
 
 }  // namespace
 
+bool SelectCodePages(int32_t oemPage, int32_t ansiPage) {
+    if ((oemPage == 0 && ansiPage == 0) || (oemPage == 437 && ansiPage == 1252)) {
+        g_selected.store(nullptr, std::memory_order_release);
+        return true;
+    }
+    for (size_t i = 0; i < kGeneratedCodePageCount; ++i) {
+        const CodePageTables& pair = kGeneratedCodePages[i];
+        if (pair.Oem == oemPage && pair.Ansi == ansiPage) {
+            g_selected.store(&pair, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+void SelectedCodePages(int32_t* oemPage, int32_t* ansiPage) {
+    const CodePageTables* pair = Selected();
+    *oemPage = pair != nullptr ? pair->Oem : 437;
+    *ansiPage = pair != nullptr ? pair->Ansi : 1252;
+}
+
 uint16_t CodePointOfAnsi(uint8_t byte) {
+    const CodePageTables* pair = Selected();
+    if (pair != nullptr) return byte < 0x80 ? byte : pair->AnsiToUnicode[byte - 0x80];
     return byte >= 0x80 && byte < 0xA0 ? kAnsiHighToUnicode[byte - 0x80] : byte;
 }
 
 int AnsiOfCodePoint(uint32_t code) {
+    const CodePageTables* pair = Selected();
+    if (pair != nullptr) {
+        if (code < 0x80) return static_cast<int>(code);
+        for (int i = 0; i < 128; ++i)
+            if (pair->AnsiToUnicode[i] == code) return 0x80 + i;
+        return -1;
+    }
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
     for (int i = 0; i < 32; ++i)
         if (kAnsiHighToUnicode[i] == code) return 0x80 + i;
@@ -110,33 +164,38 @@ size_t Utf16FromAnsi(const char* text, size_t length, uint16_t* out) {
 }
 
 void ToOemCodePage(const char* src, char* dst) {
+    const uint8_t* table = AnsiToOemTable();
     for (;; ++src, ++dst) {
         char c = *src;
-        *dst = Map(kAnsiToOem, c);
+        *dst = Map(table, c);
         if (c == 0) break;
     }
 }
 
 void ToAnsiCodePage(const char* src, char* dst) {
+    const uint8_t* table = OemToAnsiTable();
     for (;; ++src, ++dst) {
         char c = *src;
-        *dst = Map(kOemToAnsi, c);
+        *dst = Map(table, c);
         if (c == 0) break;
     }
 }
 
 void ToOemCodePageBuffer(const char* src, char* dst, unsigned length) {
-    for (unsigned i = 0; i < length; ++i) dst[i] = Map(kAnsiToOem, src[i]);
+    const uint8_t* table = AnsiToOemTable();
+    for (unsigned i = 0; i < length; ++i) dst[i] = Map(table, src[i]);
 }
 
 void ToAnsiCodePageBuffer(const char* src, char* dst, unsigned length) {
-    for (unsigned i = 0; i < length; ++i) dst[i] = Map(kOemToAnsi, src[i]);
+    const uint8_t* table = OemToAnsiTable();
+    for (unsigned i = 0; i < length; ++i) dst[i] = Map(table, src[i]);
 }
 
 void UpperCaseAnsi(const char* src, char* dst) {
+    const CodePageTables* pair = Selected();
     for (;; ++src, ++dst) {
         char c = *src;
-        *dst = UpperAnsi(c);
+        *dst = UpperAnsi(pair, c);
         if (c == 0) break;
     }
 }

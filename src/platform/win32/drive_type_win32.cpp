@@ -10,9 +10,9 @@ int IsRemovableDrive(const char* path) {
     if (path[0] == '\\' && path[1] == '\\') return 0;  // a network share
     const char letter = path[0];
     const bool hasDrive = ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && path[1] == ':';
-    if (!hasDrive) return GetDriveTypeA(nullptr) == DRIVE_REMOVABLE;
-    const char root[4] = {letter, ':', '\\', '\0'};
-    return GetDriveTypeA(root) == DRIVE_REMOVABLE;
+    if (!hasDrive) return GetDriveTypeW(nullptr) == DRIVE_REMOVABLE;
+    const wchar_t root[4] = {static_cast<wchar_t>(letter), L':', L'\\', 0};
+    return GetDriveTypeW(root) == DRIVE_REMOVABLE;
 }
 
 void SetRemovableDirectory(const char* /*path*/) {}

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/fault_injection.h"
+#include "platform/win32/wide_path.h"
 
 namespace arj {
 namespace {
@@ -53,13 +54,13 @@ FileHandle OpenFile(const char* path, const char* mode) {
     // the open through (the attribute is only the file's mode there), so the
     // attribute is checked here, with the same outcome as the system's.
     if (access == GENERIC_WRITE) {
-        DWORD attributes = GetFileAttributesA(path);
+        DWORD attributes = GetFileAttributesW(WidePath(path));
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return InvalidHandle;
         }
     }
-    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    HANDLE file = CreateFileW(WidePath(path), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_ARCHIVE, nullptr);
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
 
@@ -69,7 +70,7 @@ FileHandle CreateNewFile(const char* path) {
     // CREATE_NEW fails on any existing name, a dangling link included, and
     // FILE_FLAG_OPEN_REPARSE_POINT keeps a reparse point there from being
     // followed.
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(WidePath(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
@@ -151,13 +152,13 @@ int CloseFile(FileHandle handle) {
 int DeletePath(const char* path) {
     if (fault::ShouldFail(FaultSite::Delete)) return 0;
     if (path == nullptr) return 0;
-    return DeleteFileA(path) ? 1 : 0;
+    return DeleteFileW(WidePath(path)) ? 1 : 0;
 }
 
 int RenamePath(const char* from, const char* to) {
     if (fault::ShouldFail(FaultSite::Rename)) return 0;
     if (from == nullptr || to == nullptr) return 0;
-    return MoveFileA(from, to) ? 1 : 0;
+    return MoveFileW(WidePath(from), WidePath(to)) ? 1 : 0;
 }
 
 int ReplaceFileAtomically(const char* from, const char* to) {
@@ -165,7 +166,7 @@ int ReplaceFileAtomically(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return 0;
     // A read-only target is refused as Windows refuses it; Wine run by root
     // would let the move through.
-    const DWORD attributes = GetFileAttributesA(to);
+    const DWORD attributes = GetFileAttributesW(WidePath(to));
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -173,7 +174,7 @@ int ReplaceFileAtomically(const char* from, const char* to) {
     }
     // Without MOVEFILE_COPY_ALLOWED the move is a rename on one volume, never
     // a copy and delete that could leave a half-written target.
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+    return MoveFileExW(WidePath(from), WidePath(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
 }
 
 }  // namespace arj

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/file_time.h"
 #include "platform/win32/file_identity_win32.h"
+#include "platform/win32/wide_path.h"
 #include "platform/win32/zone_time_win32.h"
 
 namespace arj {
@@ -56,21 +57,24 @@ uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
 
 }  // namespace
 
-uint32_t GetAttributes(const char* path) { return GetFileAttributesA(path); }
+uint32_t GetAttributes(const char* path) { return GetFileAttributesW(WidePath(path)); }
 
-int IsSameFile(const char* a, const char* b) { return SameFileIdentity(a, b) ? 1 : 0; }
+int IsSameFile(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return 0;
+    return SameFileIdentity(WidePath(a), WidePath(b)) ? 1 : 0;
+}
 
 // The attributes of a name are those of the name itself, not of the target
 // of a link there.  Wine reports its own symbolic links to directories as
 // reparse points, but not those to files; a file entry replaces those
 // without following them (CreateNewFile after DeletePath).
 int IsLinkPath(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WidePath(path));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? 1 : 0;
 }
 
 NameKind KindOfName(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(WidePath(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::Missing : NameKind::Other;
@@ -81,10 +85,10 @@ NameKind KindOfName(const char* path) {
 
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
     fault::NoteAttributesSet(attributes);
-    return SetFileAttributesA(path, attributes) ? 0 : GetLastError();
+    return SetFileAttributesW(WidePath(path), attributes) ? 0 : GetLastError();
 }
 
-int CreateSingleDirectory(const char* path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
+int CreateSingleDirectory(const char* path) { return CreateDirectoryW(WidePath(path), nullptr) ? 1 : 0; }
 
 int GetFileDosStamp(FileHandle handle, uint32_t* stampOut) {
     FILETIME written, local;
@@ -142,7 +146,7 @@ int GetPathIdentity(const char* path, FileIdentity* identity) {
     if (path == nullptr) return 0;
     // Attributes only: the look shares every access, so it disturbs no
     // program that has the file open.
-    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE file = CreateFileW(WidePath(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
     const bool known = IdentityOfHandle(file, identity);
@@ -200,8 +204,8 @@ int FindFileData(const char* path, FindDataRecord* record) {
     // One path is looked up, never a pattern: a wildcard would report some
     // other file as the one that exists.
     if (std::strpbrk(path, "*?") != nullptr) return 0;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WidePath(path), &found);
     if (search == INVALID_HANDLE_VALUE) return 0;
     FindClose(search);
 
@@ -215,12 +219,10 @@ int FindFileData(const char* path, FindDataRecord* record) {
     // dwReserved0 means something (the reparse tag) only for reparse points;
     // otherwise the system leaves whatever was there.
     if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) record->Reserved0 = found.dwReserved0;
-    static_assert(sizeof(record->FileName) == sizeof(found.cFileName), "find-data name");
-    static_assert(sizeof(record->AlternateFileName) == sizeof(found.cAlternateFileName), "find-data short name");
-    std::memcpy(record->FileName, found.cFileName, sizeof(record->FileName));
-    std::memcpy(record->AlternateFileName, found.cAlternateFileName, sizeof(record->AlternateFileName));
-    record->FileName[sizeof(record->FileName) - 1] = 0;
-    record->AlternateFileName[sizeof(record->AlternateFileName) - 1] = 0;
+    found.cFileName[MAX_PATH - 1] = 0;
+    found.cAlternateFileName[13] = 0;
+    AnsiFromWide(found.cFileName, record->FileName, sizeof(record->FileName));
+    AnsiFromWide(found.cAlternateFileName, record->AlternateFileName, sizeof(record->AlternateFileName));
     return 1;
 }
 
@@ -228,17 +230,16 @@ int32_t GetModulePath(void* module, char* buffer, int32_t size) {
     if (size <= 0) return 0;
     // A null module (the engine linked into a program) names the program's
     // own file.
-    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(module), buffer, static_cast<DWORD>(size));
+    wchar_t wide[MAX_PATH * 4];
+    const DWORD units = GetModuleFileNameW(static_cast<HMODULE>(module), wide, MAX_PATH * 4);
     // A path cut to fit would name another file: report none instead.
-    if (length == 0 || length >= static_cast<DWORD>(size)) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return static_cast<int32_t>(length);
+    buffer[0] = 0;
+    if (units == 0 || units >= MAX_PATH * 4 || units >= static_cast<DWORD>(size)) return 0;
+    return static_cast<int32_t>(AnsiFromUtf16(reinterpret_cast<const uint16_t*>(wide), units, buffer, static_cast<size_t>(size)));
 }
 
 void* LoadModule(const char* path) {
-    void* module = reinterpret_cast<void*>(LoadLibraryA(path));
+    void* module = reinterpret_cast<void*>(LoadLibraryW(WidePath(path)));
     if (module != nullptr) fault::NoteModuleLoaded();
     return module;
 }
@@ -256,12 +257,11 @@ void UnloadModule(void* module) {
 
 int32_t GetTempDirectory(char* buffer, int32_t size) {
     if (size <= 0) return 0;
-    DWORD length = GetTempPathA(static_cast<DWORD>(size), buffer);
-    if (length == 0 || length >= static_cast<DWORD>(size)) {
-        buffer[0] = 0;
-        return 0;
-    }
-    return static_cast<int32_t>(length);
+    wchar_t wide[MAX_PATH + 1];
+    const DWORD units = GetTempPathW(MAX_PATH + 1, wide);
+    buffer[0] = 0;
+    if (units == 0 || units > MAX_PATH || units >= static_cast<DWORD>(size)) return 0;
+    return static_cast<int32_t>(AnsiFromUtf16(reinterpret_cast<const uint16_t*>(wide), units, buffer, static_cast<size_t>(size)));
 }
 
 uint32_t LastSystemError() { return GetLastError(); }
