@@ -478,6 +478,20 @@ ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList *list);
 /* The summary of the last list built, or of every entry when none stands;
  * EndMarkerMissing tells whether that walk found the end marker. */
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
+/* Extension (damaged archives): the byte ranges the last list, summary, test
+ * or extraction of the attached archive passed over.  Those walks go on past
+ * damage: after a header that fails its checks (id, size, name, CRC-32)
+ * they search on from the next byte for the next local header that holds
+ * together (sound, its extended headers' CRC-32s right, and followed at its
+ * data's end by another header, the end marker or the end of the file) and
+ * go on from there; an archive whose start is lost (no sound main header) is
+ * read from its first such header, and the bytes before it are a range too.
+ * Returns the count of ranges (0 for a sound archive; at most 1024, the
+ * last then growing to hold every further one) and, when index is below it,
+ * fills the range's volume (0 the attached file, 1 the next volume of a set,
+ * ...), offset in that volume and length; any pointer may be null.  The
+ * ranges are those of the last walk and are cleared by InitArcFile. */
+ARJEXPORT int32_t ARJAPI GetSkippedRangeArc(int32_t index, int32_t *volume, uint32_t *offset, uint32_t *length);
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 
 /* ---- Exports: extraction and testing ------------------------------------------ */
