@@ -346,9 +346,11 @@ bool SkipDamage(HeaderWalk& walk, int32_t pos) {
 // the file at pos that hold a header which holds together: the marker or
 // the cut was damage (a header's size hit), and the walk goes on at *found.
 bool DamageHidesEntries(const HeaderWalk& walk, int32_t pos, int32_t* found) {
+    // Nothing but the marker's own four bytes behind it: the common end.
+    const int32_t from = walk.End == ScanEnd::MarkerMet ? pos + 4 : pos + 1;
     const int32_t fileLength = GetFileLength(walk.Archive->Handle);
-    if (fileLength < 0 || static_cast<int64_t>(pos) + 1 >= fileLength) return false;
-    return FindSoundHeaderFrom(*walk.Archive, pos + 1, found);
+    if (fileLength < 0 || from >= fileLength) return false;
+    return FindSoundHeaderFrom(*walk.Archive, from, found);
 }
 
 }  // namespace

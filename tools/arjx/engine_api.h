@@ -48,6 +48,7 @@ struct EngineApi {
     decltype(&::CreateExeArc) CreateExeArc = nullptr;
     decltype(&::SetChapterArc) SetChapterArc = nullptr;
     decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
+    decltype(&::GetSkippedRangeArc) GetSkippedRangeArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves
