@@ -490,7 +490,7 @@ ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
  * last then growing to hold every further one) and, when index is below it,
  * fills the range's volume (0 the attached file, 1 the next volume of a set,
  * ...), offset in that volume and length; any pointer may be null.  The
- * ranges are those of the last walk and are cleared by InitArcFile. */
+ * ranges are those of the last walk; InitArcFile and DoneArcFile clear them. */
 ARJEXPORT int32_t ARJAPI GetSkippedRangeArc(int32_t index, int32_t *volume, uint32_t *offset, uint32_t *length);
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 

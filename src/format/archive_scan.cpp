@@ -320,15 +320,23 @@ SkippedRange SkippedRangeAt(int32_t index) {
 
 namespace {
 
+// Where the search after damage at pos starts: at the data of the entry
+// read before it, whose size may be what the damage changed (bytes lost or
+// put into its data move the header behind them), else behind pos.
+int32_t SearchStart(const HeaderWalk& walk, int32_t pos) {
+    return walk.LastDataPos >= 0 && walk.LastDataPos < pos ? walk.LastDataPos : pos + 1;
+}
+
 // Moves a recovering walk from the damage at pos to the next header that
-// holds together, recording the bytes between as skipped; without one the
+// holds together, recording the bytes from pos to it as skipped (none when
+// it lies before pos, inside the data of the entry before); without one the
 // rest of the file is skipped and the walk ends damaged.  False when the
 // walk must end (also on a read failure, with the status set).
 bool SkipDamage(HeaderWalk& walk, int32_t pos) {
     walk.MetDamage = true;
     walk.End = ScanEnd::DamagedHeader;
     int32_t found = -1;
-    if (FindSoundHeaderFrom(*walk.Archive, pos + 1, &found)) {
+    if (FindSoundHeaderFrom(*walk.Archive, SearchStart(walk, pos), &found)) {
         RecordSkipped(walk.Volume, pos, static_cast<int64_t>(found) - pos);
         walk.End = ScanEnd::FileEnd;
         walk.Pos = found;
@@ -347,7 +355,7 @@ bool SkipDamage(HeaderWalk& walk, int32_t pos) {
 // the cut was damage (a header's size hit), and the walk goes on at *found.
 bool DamageHidesEntries(const HeaderWalk& walk, int32_t pos, int32_t* found) {
     // Nothing but the marker's own four bytes behind it: the common end.
-    const int32_t from = walk.End == ScanEnd::MarkerMet ? pos + 4 : pos + 1;
+    const int32_t from = walk.End == ScanEnd::MarkerMet ? pos + 4 : SearchStart(walk, pos);
     const int32_t fileLength = GetFileLength(walk.Archive->Handle);
     if (fileLength < 0 || from >= fileLength) return false;
     return FindSoundHeaderFrom(*walk.Archive, from, found);
@@ -382,6 +390,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
         if (DamageHidesEntries(walk, pos, &found)) {
             walk.MetDamage = true;
             RecordSkipped(walk.Volume, pos, static_cast<int64_t>(found) - pos);
+            walk.LastDataPos = -1;
             walk.End = ScanEnd::FileEnd;
             walk.Pos = found;
             continue;
@@ -423,6 +432,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     const int32_t length = MeasureHeaderLength(handle, pos, basicSize, h, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
     item->HeaderLength = length;
+    walk.LastDataPos = length < 0 ? -1 : static_cast<int32_t>(pos + length);
     // Last: the check reads through the chunk, which h may point into.
     if (length > 4 + basicSize + 4 + 2 && !ExtendedHeadersSound(handle, pos, basicSize, length)) {
         walk.EntryDamaged = true;

@@ -163,15 +163,19 @@ struct HeaderWalk {
     bool HasUnixTime;
     uint32_t UnixTime;
     // Recovery: whether the walk searches on past damage, the volume its
-    // skipped ranges are recorded for, whether it has met damage, and
-    // whether the last entry read has a bad extended header.
+    // skipped ranges are recorded for, whether it has met damage, whether
+    // the last entry read has a bad extended header, and where the data of
+    // the last entry read start (-1 before the first): the search after
+    // damage starts there, since the damage may lie in those data and have
+    // moved the header behind them.
     bool Recover;
     uint16_t Volume;
     bool MetDamage;
     bool EntryDamaged;
+    int32_t LastDataPos;
 };
 inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos, bool recover = false, uint16_t volume = 0) {
-    return {&archive, pos, ScanEnd::FileEnd, 0, false, 0, recover, volume, false, false};
+    return {&archive, pos, ScanEnd::FileEnd, 0, false, 0, recover, volume, false, false, -1};
 }
 
 // Searches archive, open, from offset from for the first local header that
