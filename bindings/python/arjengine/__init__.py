@@ -88,7 +88,7 @@ _MESSAGES = {
     Status.NOT_SUPPORTED: "this operation is not supported by the engine",
     Status.STUB_REFUSED: "the support library refused to build the self-extracting program",
     Status.ARCHIVE_TRUNCATED: "the archive ends without its end marker: it was cut or is damaged",
-    Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
+    Status.ARCHIVE_DAMAGED: "the archive is damaged: a header failed its checks (it is read past the damage, never changed)",
     Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
     Status.VOLUME_MISSING: "a volume of the set is missing",
