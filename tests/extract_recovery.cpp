@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <tuple>
 #include <cstring>
 #include <random>
 #include <set>
@@ -348,6 +350,9 @@ TEST(RecoveringMutations, EveryWholeEntryComesBackAndNothingFalseIsFound) {
     const char* fixtures[] = {"method0.arj", "method1.arj", "method3.arj", "method4.arj", "comments.arj",
                               "dos-headers.arj", "behind-50000.arj"};
     std::mt19937 random(20270102);
+    // ARJ_RECOVERY_COPIES sets the copies per archive for a longer run.
+    const char* asked = std::getenv("ARJ_RECOVERY_COPIES");
+    const int perArchive = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 30;
     arjtest::TempDir work;
     int copies = 0, whole = 0, recovered = 0, falseFinds = 0, silent = 0;
     const auto started = std::chrono::steady_clock::now();
@@ -356,7 +361,9 @@ TEST(RecoveringMutations, EveryWholeEntryComesBackAndNothingFalseIsFound) {
         ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile("good.arj"), original));
         const std::vector<Listed> entries = ListEntries(work.EngineFile("good.arj"));
         ASSERT_FALSE(entries.empty()) << fixture;
-        for (int copy = 0; copy < 30; ++copy) {
+        std::set<std::tuple<std::string, uint32_t, uint32_t>> known;
+        for (const Listed& e : entries) known.insert({e.Name, e.Crc, e.Size});
+        for (int copy = 0; copy < perArchive; ++copy) {
             Bytes b = original;
             const int kind = static_cast<int>(random() % 3);
             const uint32_t pos = static_cast<uint32_t>(random() % b.size());
@@ -380,9 +387,6 @@ TEST(RecoveringMutations, EveryWholeEntryComesBackAndNothingFalseIsFound) {
                 const bool hit = kind == 1 ? pos > e.HeaderPos && pos < e.End : pos < e.End && end > e.HeaderPos;
                 if (!hit) intact.insert(e.Name);
             }
-            bool headerHit = false;
-            for (const Listed& e : entries)
-                if (pos < e.HeaderPos + 64 && (kind == 1 ? pos + 1 : end) > e.HeaderPos) headerHit = true;
             arjtest::TempDir out;
             const Recovery r = RecoverInto(work.EngineFile("damaged.arj"), out.Engine());
             whole += static_cast<int>(intact.size());
@@ -394,14 +398,12 @@ TEST(RecoveringMutations, EveryWholeEntryComesBackAndNothingFalseIsFound) {
                 else ADD_FAILURE() << fixture << " copy " << copy << " kind " << kind << " at " << pos << "+" << length
                                    << ": " << e.Name << " did not come back";
             }
-            // A listed entry that is none of the archive's.
-            std::set<std::string> known;
-            for (const Listed& e : entries) known.insert(e.Name);
-            for (const std::string& name : r.Listed)
-                if (known.count(name) == 0) ++falseFinds;
+            // A listed entry that is none of the archive's: another name, CRC
+            // or size than every entry has.
+            for (const Listed& e : ListEntries(work.EngineFile("damaged.arj")))
+                if (known.count({e.Name, e.Crc, e.Size}) == 0) ++falseFinds;
             const bool anyLost = intact.size() < entries.size();
             if (anyLost && r.EndStatus == 0 && r.Failed.empty()) ++silent;
-            (void)headerHit;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -308,6 +308,12 @@ bool FindSoundHeaderFrom(const ArchiveFile& archive, int32_t from, int32_t* foun
     return false;
 }
 
+bool ExtendedHeadersHold(const ArchiveFile& archive, int32_t pos, int32_t length) {
+    uint8_t size[4];
+    if (ReadBytesAt(archive.Handle, pos, size, 4) != 4) return false;
+    return ExtendedHeadersSound(archive.Handle, pos, GetU16(size + 2), length);
+}
+
 int32_t SkippedRangeCount() { return SkippedCount; }
 
 void ForgetSkippedRanges() { SkippedCount = 0; }
@@ -320,11 +326,12 @@ SkippedRange SkippedRangeAt(int32_t index) {
 
 namespace {
 
-// Where the search after damage at pos starts: at the data of the entry
-// read before it, whose size may be what the damage changed (bytes lost or
-// put into its data move the header behind them), else behind pos.
+// Where the search after damage at pos starts: behind the basic header of
+// the entry read before it, whose extended headers or size may be what the
+// damage changed (bytes lost or put into them move the header behind
+// them), else behind pos.
 int32_t SearchStart(const HeaderWalk& walk, int32_t pos) {
-    return walk.LastDataPos >= 0 && walk.LastDataPos < pos ? walk.LastDataPos : pos + 1;
+    return walk.LastBasicEnd >= 0 && walk.LastBasicEnd < pos ? walk.LastBasicEnd : pos + 1;
 }
 
 // Moves a recovering walk from the damage at pos to the next header that
@@ -390,7 +397,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
         if (DamageHidesEntries(walk, pos, &found)) {
             walk.MetDamage = true;
             RecordSkipped(walk.Volume, pos, static_cast<int64_t>(found) - pos);
-            walk.LastDataPos = -1;
+            walk.LastBasicEnd = -1;
             walk.End = ScanEnd::FileEnd;
             walk.Pos = found;
             continue;
@@ -432,7 +439,7 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     const int32_t length = MeasureHeaderLength(handle, pos, basicSize, h, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
     item->HeaderLength = length;
-    walk.LastDataPos = length < 0 ? -1 : static_cast<int32_t>(pos + length);
+    walk.LastBasicEnd = pos + 4 + basicSize + 4;
     // Last: the check reads through the chunk, which h may point into.
     if (length > 4 + basicSize + 4 + 2 && !ExtendedHeadersSound(handle, pos, basicSize, length)) {
         walk.EntryDamaged = true;

@@ -164,15 +164,15 @@ struct HeaderWalk {
     uint32_t UnixTime;
     // Recovery: whether the walk searches on past damage, the volume its
     // skipped ranges are recorded for, whether it has met damage, whether
-    // the last entry read has a bad extended header, and where the data of
-    // the last entry read start (-1 before the first): the search after
-    // damage starts there, since the damage may lie in those data and have
-    // moved the header behind them.
+    // the last entry read has a bad extended header, and where the basic
+    // header of the last entry read ends (-1 before the first): the search
+    // after damage starts there, since the damage may lie in that entry's
+    // extended headers or data and have moved the header behind them.
     bool Recover;
     uint16_t Volume;
     bool MetDamage;
     bool EntryDamaged;
-    int32_t LastDataPos;
+    int32_t LastBasicEnd;
 };
 inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos, bool recover = false, uint16_t volume = 0) {
     return {&archive, pos, ScanEnd::FileEnd, 0, false, 0, recover, volume, false, false, -1};
@@ -186,6 +186,9 @@ inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos, bool recover
 // header id inside compressed data is not taken.  Sets *found; false when
 // there is none (or a read failed: then the status is StatusFileError).
 bool FindSoundHeaderFrom(const ArchiveFile& archive, int32_t from, int32_t* found);
+// True when every extended header of the header at pos of archive, open,
+// length bytes long with its chain, carries the CRC-32 of its bytes.
+bool ExtendedHeadersHold(const ArchiveFile& archive, int32_t pos, int32_t length);
 
 // A byte range a recovering scan passed over: Length bytes at Offset of
 // volume Volume (0 the attached archive).

@@ -81,7 +81,15 @@ void AttachArchive(const char* path) {
         return;
     }
     LoadedComment comment;
-    if (!FindMainHeader(archive, &comment)) {
+    bool found = FindMainHeader(archive, &comment);
+    // A main header whose extended headers fail their CRC-32 cannot say
+    // where the entries start: it is taken as lost.
+    if (found && !ExtendedHeadersHold(archive, archive.MainHeaderPos, archive.MainHeaderLength)) {
+        EngineFree(comment.Text);
+        comment.Text = nullptr;
+        found = false;
+    }
+    if (!found) {
         // An archive whose start is lost (its main header cut away or
         // broken) is read from its first sound local header; a file that
         // holds none is no archive.
