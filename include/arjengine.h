@@ -516,7 +516,13 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * is told the new path as the destination, and then the callback of
  * SetSetRenamedProc is called for the entry.  A file that was there before the call
  * still goes through OkToReplaceProc (or OverwriteAll) as before.  When no
- * such name fits in a path the run ends with StatusFileError. */
+ * such name fits in a path the run ends with StatusFileError.
+ *
+ * Damaged archives.  The run goes on past damaged headers (see
+ * GetSkippedRangeArc) and extracts every selected entry that is whole; it
+ * ends at the first entry that fails, as always, and otherwise, when damage
+ * was met or the end marker is missing, with StatusArchiveDamaged or
+ * StatusArchiveTruncated after the last entry, never with 0. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends
