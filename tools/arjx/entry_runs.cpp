@@ -256,7 +256,8 @@ int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32
         api.GetSkippedRangeArc(i, &volume, &offset, &length);
         std::string line = "skipped " + std::to_string(length) + " byte" + (length == 1 ? "" : "s") + " at offset " +
                            std::to_string(offset);
-        if (volume > 0) line += " of volume " + std::to_string(volume);
+        // Volumes are counted from 1 here, as the listing counts them.
+        if (volume > 0) line += " of volume " + std::to_string(volume + 1);
         PrintError(nullptr, archive, line);
     }
     return kExitArchiveError;
