@@ -494,6 +494,20 @@ ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList *list);
 /* The summary of the last list built, or of every entry when none stands;
  * EndMarkerMissing tells whether that walk found the end marker. */
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo *info);
+/* Extension (damaged archives): the byte ranges the last list, summary, test
+ * or extraction of the attached archive passed over.  Those walks go on past
+ * damage: after a header that fails its checks (id, size, name, CRC-32)
+ * they search on from the next byte for the next local header that holds
+ * together (sound, its extended headers' CRC-32s right, and followed at its
+ * data's end by another header, the end marker or the end of the file) and
+ * go on from there; an archive whose start is lost (no sound main header) is
+ * read from its first such header, and the bytes before it are a range too.
+ * Returns the count of ranges (0 for a sound archive; at most 1024, the
+ * last then growing to hold every further one) and, when index is below it,
+ * fills the range's volume (0 the attached file, 1 the next volume of a set,
+ * ...), offset in that volume and length; any pointer may be null.  The
+ * ranges are those of the last walk; InitArcFile and DoneArcFile clear them. */
+ARJEXPORT int32_t ARJAPI GetSkippedRangeArc(int32_t index, int32_t *volume, uint32_t *offset, uint32_t *length);
 ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
 
 /* ---- Exports: extraction and testing ------------------------------------------ */
@@ -518,7 +532,13 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * is told the new path as the destination, and then the callback of
  * SetSetRenamedProc is called for the entry.  A file that was there before the call
  * still goes through OkToReplaceProc (or OverwriteAll) as before.  When no
- * such name fits in a path the run ends with StatusFileError. */
+ * such name fits in a path the run ends with StatusFileError.
+ *
+ * Damaged archives.  The run goes on past damaged headers (see
+ * GetSkippedRangeArc) and extracts every selected entry that is whole; it
+ * ends at the first entry that fails, as always, and otherwise, when damage
+ * was met or the end marker is missing, with StatusArchiveDamaged or
+ * StatusArchiveTruncated after the last entry, never with 0. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends

@@ -366,19 +366,20 @@ TEST_F(Scan, FailuresKeepWhatWasRead) {
 
 }  // namespace
 
-// One flipped bit anywhere in a header, from its id to its CRC, ends the walk
-// at that header as damage: no entry is renamed or skipped, the listing shows
-// the entries before it and flags the missing marker, and testing fails.  A
-// damaged main header is never replaced by the first entry's header.
+// One flipped bit anywhere in a header, from its id to its CRC, makes that
+// header damage: its entry is never listed under another name, the walk goes
+// on at the next header, the listing flags the archive, and testing fails
+// as damaged.  A damaged main header is never replaced by the first entry's
+// header.
 TEST_F(Scan, AFlippedHeaderBitEndsTheWalkAsDamage) {
     const Bytes good = arjtest::MakeArchive({File("docs/a.txt"), File("docs/b.txt"), File("docs/c.txt")});
     const size_t mainLength = arjtest::MakeMainHeader("test.arj").size();
     const size_t entryLength = arjtest::MakeHeader(File("docs/a.txt")).size() + 4;
     // The first entry's id is left whole: bytes without it behind the main
     // header are a gap, which the first entry may follow.
-    const struct { const char* what; size_t start; size_t from; size_t listed; } headers[] = {
-        {"the second entry", mainLength + entryLength, 0, 1},
-        {"the first entry", mainLength, 2, 0},
+    const struct { const char* what; size_t start; size_t from; std::vector<std::string> listed; } headers[] = {
+        {"the second entry", mainLength + entryLength, 0, {"docs\\a.txt", "docs\\c.txt"}},
+        {"the first entry", mainLength, 2, {"docs\\b.txt", "docs\\c.txt"}},
     };
     for (const auto& h : headers) {
         // The id, the basic header and its CRC: all but the extended size.
@@ -387,14 +388,17 @@ TEST_F(Scan, AFlippedHeaderBitEndsTheWalkAsDamage) {
             Bytes b = good;
             b[at] ^= 0x08;
             const std::vector<std::string> names = List(b);
-            EXPECT_EQ(names, std::vector<std::string>(h.listed, "docs\\a.txt")) << names.size();
+            EXPECT_EQ(names, h.listed) << names.size();
             ArchiveInfo info;
             GetExtraInfoArc(&info);
             EXPECT_EQ(info.EndMarkerMissing, 1);
-            // A basic size grown past the end of the file reads as a cut.
-            const bool pastTheEnd = at - h.start == 3;
+            // The damaged header's bytes up to the next header are skipped.
+            uint32_t offset = 0, length = 0;
+            EXPECT_EQ(GetSkippedRangeArc(0, nullptr, &offset, &length), 1);
+            EXPECT_EQ(offset, h.start);
+            EXPECT_EQ(length, entryLength);  // the header and its data
             TestArc();
-            EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(pastTheEnd ? StatusArchiveTruncated : StatusArchiveDamaged));
+            EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveDamaged));
             SetArchiveStatus(0);
         }
     }
@@ -403,8 +407,16 @@ TEST_F(Scan, AFlippedHeaderBitEndsTheWalkAsDamage) {
         Bytes b = good;
         b[at] ^= 0x08;
         arjtest::WriteWholeFile(dir.NativeFile("a.arj"), b);
-        InitArcFile(dir.EngineFile("a.arj").c_str());
-        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusNotArchive));
+        // The archive is read from its first entry, its start skipped.
+        const std::vector<std::string> names = List(b);
+        EXPECT_EQ(names, (std::vector<std::string>{"docs\\a.txt", "docs\\b.txt", "docs\\c.txt"}));
+        uint32_t offset = 1, length = 0;
+        EXPECT_EQ(GetSkippedRangeArc(0, nullptr, &offset, &length), 1);
+        EXPECT_EQ(offset, 0u);
+        EXPECT_EQ(length, mainLength);
+        TestArc();
+        EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveDamaged));
+        SetArchiveStatus(0);
     }
     // A cut archive still tests as cut, a whole one as whole.
     List(Bytes(good.begin(), good.end() - 4));

@@ -35,23 +35,24 @@ EntrySpec File(const std::string& name, const std::string& data) {
     return entry;
 }
 
+// The main header is looked for within the search window only; an archive
+// whose main header lies beyond it is taken as one whose start is lost: from
+// its first sound local header, the bytes before it skipped.
 TEST_F(Session, MainHeaderIsFoundOnlyWithinTheSearchWindow) {
     const Bytes archive = arjtest::MakeArchive({File("a.txt", "hello")});
-    const struct { size_t padding; uint32_t status; } cases[] = {
-        {0, 0}, {50000, 0}, {92000, 0}, {92130, 9968}, {100000, 9968}};
+    const struct { size_t padding; bool mainFound; } cases[] = {
+        {0, true}, {50000, true}, {92000, true}, {92130, false}, {100000, false}};
+    const size_t mainLength = arjtest::MakeMainHeader("test.arj").size();
     for (const auto& c : cases) {
         Bytes bytes(c.padding, 0x60);  // id-like filler must not confuse the search
         arjtest::Append(bytes, archive);
         const std::string path = Put("padded.arj", bytes);
         InitArcFile(path.c_str());
-        EXPECT_EQ(GetArchiveStatus(), c.status) << c.padding;
-        if (c.status == 0) {
-            EXPECT_EQ(Engine.MainHeaderPos, static_cast<int32_t>(c.padding));
-            EXPECT_EQ(Engine.FirstEntryPos, static_cast<int32_t>(c.padding + arjtest::MakeMainHeader("test.arj").size()));
-            EXPECT_STREQ(Engine.ArchivePath, path.c_str());
-        } else {
-            EXPECT_STREQ(Engine.ArchivePath, "");
-        }
+        EXPECT_EQ(GetArchiveStatus(), 0u) << c.padding;
+        EXPECT_EQ(Engine.MainHeaderPos, c.mainFound ? static_cast<int32_t>(c.padding) : -1);
+        EXPECT_EQ(Engine.HeadLost, c.mainFound ? 0 : 1);
+        EXPECT_EQ(Engine.FirstEntryPos, static_cast<int32_t>(c.padding + mainLength));
+        EXPECT_STREQ(Engine.ArchivePath, path.c_str());
         DoneArcFile();
     }
 }

@@ -4,6 +4,7 @@
 // links, compression levels, restored metadata and the small things.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -127,6 +128,57 @@ TEST(ToolDamage, CutArchiveListsWhatIsThereAndFailsTheTest) {
     EXPECT_TRUE(Contains(both.Err, "badcut.arj: the archive ends early")) << both.Err;
     EXPECT_TRUE(Contains(both.Err, "1 of 4 entries failed")) << both.Err;
     EXPECT_TRUE(Contains(both.Out, "Testing f4.txt")) << both.Out;
+}
+
+// A damaged header and garbage between entries: l, t and x give every whole
+// entry, say once that the archive is damaged and what was skipped, and
+// exit 1; with -q that is all they print.
+TEST(ToolDamage, DamagedHeadersAreSkippedAndSaidOnce) {
+    TempDir dir;
+    MakeSixStored(dir);
+    std::vector<uint8_t> bytes = ReadWholeFile(dir.NativeFile("x.arj"));
+    const std::string text(bytes.begin(), bytes.end());
+    // The name in f2's header, and 1,000 bytes before f5's header.
+    bytes[text.find("f2.txt")] ^= 0x01;
+    const size_t fifth = text.rfind("\x60\xEA", text.find("f5.txt"));
+    ASSERT_NE(fifth, std::string::npos);
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(fifth), 1000, 0x33);
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("dmg.arj"), bytes));
+    const size_t second = text.rfind("\x60\xEA", text.find("f2.txt"));
+    const size_t third = text.rfind("\x60\xEA", text.find("f3.txt"));
+    const std::string firstSkip = "dmg.arj: skipped " + std::to_string(third - second) + " bytes at offset " +
+                                  std::to_string(second);
+    const std::string secondSkip = "dmg.arj: skipped 1000 bytes at offset " + std::to_string(fifth);
+
+    const ToolRun list = RunTool({"l", "dmg.arj"}, dir.Native());
+    EXPECT_EQ(list.ExitCode, 1);
+    EXPECT_TRUE(Contains(list.Out, "5 files")) << list.Out;
+    const ToolRun test = RunTool({"t", "dmg.arj"}, dir.Native());
+    EXPECT_EQ(test.ExitCode, 1);
+    const ToolRun extract = RunTool({"x", "dmg.arj", "-o", "out"}, dir.Native());
+    EXPECT_EQ(extract.ExitCode, 1);
+    EXPECT_TRUE(Contains(extract.Out, "Extracted 5 entries")) << extract.Out;
+    for (const ToolRun* run : {&list, &test, &extract}) {
+        EXPECT_TRUE(Contains(run->Err, "dmg.arj: the archive is damaged (engine status 32773)")) << run->Err;
+        EXPECT_TRUE(Contains(run->Err, firstSkip)) << run->Err;
+        EXPECT_TRUE(Contains(run->Err, secondSkip)) << run->Err;
+        EXPECT_EQ(run->Err.find("damaged"), run->Err.rfind("damaged")) << run->Err;  // said once
+        EXPECT_FALSE(Contains(run->Err, "entries failed")) << run->Err;
+    }
+    for (const int n : {1, 3, 4, 5, 6}) {
+        const std::string name = "f" + std::to_string(n) + ".txt";
+        EXPECT_EQ(GetFile(dir.Native(), "out/" + name), GetFile(dir.Native(), name)) << name;
+    }
+    EXPECT_FALSE(FileExists(dir.NativeFile("out/f2.txt")));
+
+    const ToolRun quiet = RunTool({"x", "dmg.arj", "-o", "quiet", "-q"}, dir.Native());
+    EXPECT_EQ(quiet.ExitCode, 1);
+    EXPECT_EQ(quiet.Out, "");
+    std::string err = quiet.Err;
+    err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+    EXPECT_EQ(err, "arjx: dmg.arj: the archive is damaged (engine status 32773): what lay in the bytes skipped "
+                         "is lost; the whole entries around them were read\narjx: " + firstSkip + "\narjx: " +
+                         secondSkip + "\n");
 }
 
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {

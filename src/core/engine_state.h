@@ -76,6 +76,7 @@ struct EngineState {
     int32_t FirstEntryPos;
     uint8_t MainFlags;
     uint8_t CurrentChapter;
+    uint8_t HeadLost;  // see ArchiveFile::HeadLost
     // The archive comment as the session holds it (ANSI).
     char* MainComment;
     int32_t MainCommentLength;

@@ -45,6 +45,20 @@ ARJEXPORT void ARJAPI DoneArcFileList(ArcFileList* list) {
     if (list != nullptr) arj::ReleaseArcFileList(list);
 }
 
+// The ranges the last list, summary, test or extraction skipped; index
+// outside them fills nothing.
+ARJEXPORT int32_t ARJAPI GetSkippedRangeArc(int32_t index, int32_t* volume, uint32_t* offset, uint32_t* length) {
+    const int32_t count = arj::SkippedRangeCount();
+    const int32_t kept = count < arj::MaxSkippedRanges ? count : arj::MaxSkippedRanges;
+    if (index >= 0 && index < kept) {
+        const arj::SkippedRange range = arj::SkippedRangeAt(index);
+        if (volume != nullptr) *volume = range.Volume;
+        if (offset != nullptr) *offset = range.Offset;
+        if (length != nullptr) *length = range.Length;
+    }
+    return kept;
+}
+
 ARJEXPORT void ARJAPI GetExtraInfoArc(ArchiveInfo* info) {
     if (info == nullptr) return;
     arj::ArchiveFile archive = arj::AttachedArchive();

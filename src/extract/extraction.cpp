@@ -387,6 +387,12 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         if (nameSlot.Proc != nullptr || Engine.Callbacks.ProgressProc.Proc != nullptr ||
             (renamed && renamedSlot.Proc != nullptr))
             ForgetCheckedFolders();
+        // An entry whose extended header failed its CRC-32 is not trusted
+        // with a file: the run fails at it (once named), as at a CRC error.
+        if (run.Damaged != 0) {
+            SetStatus(StatusCrcError);
+            break;
+        }
         OutputPathCheck check = NothingKnown;
         if (!Engine.NoOutput) {
             // Refused before the host is asked about what lies behind a link.
@@ -439,9 +445,10 @@ void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks) {
     const ScanEnd end = ScanArchiveForRun(archive, &list, masks, SessionScope(), &facts);
     if (Status() == StatusOk) ExtractEntries(archive, list);
     CloseArchiveFile(archive);
-    // The files whole in the volumes that were there are extracted; the run
-    // still fails, since the set was not read whole.
-    if (Status() == StatusOk && end == ScanEnd::VolumeMissing) SetStatus(StatusVolumeMissing);
+    // The files whole in the volumes that were there, or around the damage
+    // of a damaged or cut archive, are extracted; the run still fails, since
+    // the archive was not read whole.
+    if (Status() == StatusOk && end != ScanEnd::MarkerMet) SetStatus(DamageStatusOf(end));
     ReleaseRunList(&list);
 }
 

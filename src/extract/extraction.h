@@ -19,7 +19,10 @@ namespace arj {
 
 // Clears the archive status, scans archive for the entries the masks select
 // and extracts them.  The status ends as StatusOk or the code of the first
-// failure.
+// failure; when every entry came out but the scan found damage or no end
+// marker, as StatusArchiveDamaged or StatusArchiveTruncated (as
+// TestEveryEntry's).  An entry whose extended header failed its CRC-32 ends
+// the run with StatusCrcError at that entry, after the host heard its name.
 void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks);
 // Decodes every entry of archive and checks its CRC-32, writing nothing and
 // leaving the file system alone.  The archive status is not cleared first:

@@ -21,6 +21,10 @@ struct ArchiveFile {
     int32_t FirstEntryPos = 0;          // where the walk over its entries starts
     uint8_t MainFlags = 0;              // the main header's flags (FlagVolume: a set goes on)
     uint8_t CurrentChapter = 0;         // the main header's chapter, 0 when it keeps none
+    // The start of the archive is lost: no sound main header was found, and
+    // the walk starts at the first sound local header (FirstEntryPos).  The
+    // bytes before it are damage, so every scan of it ends damaged.
+    bool HeadLost = false;
 };
 
 // Opens the archive for reading unless it is open already.  False when it

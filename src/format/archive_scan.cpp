@@ -9,6 +9,7 @@
 #include "format/header_reader.h"
 #include "format/volume_set.h"
 #include "platform/allocator.h"
+#include "platform/crc32.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
 #include "platform/unicode_text.h"
@@ -213,22 +214,196 @@ const uint8_t* HeaderBytesAt(FileHandle handle, int32_t pos, int32_t* got) {
     return HeaderBuffer;
 }
 
+// One extended header's bytes with its size and CRC-32.
+uint8_t ExtendedBuffer[2 + 65535 + 4];
+
+// True when every extended header of the header at pos (basicSize, length
+// bytes with its chain) carries the CRC-32 of its bytes.  False on a read
+// failure too.
+bool ExtendedHeadersSound(FileHandle handle, int32_t pos, int32_t basicSize, int32_t length) {
+    int64_t offset = 4 + static_cast<int64_t>(basicSize) + 4;
+    // The chain ends with a size of 0 in the last two bytes of length.
+    while (offset + 2 < length) {
+        const int32_t at = static_cast<int32_t>(pos + offset);
+        if (ReadArchiveAt(handle, at, ExtendedBuffer, 2) != 2) return false;
+        const int32_t size = GetU16(ExtendedBuffer);
+        const int32_t whole = 2 + size + 4;
+        if (ReadArchiveAt(handle, at, ExtendedBuffer, whole) != whole) return false;
+        if (Crc32Of(ExtendedBuffer + 2, static_cast<size_t>(size)) != GetU32(ExtendedBuffer + 2 + size)) return false;
+        offset += whole;
+    }
+    return true;
+}
+
+// The ranges the last recovering scan skipped.
+SkippedRange Skipped[MaxSkippedRanges];
+int32_t SkippedCount = 0;
+
+void RecordSkipped(uint16_t volume, int64_t offset, int64_t length) {
+    if (length <= 0) return;
+    const SkippedRange range = {volume, static_cast<uint32_t>(offset), static_cast<uint32_t>(length)};
+    if (SkippedCount < MaxSkippedRanges) {
+        Skipped[SkippedCount++] = range;
+        return;
+    }
+    SkippedRange& last = Skipped[MaxSkippedRanges - 1];
+    if (last.Volume == volume && offset + length > static_cast<int64_t>(last.Offset) + last.Length)
+        last.Length = static_cast<uint32_t>(offset + length - last.Offset);
+}
+
+// True when the local header at pos of a file of fileLength bytes holds
+// together (see FindSoundHeaderFrom).  Reads through the scan's chunk.
+bool HoldsTogether(FileHandle handle, int32_t pos, int32_t fileLength) {
+    int32_t got = 0;
+    const uint8_t* h = HeaderBytesAt(handle, pos, &got);
+    HeaderView view;
+    if (h == nullptr || CheckEntryHeader(h, got, &view) != HeaderCheck::Sound || h[hdr::FileType] == FileTypeMain)
+        return false;
+    const int32_t basicSize = view.BasicSize;
+    const uint32_t compressed = GetU32(h + hdr::CompressedSize);
+    const int32_t length = MeasureHeaderLength(handle, pos, basicSize, h, got);
+    if (length < 0) return false;
+    const int64_t next = static_cast<int64_t>(pos) + length + compressed;
+    if (next > fileLength) return false;
+    if (!ExtendedHeadersSound(handle, pos, basicSize, length)) return false;
+    if (next == fileLength) return true;  // the last entry, its end marker lost
+    uint8_t follow[HeaderBufferSize];
+    const int32_t count = ReadArchiveAt(handle, static_cast<int32_t>(next), follow, HeaderBufferSize);
+    if (count < 4 || follow[0] != HeaderIdLow || follow[1] != HeaderIdHigh) return false;
+    return GetU16(follow + hdr::BasicSize) == 0 || IsHeaderCandidate(follow, count);
+}
+
+// The search's own window, apart from the chunk its checks read through.
+uint8_t SearchBytes[64 * 1024];
+
+}  // namespace
+
+bool FindSoundHeaderFrom(const ArchiveFile& archive, int32_t from, int32_t* found) {
+    const FileHandle handle = archive.Handle;
+    const int32_t fileLength = GetFileLength(handle);
+    if (fileLength < 0) {
+        SetStatus(StatusFileError);
+        return false;
+    }
+    constexpr int32_t Window = static_cast<int32_t>(sizeof SearchBytes);
+    for (int32_t start = from; start >= 0 && start < fileLength - 1;) {
+        const int32_t left = fileLength - start;
+        const int32_t count = ReadBytesAt(handle, start, SearchBytes, left < Window ? left : Window);
+        if (count < 0) {
+            SetStatus(StatusFileError);
+            return false;
+        }
+        if (count < 2) break;
+        for (int32_t i = 0; i + 1 < count; ++i) {
+            if (SearchBytes[i] != HeaderIdLow || SearchBytes[i + 1] != HeaderIdHigh) continue;
+            if (HoldsTogether(handle, start + i, fileLength)) {
+                *found = start + i;
+                return true;
+            }
+        }
+        // The last byte starts the next window, so that an id across the
+        // boundary is seen.
+        start += count - 1;
+    }
+    return false;
+}
+
+bool ExtendedHeadersHold(const ArchiveFile& archive, int32_t pos, int32_t length) {
+    uint8_t size[4];
+    if (ReadBytesAt(archive.Handle, pos, size, 4) != 4) return false;
+    return ExtendedHeadersSound(archive.Handle, pos, GetU16(size + 2), length);
+}
+
+int32_t SkippedRangeCount() { return SkippedCount; }
+
+void ForgetSkippedRanges() { SkippedCount = 0; }
+
+SkippedRange SkippedRangeAt(int32_t index) {
+    const int32_t kept = SkippedCount < MaxSkippedRanges ? SkippedCount : MaxSkippedRanges;
+    if (index < 0 || index >= kept) return {0, 0, 0};
+    return Skipped[index];
+}
+
+namespace {
+
+// Where the search after damage at pos starts: behind the basic header of
+// the entry read before it, whose extended headers or size may be what the
+// damage changed (bytes lost or put into them move the header behind
+// them), else behind pos.
+int32_t SearchStart(const HeaderWalk& walk, int32_t pos) {
+    return walk.LastBasicEnd >= 0 && walk.LastBasicEnd < pos ? walk.LastBasicEnd : pos + 1;
+}
+
+// Moves a recovering walk from the damage at pos to the next header that
+// holds together, recording the bytes from pos to it as skipped (none when
+// it lies before pos, inside the data of the entry before); without one the
+// rest of the file is skipped and the walk ends damaged.  False when the
+// walk must end (also on a read failure, with the status set).
+bool SkipDamage(HeaderWalk& walk, int32_t pos) {
+    walk.MetDamage = true;
+    walk.End = ScanEnd::DamagedHeader;
+    int32_t found = -1;
+    if (FindSoundHeaderFrom(*walk.Archive, SearchStart(walk, pos), &found)) {
+        RecordSkipped(walk.Volume, pos, static_cast<int64_t>(found) - pos);
+        walk.End = ScanEnd::FileEnd;
+        walk.Pos = found;
+        return true;
+    }
+    if (Status() == StatusOk) {
+        const int32_t fileLength = GetFileLength(walk.Archive->Handle);
+        if (fileLength > pos) RecordSkipped(walk.Volume, pos, static_cast<int64_t>(fileLength) - pos);
+    }
+    walk.Pos = ScanEnded;
+    return false;
+}
+
+// True when bytes follow the end marker or the header cut by the end of
+// the file at pos that hold a header which holds together: the marker or
+// the cut was damage (a header's size hit), and the walk goes on at *found.
+bool DamageHidesEntries(const HeaderWalk& walk, int32_t pos, int32_t* found) {
+    // Nothing but the marker's own four bytes behind it: the common end.
+    const int32_t from = walk.End == ScanEnd::MarkerMet ? pos + 4 : SearchStart(walk, pos);
+    const int32_t fileLength = GetFileLength(walk.Archive->Handle);
+    if (fileLength < 0 || from >= fileLength) return false;
+    return FindSoundHeaderFrom(*walk.Archive, from, found);
+}
+
 }  // namespace
 
 int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
-    const int32_t pos = walk.Pos;
-    if (pos < 0) return 0;
-    const FileHandle handle = walk.Archive->Handle;
-    item->HeaderPos = static_cast<uint32_t>(pos);
-    // Whatever a short header leaves unread reads as zeros.
+    walk.EntryDamaged = false;
+    int32_t pos;
     int32_t got = 0;
-    const uint8_t* h = HeaderBytesAt(handle, pos, &got);
-    if (h == nullptr) {
-        SetStatus(StatusFileError);
+    const uint8_t* h = nullptr;
+    HeaderView view;
+    const FileHandle handle = walk.Archive->Handle;
+    for (;;) {
+        pos = walk.Pos;
+        if (pos < 0) return 0;
+        item->HeaderPos = static_cast<uint32_t>(pos);
+        // Whatever a short header leaves unread reads as zeros.
+        h = HeaderBytesAt(handle, pos, &got);
+        if (h == nullptr) {
+            SetStatus(StatusFileError);
+            return 0;
+        }
+        if (IsSoundHeader(h, got, &view, &walk.End)) break;
+        if (!walk.Recover) return 0;
+        if (walk.End == ScanEnd::DamagedHeader) {
+            if (!SkipDamage(walk, pos)) return 0;
+            continue;
+        }
+        int32_t found = -1;
+        if (DamageHidesEntries(walk, pos, &found)) {
+            walk.MetDamage = true;
+            RecordSkipped(walk.Volume, pos, static_cast<int64_t>(found) - pos);
+            walk.LastBasicEnd = -1;
+            walk.End = ScanEnd::FileEnd;
+            walk.Pos = found;
+            continue;
+        }
         return 0;
     }
-    HeaderView view;
-    if (!IsSoundHeader(h, got, &view, &walk.End)) return 0;
 
     const uint8_t hostSystem = h[hdr::HostSystem];
     const uint8_t fileType = h[hdr::FileType];
@@ -260,9 +435,16 @@ int ReadNextHeader(HeaderWalk& walk, ArcFileItem* item, char* name) {
     std::memcpy(name, item->Name, static_cast<size_t>(item->NameLength) + 1);
     if (!TakeComment(view, hostSystem == HostUnix, item)) return 0;
 
-    const int32_t length = MeasureHeaderLength(handle, pos, view.BasicSize, h, got);
+    const int32_t basicSize = view.BasicSize;
+    const int32_t length = MeasureHeaderLength(handle, pos, basicSize, h, got);
     const int64_t next = length < 0 ? -1 : static_cast<int64_t>(pos) + length + compressed;
     item->HeaderLength = length;
+    walk.LastBasicEnd = pos + 4 + basicSize + 4;
+    // Last: the check reads through the chunk, which h may point into.
+    if (length > 4 + basicSize + 4 + 2 && !ExtendedHeadersSound(handle, pos, basicSize, length)) {
+        walk.EntryDamaged = true;
+        walk.MetDamage = true;
+    }
     // The walk only moves forward and stays below 2 GiB; otherwise this entry
     // is the last one.
     walk.Pos = next > pos && next <= INT32_MAX ? static_cast<int32_t>(next) : ScanEnded;
@@ -349,6 +531,7 @@ bool AddRunEntry(RunList* list, const ArcFileItem& work, uint16_t volume, const 
     entry.PieceFlags = static_cast<uint8_t>(work.Flags & (FlagVolume | FlagGoesOnFrom));
     entry.Partial = 0;
     entry.Volume = volume;
+    entry.Damaged = walk.EntryDamaged ? 1 : 0;
     entry.PiecePos = walk.PiecePos;
     entry.HasUnixTime = walk.HasUnixTime ? 1 : 0;
     entry.UnixTime = walk.UnixTime;
@@ -509,6 +692,13 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
     }
     ScanFacts learnt;
     Chunk.Length = -1;  // a new scan reads the file afresh
+    if (scope.Recover) {
+        SkippedCount = 0;
+        // The bytes before the first sound header of an archive whose start
+        // is lost.
+        if (archive.HeadLost) RecordSkipped(0, 0, archive.FirstEntryPos);
+    }
+    bool damaged = archive.HeadLost;
     if (!OpenArchiveFile(archive)) {
         SetStatus(StatusFileError);
         if (facts != nullptr) *facts = learnt;
@@ -523,7 +713,7 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
     bool piecesMet = false;
     ScanEnd end = ScanEnd::FileEnd;
     for (;;) {
-        HeaderWalk walk = WalkFrom(*volume, volume->FirstEntryPos);
+        HeaderWalk walk = WalkFrom(*volume, volume->FirstEntryPos, scope.Recover, volumeIndex);
         ArcFileItem work;
         char name[PathBufferSize];
         bool stopped = false;  // out of memory
@@ -552,6 +742,7 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
             }
         }
         end = stopped ? ScanEnd::FileEnd : walk.End;  // a walk stopped short is no whole one
+        if (walk.MetDamage) damaged = true;
         if (stopped || end != ScanEnd::MarkerMet || !scope.WholeSet || (volume->MainFlags & FlagVolume) == 0) break;
         // The set goes on in the next volume.
         if (volumeIndex == UINT16_MAX - 1) {
@@ -571,6 +762,9 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
         SetStatus(StatusNoMemory);
         end = ScanEnd::FileEnd;
     }
+    // Damage met on the way makes no whole archive, even when the walk
+    // reached the end marker or the end of the file behind it.
+    if (damaged && end != ScanEnd::VolumeMissing) end = ScanEnd::DamagedHeader;
     const bool inSet = (archive.MainFlags & FlagVolume) != 0 || piecesMet;
     if (inSet && scope.WholeSet) {
         learnt.Volumes = volumeIndex + 1;
@@ -584,7 +778,7 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
 
 }  // namespace
 
-ScanScope SessionScope() { return {Engine.ChapterSelection, Engine.ChapterLabels != 0, true}; }
+ScanScope SessionScope() { return {Engine.ChapterSelection, Engine.ChapterLabels != 0, true, true}; }
 
 ScanEnd ScanArchive(ArchiveFile& archive, ArcFileList* list, const FileMaskList* masks, const ScanScope& scope,
                     ScanFacts* facts) {

@@ -12,11 +12,22 @@
 //
 // Every header must prove itself before anything in it is used: the header
 // id, a basic size of 1..2600, a name terminated inside the basic header and
-// the basic header's CRC-32.  A header that fails any of these ends the walk
-// as damage, so that one flipped bit can neither rename an entry nor make
-// the walk skip entries.  A header cut off by the end of the file ends the
-// walk as a cut archive, and so does a size that would bring the scan
-// position back or past 2 GiB.  So no archive can make a scan loop.
+// the basic header's CRC-32.  A header that fails any of these is damage, so
+// that one flipped bit can never rename an entry.  A walk that recovers
+// (the scope's Recover: lists, tests, extraction) then searches on from the
+// next byte for the next header that holds together (see
+// FindSoundHeaderFrom) and goes on from there, each range it passes over
+// recorded as skipped; a walk that does not (the rewrites) ends there.
+// Either way the scan ends damaged, never as a whole archive.  An end
+// marker with bytes behind it that hold a header which holds together was
+// no end marker: a recovering walk goes on there too.  A header cut off by
+// the end of the file ends the walk as a cut archive, and so does a size
+// that would bring the scan position back or past 2 GiB.  Every step moves
+// forward, so no archive can make a scan loop.
+//
+// The extended headers behind a basic header carry CRC-32s of their own: an
+// entry with a wrong one is damaged (its run entry says so and is never
+// extracted), and so is the archive, but the walk goes on behind it.
 #pragma once
 #include <cstdint>
 
@@ -44,10 +55,11 @@ struct ScanScope {
     int32_t Chapter;     // ARJ_CHAPTER_CURRENT, ARJ_CHAPTER_ALL or 1..250
     bool ChapterLabels;  // host lists hold the labels of the chapter too
     bool WholeSet;       // go on into the next volumes, joining split files
+    bool Recover;        // search on past damage, recording what is skipped
 };
-constexpr ScanScope EveryHeader = {ARJ_CHAPTER_ALL, true, false};
+constexpr ScanScope EveryHeader = {ARJ_CHAPTER_ALL, true, false, false};
 // The scope of the session's lists and runs (SetChapterArc); labels are
-// listed only in host lists.
+// listed only in host lists.  It recovers past damage.
 ScanScope SessionScope();
 
 // What a scan learnt beside its entries.
@@ -107,6 +119,7 @@ struct RunEntry {
     uint8_t PieceFlags;
     uint8_t Partial;
     uint16_t Volume;  // 0 the archive the scan was given, 1 the next volume ...
+    uint8_t Damaged;  // an extended header failed its CRC-32: never extracted
     uint32_t PiecePos;
     // An entry from a UNIX host stores a POSIX time, to the second, where
     // DOS stores its 2-second stamp: extraction gives the file that time
@@ -149,10 +162,49 @@ struct HeaderWalk {
     // Of the last entry read: the POSIX time a UNIX-host header stores.
     bool HasUnixTime;
     uint32_t UnixTime;
+    // Recovery: whether the walk searches on past damage, the volume its
+    // skipped ranges are recorded for, whether it has met damage, whether
+    // the last entry read has a bad extended header, and where the basic
+    // header of the last entry read ends (-1 before the first): the search
+    // after damage starts there, since the damage may lie in that entry's
+    // extended headers or data and have moved the header behind them.
+    bool Recover;
+    uint16_t Volume;
+    bool MetDamage;
+    bool EntryDamaged;
+    int32_t LastBasicEnd;
 };
-inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos) {
-    return {&archive, pos, ScanEnd::FileEnd, 0, false, 0};
+inline HeaderWalk WalkFrom(const ArchiveFile& archive, int32_t pos, bool recover = false, uint16_t volume = 0) {
+    return {&archive, pos, ScanEnd::FileEnd, 0, false, 0, recover, volume, false, false, -1};
 }
+
+// Searches archive, open, from offset from for the first local header that
+// holds together: it passes every check of the walk, its extended headers
+// pass their CRC-32s, it is no main header, and where it leads (its header
+// length and compressed size behind it) lies either the end of the file or
+// an end marker or another header with a sound basic CRC-32.  So a chance
+// header id inside compressed data is not taken.  Sets *found; false when
+// there is none (or a read failed: then the status is StatusFileError).
+bool FindSoundHeaderFrom(const ArchiveFile& archive, int32_t from, int32_t* found);
+// True when every extended header of the header at pos of archive, open,
+// length bytes long with its chain, carries the CRC-32 of its bytes.
+bool ExtendedHeadersHold(const ArchiveFile& archive, int32_t pos, int32_t length);
+
+// A byte range a recovering scan passed over: Length bytes at Offset of
+// volume Volume (0 the attached archive).
+struct SkippedRange {
+    uint16_t Volume;
+    uint32_t Offset;
+    uint32_t Length;
+};
+// The ranges the last recovering scan skipped, in the order met.  At most
+// MaxSkippedRanges are kept: past that the last one kept grows to the end of
+// each further range, so that what was skipped stays inside the ranges.
+constexpr int32_t MaxSkippedRanges = 1024;
+int32_t SkippedRangeCount();
+SkippedRange SkippedRangeAt(int32_t index);
+// Forgets the ranges (a new archive is attached).
+void ForgetSkippedRanges();
 
 // Reads the header at the walk's position into item (cleared by the caller)
 // and its normalised stored name, in the ANSI code page as the item's, into

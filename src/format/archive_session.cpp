@@ -4,6 +4,7 @@
 
 #include "core/engine_state.h"
 #include "core/password.h"
+#include "format/archive_scan.h"
 #include "format/header_search.h"
 #include "platform/allocator.h"
 #include "platform/file_system.h"
@@ -36,6 +37,8 @@ void ResetArchiveState() {
     Engine.FirstEntryPos = 0;
     Engine.MainFlags = 0;
     Engine.CurrentChapter = 0;
+    Engine.HeadLost = 0;
+    ForgetSkippedRanges();
     ReleaseMainComment();
 
     Engine.ReadComments = 0;
@@ -78,9 +81,33 @@ void AttachArchive(const char* path) {
         return;
     }
     LoadedComment comment;
-    if (!FindMainHeader(archive, &comment)) {
+    bool found = FindMainHeader(archive, &comment);
+    // A main header whose extended headers fail their CRC-32 cannot say
+    // where the entries start: it is taken as lost.
+    if (found && !ExtendedHeadersHold(archive, archive.MainHeaderPos, archive.MainHeaderLength)) {
+        EngineFree(comment.Text);
+        comment.Text = nullptr;
+        found = false;
+    }
+    if (!found) {
+        // An archive whose start is lost (its main header cut away or
+        // broken) is read from its first sound local header; a file that
+        // holds none is no archive.
+        const uint32_t searched = Status();
+        int32_t entryPos = -1;
+        if (searched != StatusOk || !FindSoundHeaderFrom(archive, 0, &entryPos)) {
+            CloseArchiveFile(archive);
+            SetStatus(StatusNotArchive);
+            return;
+        }
+        SetStatus(StatusOk);
+        archive.MainHeaderPos = -1;
+        archive.MainHeaderLength = 0;
+        archive.FirstEntryPos = entryPos;
+        archive.HeadLost = true;
         CloseArchiveFile(archive);
-        SetStatus(StatusNotArchive);
+        CopyString(Engine.ArchivePath, path, sizeof Engine.ArchivePath);
+        RecordArchiveLayout(archive);
         return;
     }
     Engine.MainComment = comment.Text;
@@ -114,6 +141,7 @@ ArchiveFile AttachedArchive() {
     archive.FirstEntryPos = Engine.FirstEntryPos;
     archive.MainFlags = Engine.MainFlags;
     archive.CurrentChapter = Engine.CurrentChapter;
+    archive.HeadLost = Engine.HeadLost != 0;
     return archive;
 }
 
@@ -123,6 +151,7 @@ void RecordArchiveLayout(const ArchiveFile& archive) {
     Engine.FirstEntryPos = archive.FirstEntryPos;
     Engine.MainFlags = archive.MainFlags;
     Engine.CurrentChapter = archive.CurrentChapter;
+    Engine.HeadLost = archive.HeadLost ? 1 : 0;
 }
 
 void DescribeWrittenArchive(const ArchiveFile& archive) {

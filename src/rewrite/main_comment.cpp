@@ -81,7 +81,9 @@ int CopyWithNewMainHeader(const RewriteSession& rewrite, const char* comment, in
 // before the swap.
 ReplaceOutcome RewriteMainHeader(ArchiveFile& archive, const char* comment, int32_t length) {
     if (!HasMainHeader(archive)) {
-        SetStatus(StatusFileError);
+        // An archive whose start is lost has no main header to rebuild; it
+        // is damaged, and a rewrite would make the loss lasting.
+        SetStatus(archive.HeadLost ? StatusArchiveDamaged : StatusFileError);
         return ReplaceOutcome::Untouched;
     }
     uint8_t* buffer = static_cast<uint8_t*>(EngineAlloc(CopyBufferSize));

@@ -90,6 +90,29 @@ def test_open_failures_carry_the_status_and_message(fixture, name, status):
     assert failure.value.message in str(failure.value) and str(int(status)) in str(failure.value)
 
 
+def test_a_damaged_archive_raises_after_extracting_every_whole_entry(fixture, original, tmp_path):
+    data = bytearray(open(fixture("method1.arj"), "rb").read())
+    with arjengine.open(fixture("method1.arj")) as archive:
+        entries = archive.entries()
+    # A byte of the 3rd header's name, and one in the data of the largest
+    # entry behind it.
+    big = max(range(3, len(entries)), key=lambda i: entries[i].compressed_size)
+    data[entries[2].header_pos + 36] ^= 0x20
+    data[entries[big].header_pos + 200] ^= 0x55
+    (tmp_path / "damaged.arj").write_bytes(bytes(data))
+    with arjengine.open(tmp_path / "damaged.arj") as archive:
+        with pytest.raises(ArjError) as failure:
+            archive.extract(tmp_path / "out")
+    error = failure.value
+    assert error.status == Status.ARCHIVE_DAMAGED
+    whole = [e.name for i, e in enumerate(entries) if i not in (2, big)]
+    assert error.extracted == whole and error.failed == [entries[big].name]
+    assert error.skipped == [(0, entries[2].header_pos, entries[3].header_pos - entries[2].header_pos)]
+    for name in whole:
+        assert (tmp_path / "out" / name).read_bytes() == original(name)
+    assert not (tmp_path / "out" / entries[big].name).exists()
+
+
 def test_garbled_entries_fail_the_test(fixture):
     with arjengine.open(fixture("garbled-mid.arj")) as archive:
         assert [e.garbled for e in archive] == [False, True, False]

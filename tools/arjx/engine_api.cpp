@@ -117,6 +117,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetChapterArc);
     ARJX_RESOLVE(SetThreadCountArc);
     ARJX_RESOLVE(SetCodePagesArc);
+    ARJX_RESOLVE(GetSkippedRangeArc);
 #undef ARJX_RESOLVE
     return ok;
 }

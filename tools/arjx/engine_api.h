@@ -49,6 +49,7 @@ struct EngineApi {
     decltype(&::SetChapterArc) SetChapterArc = nullptr;
     decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
     decltype(&::SetCodePagesArc) SetCodePagesArc = nullptr;
+    decltype(&::GetSkippedRangeArc) GetSkippedRangeArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves

@@ -204,6 +204,12 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const Entry
             runs->volumeMissing = true;
             return kExitSuccess;
         }
+        // The damage status of a run that did every entry it named is the
+        // archive's, not an entry's.
+        if ((status == StatusArchiveDamaged || status == StatusArchiveTruncated) && named >= order.size()) {
+            runs->archiveDamage = status;
+            return kExitSuccess;
+        }
         if (!FailedAtAnEntry(*state, status)) return ReportRunStatus(state->bar, archive, *state, status);
         const bool garbled = status == StatusGarbled;
         const size_t k = garbled ? named : named - 1;
@@ -233,6 +239,28 @@ int RunOverEntries(const EngineApi& api, const std::string& archive, const Entry
         start = failed + 1;
     }
     return kExitSuccess;
+}
+
+int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status) {
+    const int32_t count = api.GetSkippedRangeArc(-1, nullptr, nullptr, nullptr);
+    if (status == StatusArchiveDamaged || count > 0)
+        PrintError(nullptr, archive,
+                   "the archive is damaged (engine status " + std::to_string(StatusArchiveDamaged) +
+                       "): what lay in the bytes skipped is lost; the whole entries around them were read");
+    else
+        PrintError(nullptr, archive,
+                   std::string(kEndsEarly) + " (engine status " + std::to_string(StatusArchiveTruncated) + ")");
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t volume = 0;
+        uint32_t offset = 0, length = 0;
+        api.GetSkippedRangeArc(i, &volume, &offset, &length);
+        std::string line = "skipped " + std::to_string(length) + " byte" + (length == 1 ? "" : "s") + " at offset " +
+                           std::to_string(offset);
+        // Volumes are counted from 1 here, as the listing counts them.
+        if (volume > 0) line += " of volume " + std::to_string(volume + 1);
+        PrintError(nullptr, archive, line);
+    }
+    return kExitArchiveError;
 }
 
 int ReportFailedEntries(const std::string& archive, int failed, size_t total) {

@@ -76,6 +76,10 @@ struct EntryRuns {
     // A run ended with StatusVolumeMissing, after every file whole in the
     // volumes read.
     bool volumeMissing = false;
+    // A run named every entry it was given and ended with
+    // StatusArchiveDamaged or StatusArchiveTruncated: the archive is damaged
+    // or cut, every whole entry was tried (0 otherwise).
+    uint32_t archiveDamage = 0;
 };
 
 // One engine run: masks is null for the first (the caller's own selection
@@ -100,6 +104,11 @@ bool FailedAtAnEntry(const RunState& state, uint32_t status);
 
 // The warning for an archive whose walk did not meet its end marker.
 extern const char kEndsEarly[];
+
+// Says once that the archive is damaged (status StatusArchiveDamaged) or
+// ends early (else), with a line "skipped N bytes at offset X" for each
+// range the engine's last walk passed over; returns kExitArchiveError.
+int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status);
 
 // "2 of 6,405 entries failed" on standard error; returns kExitArchiveError.
 int ReportFailedEntries(const std::string& archive, int failed, size_t total);

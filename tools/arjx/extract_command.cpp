@@ -106,6 +106,11 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
                    std::to_string(state.refused) + " existing file" + (state.refused == 1 ? " was" : "s were") +
                        " not replaced: give -y to replace existing files, or run on a terminal to be asked");
     }
+    // A damaged or cut archive: every whole entry was tried, and what was
+    // lost is said once.
+    const bool damaged = runs.archiveDamage != 0 || (listed && facts.endMarkerMissing);
+    if (damaged)
+        ReportArchiveDamage(api, line.archive, runs.archiveDamage != 0 ? runs.archiveDamage : static_cast<uint32_t>(StatusArchiveTruncated));
     if (runs.failed > 0) ReportFailedEntries(line.archive, runs.failed, entries.size());
     if (runs.volumeMissing || facts.volumeMissing) {
         // The list of the masks, where one was made, counts the files left
@@ -113,7 +118,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
         const char* notDone = listed || line.operands.empty() ? "extracted" : nullptr;
         return ReportVolumeMissing(api, nullptr, line.archive, state, notDone, listed ? facts.partialFiles : -1);
     }
-    return runs.failed > 0 || state.refused > 0 ? kExitArchiveError : kExitSuccess;
+    return runs.failed > 0 || state.refused > 0 || damaged ? kExitArchiveError : kExitSuccess;
 }
 
 }  // namespace arjx

@@ -327,10 +327,7 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     // status; a file listed that is not whole says the same as one.
     if (volumeMissing || tally.partial > 0) code = ReportVolumeMissing(api, nullptr, line.archive, state, nullptr);
     // What is listed stands; the warning says that more may have been there.
-    if (info.EndMarkerMissing != 0) {
-        PrintError(nullptr, line.archive, kEndsEarly);
-        code = kExitArchiveError;
-    }
+    if (info.EndMarkerMissing != 0) code = ReportArchiveDamage(api, line.archive, StatusArchiveTruncated);
     if (line.chapterGiven && !view.chapters)
         PrintError(nullptr, line.archive, "the archive has no chapters: every entry is listed");
     if (tally.files + tally.folders == 0 && !line.operands.empty()) {

@@ -26,7 +26,7 @@ const char* StatusMessage(uint32_t status) {
         case StatusNotSupported: return "this operation is not supported by the engine";
         case StatusStubRefused: return "the support library refused to build the self-extracting program";
         case StatusArchiveTruncated: return "the archive ends early: it lacks its end marker, it was cut or is damaged";
-        case StatusArchiveDamaged: return "a header of the archive is damaged: nothing behind it can be read";
+        case StatusArchiveDamaged: return "the archive is damaged: a header failed its checks (it is read past the damage, never changed)";
         case StatusLinkInPath: return "the path to extract leads through a symbolic link (or a junction); nothing is written through links";
         case StatusVolumeTooSmall: return "the volume size is too small: the first volume must hold the self-extracting program and 1 KB of the archive";
         case StatusVolumeMissing: return "a volume of the set is missing";

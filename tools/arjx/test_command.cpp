@@ -107,10 +107,13 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
     bar.Hide();
     if (code != kExitSuccess) return code;
     const bool volumeMissing = runs.volumeMissing || facts.volumeMissing;
-    if (runs.failed > 0) {
-        // The runs behind a failure do not look for the end marker.
-        if (facts.endMarkerMissing) PrintError(nullptr, line.archive, kEndsEarly);
-        ReportFailedEntries(line.archive, runs.failed, entries.size());
+    // A damaged or cut archive is said once, whether the last run said so
+    // or the list behind a failing last entry did.
+    const bool damaged = runs.archiveDamage != 0 || facts.endMarkerMissing;
+    if (runs.failed > 0 || damaged) {
+        if (damaged)
+            ReportArchiveDamage(api, line.archive, runs.archiveDamage != 0 ? runs.archiveDamage : static_cast<uint32_t>(StatusArchiveTruncated));
+        if (runs.failed > 0) ReportFailedEntries(line.archive, runs.failed, entries.size());
         if (volumeMissing) ReportVolumeMissing(api, nullptr, line.archive, state, "tested", facts.partialFiles);
         return kExitArchiveError;
     }

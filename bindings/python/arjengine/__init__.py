@@ -93,7 +93,7 @@ _MESSAGES = {
     Status.NOT_SUPPORTED: "this operation is not supported by the engine",
     Status.STUB_REFUSED: "the support library refused to build the self-extracting program",
     Status.ARCHIVE_TRUNCATED: "the archive ends without its end marker: it was cut or is damaged",
-    Status.ARCHIVE_DAMAGED: "a header of the archive is damaged: nothing behind it can be read",
+    Status.ARCHIVE_DAMAGED: "the archive is damaged: a header failed its checks (it is read past the damage, never changed)",
     Status.LINK_IN_PATH: "a symbolic link stands in the way of an extracted file; nothing is written through it",
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
     Status.VOLUME_MISSING: "a volume of the set is missing",
@@ -104,9 +104,16 @@ _MESSAGES = {
 class ArjError(Exception):
     """A failure the engine reported: status (a Status where known) and message.
     For Status.VOLUME_MISSING, volume is the path of the volume that was
-    looked for, when the engine asked for one."""
+    looked for, when the engine asked for one.  Raised by extract() on a
+    damaged or cut archive (or entries that failed) after every whole entry
+    was extracted: extracted lists the names that came back, failed those
+    that failed, skipped the byte ranges (volume, offset, length) the engine
+    passed over; all empty otherwise."""
 
     def __init__(self, status: int, subject: str = "", volume: Optional[str] = None):
+        self.extracted: List[str] = []
+        self.failed: List[str] = []
+        self.skipped: List[tuple] = []
         try:
             status = Status(status)
         except ValueError:
@@ -529,10 +536,55 @@ class Archive:
         keep = _native.OkToReplaceProc(lambda _user, _existing, _replacement: 1)
         self._callbacks.append(keep)
         engine.SetOkToReplaceProc(None, _native.OkToReplaceProc() if overwrite else keep)
-        engine.SetArchiveStatus(0)
-        with self._masks(masks) as selected:
-            engine.ExtractFileMaskListArc(ctypes.byref(selected.list))
+        # The engine ends a run at a failing entry: the entries behind it
+        # are extracted by further runs, and a damaged archive raises once
+        # every whole entry is out.
+        named: List[str] = []
+        on_name = _native.FileNameProc(
+            lambda _user, source, _destination: named.append(_text(source or b"").lstrip("\\").replace("\\", "/")))
+        self._callbacks.append(on_name)
+        extracted: List[str] = []
+        failed: List[str] = []
+        selection = None  # the masks given, then the names behind a failure
+        first_failure = Status.OK
+        while True:
+            named.clear()
+            engine.SetSetFileNameProc(None, on_name)
+            engine.SetArchiveStatus(0)
+            with self._masks(masks if selection is None else selection) as selected:
+                engine.ExtractFileMaskListArc(ctypes.byref(selected.list))
+            status = engine.GetArchiveStatus()
+            if status not in (Status.CRC_ERROR, Status.BAD_TABLE) or not named or self._callback_error:
+                extracted += named
+                break
+            extracted += named[:-1]
+            failed.append(named[-1])
+            first_failure = first_failure or status
+            listed = [entry.name for entry in self.entries(masks, chapter=chapter)]
+            engine.SetArchiveStatus(0)
+            behind = listed[listed.index(named[-1]) + 1:] if named[-1] in listed else []
+            if not behind:
+                status = Status.OK
+                break
+            selection = behind
+            self._select_chapter(chapter)
+        damaged = status in (Status.ARCHIVE_DAMAGED, Status.ARCHIVE_TRUNCATED)
+        if (damaged or failed) and self._callback_error is None:
+            error = ArjError(status if damaged else first_failure, self.path)
+            error.extracted, error.failed, error.skipped = extracted, failed, self._skipped_ranges()
+            raise error
         self._check()
+
+    def _skipped_ranges(self) -> List[tuple]:
+        """The byte ranges (volume, offset, length) the engine's last walk
+        passed over."""
+        volume, offset, length = ctypes.c_int32(), ctypes.c_uint32(), ctypes.c_uint32()
+        count = self._engine.GetSkippedRangeArc(-1, None, None, None)
+        ranges = []
+        for index in range(count):
+            self._engine.GetSkippedRangeArc(index, ctypes.byref(volume), ctypes.byref(offset), ctypes.byref(length))
+            ranges.append((volume.value, offset.value, length.value))
+        return ranges
 
     def add(self, paths: Union[PathLike, Sequence[PathLike]], *, base_dir: Optional[PathLike] = None,
             method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0) -> None:

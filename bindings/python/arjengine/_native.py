@@ -234,6 +234,7 @@ _EXPORTS = {
     "SetChapterArc": (None, [c_int32, c_int32]),
     "SetThreadCountArc": (c_int32, [c_int32]),
     "SetCodePagesArc": (c_int32, [c_int32, c_int32]),
+    "GetSkippedRangeArc": (c_int32, [c_int32, POINTER(c_int32), POINTER(c_uint32), POINTER(c_uint32)]),
 }
 
 
