@@ -579,3 +579,31 @@ TEST_F(VolumeSet, APartOfTheSetGivesTheFilesWhollyInIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damage inside a later volume is passed over as in a single archive: the
+// garbage between two entries of vol.a02 is skipped and reported in that
+// volume, every file still comes back, and the run says the set is damaged.
+TEST_F(VolumeSet, DamageInALaterVolumeIsSkippedAndReported) {
+    Place("vol.arj");
+    Place("vol.a01");
+    Bytes last = FixtureBytes("vol.a02");
+    const FixtureEntry piece = PieceIn(last, "random40k.bin");
+    const size_t behind = piece.DataOffset + piece.CompressedSize;  // the header of docs/fields.c
+    last.insert(last.begin() + static_cast<std::ptrdiff_t>(behind), 500, 0x5A);
+    Place("vol.a02", last);
+
+    Attach("vol.arj");
+    ExtractAll();
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveDamaged));
+    ExpectExtracted(kWholeSet);
+    int32_t volume = -1;
+    uint32_t offset = 0, length = 0;
+    ASSERT_EQ(GetSkippedRangeArc(0, &volume, &offset, &length), 1);
+    EXPECT_EQ(volume, 2);
+    EXPECT_EQ(offset, behind);
+    EXPECT_EQ(length, 500u);
+}
+
+}  // namespace
