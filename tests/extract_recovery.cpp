@@ -278,14 +278,14 @@ TEST_F(Recovering, SkippedRangeIsWhatWasInserted) {
 // and the archive ends damaged.  A file with no header at all stays refused.
 TEST(RecoveringBuilt, BadExtendedHeaderFailsItsEntryOnly) {
     arjtest::TempDir work, out;
-    std::vector<arjtest::EntrySpec> specs(3);
-    for (size_t i = 0; i < specs.size(); ++i) {
-        specs[i].Name = "f" + std::to_string(i) + ".txt";
+    std::vector<arjtest::EntrySpec> entries(3);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].Name = "f" + std::to_string(i) + ".txt";
         const std::string text = "contents of file " + std::to_string(i);
-        specs[i].Data.assign(text.begin(), text.end());
-        specs[i].Extended = {Bytes{'X', 1, 2, 3, 4}};
+        entries[i].Data.assign(text.begin(), text.end());
+        entries[i].Extended = {Bytes{'X', 1, 2, 3, 4}};
     }
-    Bytes b = arjtest::MakeArchive(specs);
+    Bytes b = arjtest::MakeArchive(entries);
     const std::string marked(b.begin(), b.end());
     const size_t second = marked.find("f1.txt");
     ASSERT_NE(second, std::string::npos);

@@ -5,6 +5,15 @@
 
 namespace arj {
 
+size_t ExtensionDot(const char* path, size_t length) {
+    for (size_t i = length; i > 0; --i) {
+        const char c = path[i - 1];
+        if (c == '\\' || c == '/' || c == ':') break;
+        if (c == '.') return i - 1;
+    }
+    return length;
+}
+
 bool VolumeName(const char* destination, uint32_t number, char* out, size_t size) {
     if (destination == nullptr || number == 0 || size == 0) return false;
     const size_t length = std::strlen(destination);
@@ -13,16 +22,7 @@ bool VolumeName(const char* destination, uint32_t number, char* out, size_t size
         std::memcpy(out, destination, length + 1);
         return true;
     }
-    // The extension is what follows the last dot of the last path part.
-    size_t stem = length;
-    for (size_t i = length; i > 0; --i) {
-        const char c = destination[i - 1];
-        if (c == '\\' || c == '/' || c == ':') break;
-        if (c == '.') {
-            stem = i - 1;
-            break;
-        }
-    }
+    const size_t stem = ExtensionDot(destination, length);
     const bool hasExtension = stem < length && stem + 1 < length;
     const uint32_t following = number - 1;
     // Built by hand rather than with snprintf: the stub program, which has
@@ -49,15 +49,7 @@ bool VolumeName(const char* destination, uint32_t number, char* out, size_t size
 uint32_t VolumeNumberOf(const char* path) {
     if (path == nullptr) return 1;
     const size_t length = std::strlen(path);
-    size_t dot = length;
-    for (size_t i = length; i > 0; --i) {
-        const char c = path[i - 1];
-        if (c == '\\' || c == '/' || c == ':') break;
-        if (c == '.') {
-            dot = i - 1;
-            break;
-        }
-    }
+    const size_t dot = ExtensionDot(path, length);
     if (dot == length) return 1;
     const char* extension = path + dot + 1;
     const size_t extensionLength = length - dot - 1;

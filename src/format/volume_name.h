@@ -9,6 +9,10 @@
 
 namespace arj {
 
+// Where the extension of path (length bytes) begins: the offset of the last
+// dot of its last part, or length when it has none.
+size_t ExtensionDot(const char* path, size_t length);
+
 // Writes the name of volume number (1 = the first, the destination itself)
 // into out (size bytes).  False when number is 0 or the name does not fit.
 bool VolumeName(const char* destination, uint32_t number, char* out, size_t size);

@@ -21,20 +21,16 @@ bool OtherCaseName(const char* path, char* out, size_t size) {
     const size_t length = std::strlen(path);
     if (length >= size) return false;
     std::memcpy(out, path, length + 1);
-    for (size_t i = length; i > 0; --i) {
-        const char c = out[i - 1];
-        if (c == '\\' || c == '/' || c == ':') return false;
-        if (c != '.') continue;
-        char& letter = out[i];
-        if (letter >= 'a' && letter <= 'z')
-            letter = static_cast<char>(letter - 'a' + 'A');
-        else if (letter >= 'A' && letter <= 'Z')
-            letter = static_cast<char>(letter - 'A' + 'a');
-        else
-            return false;
-        return true;
-    }
-    return false;
+    const size_t dot = ExtensionDot(out, length);
+    if (dot + 1 >= length) return false;
+    char& letter = out[dot + 1];
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    else if (letter >= 'A' && letter <= 'Z')
+        letter = static_cast<char>(letter - 'A' + 'a');
+    else
+        return false;
+    return true;
 }
 #endif
 
