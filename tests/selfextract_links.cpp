@@ -20,7 +20,9 @@
 #include "support/test_files.h"
 #include "tool_harness.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -168,29 +170,125 @@ TEST(SelfExtractLinks, AReplacedFileIsRenamedOverAndItsOtherNamesKeepTheirConten
     EXPECT_EQ(TemporaryFiles(out), std::vector<std::string>{});
 }
 
-#ifndef _WIN32
+// The program run with its output and input on the test's side, to act
+// while it waits at a question: on Linux on a terminal, on Windows on pipes.
+#ifdef _WIN32
+class PromptedRun {
+public:
+    PromptedRun(const std::string& program, const std::string& args, const std::string& cwd) {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE inRead = nullptr, outWrite = nullptr;
+        if (!CreatePipe(&inRead, &input_, &inherit, 0) || !CreatePipe(&output_, &outWrite, &inherit, 0)) return;
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = inRead;
+        startup.hStdOutput = outWrite;
+        startup.hStdError = outWrite;
+        std::string line = "\"" + program + "\" " + args;
+        started_ = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, cwd.c_str(), &startup,
+                                  &process_) != 0;
+        CloseHandle(inRead);
+        CloseHandle(outWrite);
+    }
+    ~PromptedRun() {
+        if (started_ && !ended_) TerminateProcess(process_.hProcess, 1);
+        if (started_) {
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        if (input_ != nullptr) CloseHandle(input_);
+        if (output_ != nullptr) CloseHandle(output_);
+    }
+    bool Started() const { return started_; }
+    bool WaitFor(const std::string& text) {
+        for (int wait = 0; wait < 2000; ++wait) {
+            if (screen_.find(text) != std::string::npos) return true;
+            DWORD ready = 0;
+            if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &ready, nullptr)) return false;
+            if (ready == 0) {
+                Sleep(10);
+                continue;
+            }
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(output_, buffer, sizeof buffer, &got, nullptr)) return false;
+            screen_.append(buffer, got);
+        }
+        return false;
+    }
+    void Type(const std::string& text) {
+        DWORD written = 0;
+        WriteFile(input_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    int Finish() {
+        CloseHandle(input_);
+        input_ = nullptr;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(output_, buffer, sizeof buffer, &got, nullptr) && got > 0) screen_.append(buffer, got);
+        if (WaitForSingleObject(process_.hProcess, 60000) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.hProcess, &code);
+        ended_ = true;
+        return static_cast<int>(code);
+    }
+    const std::string& Screen() const { return screen_; }
+
+private:
+    HANDLE input_ = nullptr, output_ = nullptr;
+    PROCESS_INFORMATION process_ = {};
+    bool started_ = false, ended_ = false;
+    std::string screen_;
+};
+#else
+class PromptedRun : public TerminalRun {
+public:
+    PromptedRun(const std::string& program, const std::string& args, const std::string& cwd)
+        : TerminalRun(program, {args}, cwd) {}
+    int Finish() { return TerminalRun::Finish(); }
+};
+#endif
+
 // A folder swapped for a link while the program waits for an answer (its
-// folders already looked at and opened): the file goes into the folder
-// that was looked at, wherever it now is, never where the link points.
+// folders already looked at and opened).  On Linux the swap cannot be
+// stopped, but the file goes into the folder that was looked at, wherever
+// it now is, never where the link points; on Windows the program holds the
+// folder, so no other program can move it away.
 TEST(SelfExtractLinks, AFolderSwappedForALinkMeanwhileDoesNotRedirectTheFile) {
     TempDir dir;
     const std::string out = dir.NativeFile("out"), outside = dir.NativeFile("outside");
+    const std::string folder = (fs::path(out) / "d").string(), moved = dir.NativeFile("moved");
     PutFile(out, "d/x.txt", "mine");
     fs::create_directory(outside);
     const std::string program = MakeProgram(dir, {Stored("d/x.txt", "payload")});
+#ifndef _WIN32
     fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
+#endif
 
-    TerminalRun run(program, {"out"}, dir.Native());
+    PromptedRun run(program, "out", dir.Native());
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(run.WaitFor("Replace it?")) << run.Screen();
-    fs::rename(out + "/d", dir.NativeFile("moved"));
-    ASSERT_TRUE(MakeSymbolicLink(outside, out + "/d"));
+    std::error_code error;
+    fs::rename(folder, moved, error);
+#ifdef _WIN32
+    EXPECT_TRUE(error) << "the folder is held while the program works in it";
+#else
+    ASSERT_FALSE(error) << error.message();
+#endif
+    if (!error) {
+        ASSERT_TRUE(MakeSymbolicLink(outside, folder));
+    }
     run.Type("y\n");
     EXPECT_EQ(run.Finish(), 0) << run.Screen();
     EXPECT_EQ(ListOf(outside), std::vector<std::string>{});
-    EXPECT_EQ(GetFile(dir.NativeFile("moved"), "x.txt"), "payload");
+    EXPECT_EQ(GetFile(error ? folder : moved, "x.txt"), "payload");
+    if (!error) RemoveSymbolicLink(folder);
 }
 
+#ifndef _WIN32
 // A program killed while it writes a file (here by the file size limit,
 // at a known byte) leaves at most its temporary file, never a cut file
 // under the entry's name; a file it replaces stays whole.
