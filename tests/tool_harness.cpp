@@ -206,12 +206,15 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     return run;
 }
 
-TerminalRun::TerminalRun(const std::vector<std::string>& args, const std::string& cwd) {
+TerminalRun::TerminalRun(const std::vector<std::string>& args, const std::string& cwd)
+    : TerminalRun(ToolPath(), args, cwd) {}
+
+TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
     winsize size {};
     size.ws_row = 24;
     size.ws_col = 100;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) ExecProgram(ToolPath(), args, cwd);
+    if (pid_ == 0) ExecProgram(program, args, cwd);
 }
 
 TerminalRun::~TerminalRun() {

@@ -46,6 +46,8 @@ std::string WordText(size_t bytes, uint32_t seed);
 class TerminalRun {
 public:
     TerminalRun(const std::vector<std::string>& args, const std::string& cwd);
+    // Any program (a native path), e.g. a self-extracting one.
+    TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;

@@ -44,6 +44,7 @@ struct Header {
 };
 
 Header Current;
+SysOutput Output;
 uint8_t StoredBuffer[StoredChunk];
 Decoder StubDecoder;
 
@@ -123,24 +124,6 @@ bool MakeFolders(const char* path) {
         }
     }
     return true;
-}
-
-// True when a component of path after its first skip characters (the
-// target folder, which the user chose) is a link: writing through it could
-// reach outside the folder, so the entry is refused, as the engine does.
-bool HasLinkBelow(const char* path, size_t skip) {
-    char prefix[OutPathSize];
-    size_t i = 0;
-    for (; path[i] != 0 && i + 1 < sizeof prefix; ++i) {
-        if (i > skip && path[i] == SysSeparator) {
-            prefix[i] = 0;
-            if (SysIsLink(prefix)) return true;
-        }
-        prefix[i] = path[i];
-    }
-    prefix[i] = 0;
-    if (i > 0 && prefix[i - 1] == SysSeparator) prefix[i - 1] = 0;
-    return SysIsLink(prefix);
 }
 
 // Asks whether an existing file is replaced.  1 yes, 0 no, -1 stop.
@@ -299,55 +282,52 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
         *failed = true;
         return true;
     }
-    if (!testing && HasLinkBelow(path, std::strlen(path) - std::strlen(relative))) {
-        SysPrint("  a link lies in its path: not extracted\n");
-        *failed = true;
-        return true;
-    }
-
-    if (f.Directory) {
-        if (!testing && (!MakeFolders(path) || !SysMakeDirectory(path))) {
-            SysPrint("  the folder cannot be made\n");
-            *failed = true;
-            return true;
-        }
-        if (!testing) SysSetAttributes(path, f.Attributes & ~AttrDirectory);
-        SysPrint("  OK\n");
-        return true;
-    }
-    if (f.Garbled) {
+    // Refused where the engine refuses: the entry fails and the run goes on.
+    bool holding = false;  // Output holds folders
+    const auto fail = [&](const char* why) {
+        if (holding) SysCloseOutput(&Output);
         SysPrint("  ");
-        SysPrint(FailureText(StatusGarbled));
+        SysPrint(why);
         SysPrint("\n");
         *failed = true;
+        return true;
+    };
+    if (f.Garbled && !f.Directory) return fail(FailureText(StatusGarbled));
+    if (!testing) {
+        holding = true;
+        const SysOutcome opened = SysOpenOutput(run.Folder, relative, f.Directory, &Output);
+        if (opened == SysLinkInPath) return fail("a link lies in its path: not extracted");
+        if (opened != SysDone) return fail(f.Directory ? "the folder cannot be made" : "the file cannot be created");
+    }
+    if (f.Directory) {
+        if (!testing) {
+            SysSetOutputFolderAttributes(&Output, f.Attributes & ~AttrDirectory);
+            SysCloseOutput(&Output);
+        }
+        SysPrint("  OK\n");
         return true;
     }
 
     SysFile out = NoSysFile;
+    bool replacing = false;
     if (!testing) {
-        const SysPathKind kind = SysKindOf(path);
-        if (kind == SysIsDirectory) {
-            SysPrint("  a folder of that name exists\n");
-            *failed = true;
-            return true;
-        }
-        if (kind == SysIsFile) {
+        const SysNameKind kind = SysKindOfOutput(&Output);
+        if (kind == SysNameLink) return fail("a link lies in its path: not extracted");
+        if (kind == SysNameFolder) return fail("a folder of that name exists");
+        if (kind == SysNameFile) {
             if (!run.ReplaceAll && !*all) {
                 SysPrint("\n");
                 const int answer = AskReplace(path, all);
+                if (answer <= 0) SysCloseOutput(&Output);
                 if (answer < 0) return false;
                 if (answer == 0) {
                     SysPrint("  skipped\n");
                     return true;
                 }
             }
-            SysMakeWritable(path);
+            replacing = true;
         }
-        if (!MakeFolders(path) || (out = SysCreate(path)) == NoSysFile) {
-            SysPrint("  the file cannot be created\n");
-            *failed = true;
-            return true;
-        }
+        if ((out = SysCreateOutput(&Output)) == NoSysFile) return fail("the file cannot be created");
     }
 
     TransferState t;
@@ -359,18 +339,18 @@ bool HandleEntry(const Header& h, const EntryFacts& f, const StubRun& run, bool*
     uint32_t status = DecodeEntry(t, f.Method, testing ? NoSysFile : out);
     if (status == StatusOk && ~t.Crc != f.Crc) status = StatusCrcError;
     if (out != NoSysFile) {
+        // Written under its temporary name; the entry's name is given only
+        // to a complete file, so a failing entry leaves nothing behind.
         if (status == StatusOk) {
             if (f.HasUnixTime)
                 SysSetUnixTime(out, f.UnixTime);
             else
                 SysSetDosStamp(out, f.Stamp);
-        }
-        const bool closed = SysClose(out);
-        if (status != StatusOk || !closed) {
-            SysDelete(path);
+            if (!SysPlaceOutput(&Output, out, f.Attributes, replacing)) status = StatusFileError;
         } else {
-            SysSetAttributes(path, f.Attributes);
+            SysDiscardOutput(&Output, out);
         }
+        SysCloseOutput(&Output);
     }
     if (status != StatusOk) {
         SysPrint("  ");

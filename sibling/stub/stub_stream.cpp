@@ -35,12 +35,15 @@ StreamState S;
 // The name of volume index (0 = the program's own file).
 bool NameOfVolume(uint32_t index, char* path) { return VolumeName(S.FirstPath, index + 1, path, PathSize); }
 
-// Asks for a volume that cannot be opened at path.  True with path
+// Asks for a volume that cannot be opened at path (why: "missing", or "not
+// a regular file": a FIFO or a device, which is never read).  True with path
 // (possibly changed) to try again; false when the user stops.
-bool AskForVolume(char* path) {
+bool AskForVolume(char* path, const char* why) {
     SysPrint("\nVolume ");
     SysPrint(path);
-    SysPrint(" is missing.\nInsert it and press Enter, type the folder or file that holds it, or q to stop: ");
+    SysPrint(" is ");
+    SysPrint(why);
+    SysPrint(".\nInsert it and press Enter, type the folder or file that holds it, or q to stop: ");
     char line[PathSize];
     const int32_t length = SysReadLine(line, sizeof line);
     if (length < 0 || (length == 1 && (line[0] == 'q' || line[0] == 'Q'))) {
@@ -76,9 +79,10 @@ bool OpenVolume(uint32_t index) {
         return false;
     }
     for (;;) {
-        S.File = SysOpenRead(path);
+        bool notRegular = false;
+        S.File = SysOpenRead(path, &notRegular);
         if (S.File != NoSysFile) break;
-        if (S.Stopped || !AskForVolume(path)) return false;
+        if (S.Stopped || !AskForVolume(path, notRegular ? "not a regular file" : "missing")) return false;
     }
     const int64_t size = SysFileSize(S.File);
     if (size < 0 || size > 0x7FFFFFFF) return false;

@@ -15,10 +15,10 @@ constexpr SysFile NoSysFile = -1;
 // The path separator of the target.
 extern const char SysSeparator;
 
-// Opens an existing file for reading, shared with other readers.
-SysFile SysOpenRead(const char* path);
-// Creates (or truncates) a file for writing.
-SysFile SysCreate(const char* path);
+// Opens an existing regular file for reading, shared with other readers.
+// Anything else (a FIFO, a device) is not opened, so that reading cannot
+// block: NoSysFile with *notRegular set.
+SysFile SysOpenRead(const char* path, bool* notRegular);
 // Bytes read (0 at the end), or -1.
 int32_t SysRead(SysFile file, void* buffer, int32_t count);
 // Bytes written, or -1.
@@ -30,15 +30,59 @@ int64_t SysFileSize(SysFile file);
 // True when the file's data and metadata could be closed.
 bool SysClose(SysFile file);
 
-// What lies at a path.
+// What lies at a path (links followed).
 enum SysPathKind { SysMissing, SysIsFile, SysIsDirectory };
 SysPathKind SysKindOf(const char* path);
 // Creates one directory level; true when it exists afterwards.
 bool SysMakeDirectory(const char* path);
-// True when path itself is a symbolic link (or, on Windows, a reparse
-// point), whether or not its target exists.
-bool SysIsLink(const char* path);
-void SysDelete(const char* path);
+
+// An extracted file is made as the engine makes one.  Its folders below the
+// target folder are walked without following a link (a link there refuses
+// the entry), each one held open while the file is made in it: on Linux
+// every folder is opened relative to the one before it, so a folder swapped
+// for a link after the look cannot redirect the write; on Windows each is
+// held open without delete sharing, so no other program can rename or
+// replace it meanwhile (the first SysMaxHeldFolders of a deeper path).  The file is written under a temporary name beside
+// its own and renamed into place once complete: another name of a replaced
+// file (a hard link) keeps the old content, a link at the name is replaced
+// rather than written through, and a run that is killed leaves at most the
+// temporary file, never a half-written file under the entry's name.
+constexpr int SysMaxHeldFolders = 64;
+constexpr size_t SysOutputPathSize = 1024;
+struct SysOutput {
+    SysFile Folder;                       // Linux: the folder that holds the name
+    SysFile Held[SysMaxHeldFolders];      // Windows: the folders held open
+    int32_t HeldCount;
+    char Name[SysOutputPathSize];         // Linux: the last component; Windows: the whole path
+    char Temp[SysOutputPathSize];         // the temporary file (Linux: in Folder); "" when none
+};
+enum SysOutcome { SysDone, SysLinkInPath, SysNotMade };
+// Walks the folders of relative (native separators, as the output-path rule
+// made it) below root ("" the current folder), making those that are
+// missing; the last component too when wholePath (a folder entry).  Always
+// followed by SysCloseOutput.
+SysOutcome SysOpenOutput(const char* root, const char* relative, bool wholePath, SysOutput* out);
+// What lies at the output's own name, without following a link there.  On
+// Windows a link is any reparse point; Wine reports its links to files as
+// the files, which the rename then replaces.
+enum SysNameKind { SysNameMissing, SysNameFile, SysNameFolder, SysNameLink };
+SysNameKind SysKindOfOutput(const SysOutput* out);
+// Creates the temporary file beside the output's name; NoSysFile when it
+// cannot be made.
+SysFile SysCreateOutput(SysOutput* out);
+// Closes file, gives it the DOS attributes as the engine does (the attribute
+// bits on Windows; the owner's write permission on Linux) and renames
+// it to the output's name: over what is there when replacing, else only
+// while the name is still free.  False when any of that fails, the
+// temporary file then removed.
+bool SysPlaceOutput(SysOutput* out, SysFile file, uint32_t attributes, bool replacing);
+// Closes file (unless NoSysFile) and removes the temporary file.
+void SysDiscardOutput(SysOutput* out, SysFile file);
+// Gives the folder of a folder entry (SysOpenOutput with wholePath) the DOS
+// attributes.
+void SysSetOutputFolderAttributes(SysOutput* out, uint32_t attributes);
+// Lets go of the folders.
+void SysCloseOutput(SysOutput* out);
 
 // Gives the file the modification time of a local-time MS-DOS stamp, as the
 // engine does (an invalid stamp leaves the time as it is).
@@ -49,11 +93,6 @@ void SysSetUnixTime(SysFile file, uint32_t seconds);
 // The local-time MS-DOS stamp of a POSIX time (for entries made on UNIX
 // hosts), as the engine reads them.
 uint32_t SysDosStampOfUnixTime(uint32_t seconds);
-// Sets the DOS attributes of a file or directory as the engine does: the
-// attribute bits on Windows; the owner's write permission on Linux.
-void SysSetAttributes(const char* path, uint32_t attributes);
-// Makes an existing file writable before it is replaced.
-void SysMakeWritable(const char* path);
 
 // Stored names.  The names of DOS and Windows hosts are stored in a DOS
 // code page: the one the block records (SysUseCodePage; 0 for 437 on Linux,

@@ -3,6 +3,7 @@
 // the bytes the archive stores: the engine on Linux stores them in UTF-8.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,14 +38,18 @@ void WriteAll(int fd, const char* text) {
 
 }  // namespace
 
-SysFile SysOpenRead(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? NoSysFile : fd;
-}
-
-SysFile SysCreate(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? NoSysFile : fd;
+SysFile SysOpenRead(const char* path, bool* notRegular) {
+    *notRegular = false;
+    // Without blocking: opening a FIFO for reading waits for a writer.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return NoSysFile;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        *notRegular = true;
+        close(fd);
+        return NoSysFile;
+    }
+    return fd;
 }
 
 int32_t SysRead(SysFile file, void* buffer, int32_t count) {
@@ -88,12 +93,128 @@ SysPathKind SysKindOf(const char* path) {
 
 bool SysMakeDirectory(const char* path) { return mkdir(path, 0777) == 0 || SysKindOf(path) == SysIsDirectory; }
 
-bool SysIsLink(const char* path) {
+namespace {
+
+// The folder name below dir, opened without following a link; made first
+// when it is missing.  -1 with *outcome set when it cannot be had.
+int OpenFolderAt(int dir, const char* name, SysOutcome* outcome) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) return fd;
+        if (errno != ENOENT || attempt > 0) break;
+        if (mkdirat(dir, name, 0777) != 0 && errno != EEXIST) break;
+    }
     struct stat info;
-    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+    *outcome = fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode) ? SysLinkInPath : SysNotMade;
+    return -1;
 }
 
-void SysDelete(const char* path) { unlink(path); }
+// The owner's write permission from the DOS read-only bit, on an open file
+// or folder.
+void SetWritePermission(int fd, uint32_t attributes) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return;
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & 0x01u) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    fchmod(fd, mode);
+}
+
+uint32_t NextTempNumber = 0;
+
+}  // namespace
+
+SysOutcome SysOpenOutput(const char* root, const char* relative, bool wholePath, SysOutput* out) {
+    out->Folder = NoSysFile;
+    out->HeldCount = 0;
+    out->Name[0] = 0;
+    out->Temp[0] = 0;
+    // The target folder is the user's choice: a link there is followed.
+    int dir = open(root[0] != 0 ? root : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return SysNotMade;
+    const char* at = relative;
+    for (;;) {
+        while (*at == '/') ++at;
+        size_t length = 0;
+        while (at[length] != 0 && at[length] != '/') ++length;
+        if (length == 0) break;
+        if (length >= sizeof out->Name) {
+            close(dir);
+            return SysNotMade;
+        }
+        std::memcpy(out->Name, at, length);
+        out->Name[length] = 0;
+        at += length;
+        while (*at == '/') ++at;
+        if (*at == 0 && !wholePath) break;  // the file's own name
+        SysOutcome outcome = SysNotMade;
+        const int next = OpenFolderAt(dir, out->Name, &outcome);
+        close(dir);
+        if (next < 0) return outcome;
+        dir = next;
+        out->Name[0] = 0;
+        if (*at == 0) break;
+    }
+    out->Folder = dir;
+    return wholePath || out->Name[0] != 0 ? SysDone : SysNotMade;
+}
+
+SysNameKind SysKindOfOutput(const SysOutput* out) {
+    struct stat info;
+    if (fstatat(static_cast<int>(out->Folder), out->Name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SysNameMissing : SysNameFile;
+    if (S_ISLNK(info.st_mode)) return SysNameLink;
+    return S_ISDIR(info.st_mode) ? SysNameFolder : SysNameFile;
+}
+
+SysFile SysCreateOutput(SysOutput* out) {
+    // Eight digits and ".$XT", as the engine names the file it makes beside
+    // one it replaces; numbered from the process, so that two runs in one
+    // folder take different names, and never opened when taken.
+    if (NextTempNumber == 0) NextTempNumber = static_cast<uint32_t>(getpid()) * 64u;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        uint32_t number = NextTempNumber++ % 100000000u;
+        for (int i = 7; i >= 0; --i, number /= 10) out->Temp[i] = static_cast<char>('0' + number % 10);
+        std::memcpy(out->Temp + 8, ".$XT", 5);
+        const int fd = openat(static_cast<int>(out->Folder), out->Temp,
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    out->Temp[0] = 0;
+    return NoSysFile;
+}
+
+bool SysPlaceOutput(SysOutput* out, SysFile file, uint32_t attributes, bool replacing) {
+    SetWritePermission(FdOf(file), attributes);
+    const int folder = static_cast<int>(out->Folder);
+    bool placed = SysClose(file);
+    if (placed && replacing) {
+        placed = renameat(folder, out->Temp, folder, out->Name) == 0;
+    } else if (placed) {
+        // A name that was free is taken only while it still is.
+        placed = renameat2(folder, out->Temp, folder, out->Name, RENAME_NOREPLACE) == 0;
+        if (!placed && (errno == EINVAL || errno == ENOSYS))  // a file system without it
+            placed = renameat(folder, out->Temp, folder, out->Name) == 0;
+    }
+    if (!placed) unlinkat(folder, out->Temp, 0);
+    out->Temp[0] = 0;
+    return placed;
+}
+
+void SysDiscardOutput(SysOutput* out, SysFile file) {
+    if (file != NoSysFile) SysClose(file);
+    if (out->Temp[0] != 0) unlinkat(static_cast<int>(out->Folder), out->Temp, 0);
+    out->Temp[0] = 0;
+}
+
+void SysSetOutputFolderAttributes(SysOutput* out, uint32_t attributes) {
+    SetWritePermission(static_cast<int>(out->Folder), attributes);
+}
+
+void SysCloseOutput(SysOutput* out) {
+    if (out->Folder != NoSysFile) close(static_cast<int>(out->Folder));
+    out->Folder = NoSysFile;
+}
 
 void SysSetDosStamp(SysFile file, uint32_t stamp) {
     CivilTime civil;
@@ -135,16 +256,6 @@ uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     uint32_t stamp;
     return CivilToDosStamp(civil, &stamp) ? stamp : StampBefore1980;
 }
-
-void SysSetAttributes(const char* path, uint32_t attributes) {
-    struct stat info;
-    if (stat(path, &info) != 0) return;
-    mode_t mode = info.st_mode & 07777;
-    mode = (attributes & 0x01u) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    chmod(path, mode);
-}
-
-void SysMakeWritable(const char* path) { SysSetAttributes(path, 0); }
 
 bool SysOwnPath(char* path, size_t size) {
     const ssize_t length = readlink("/proc/self/exe", path, size - 1);

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "stub_system.h"
+#include "stub_text.h"
 
 #include "platform/dos_time.h"
 #include "platform/win32/zone_time_win32.h"
@@ -52,16 +53,17 @@ private:
 
 }  // namespace
 
-SysFile SysOpenRead(const char* path) {
+SysFile SysOpenRead(const char* path, bool* notRegular) {
+    *notRegular = false;
     HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    return h == INVALID_HANDLE_VALUE ? NoSysFile : reinterpret_cast<SysFile>(h);
-}
-
-SysFile SysCreate(const char* path) {
-    HANDLE h = CreateFileW(WideName(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_ARCHIVE, nullptr);
-    return h == INVALID_HANDLE_VALUE ? NoSysFile : reinterpret_cast<SysFile>(h);
+    if (h == INVALID_HANDLE_VALUE) return NoSysFile;
+    if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe, a console or another device
+        *notRegular = true;
+        CloseHandle(h);
+        return NoSysFile;
+    }
+    return reinterpret_cast<SysFile>(h);
 }
 
 int32_t SysRead(SysFile file, void* buffer, int32_t count) {
@@ -102,12 +104,144 @@ bool SysMakeDirectory(const char* path) {
     return CreateDirectoryW(WideName(path), nullptr) || SysKindOf(path) == SysIsDirectory;
 }
 
-bool SysIsLink(const char* path) {
+namespace {
+
+// What a name is, without following a link there: any reparse point is
+// one (a symbolic link, a junction, a mount point).
+SysNameKind KindOfName(const char* path) {
     const DWORD attributes = GetFileAttributesW(WideName(path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? SysNameMissing : SysNameFile;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return SysNameLink;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? SysNameFolder : SysNameFile;
 }
 
-void SysDelete(const char* path) { DeleteFileW(WideName(path)); }
+// Makes the folder at path when it is missing, then opens it without
+// following a reparse point and keeps it open without delete sharing: no
+// other program can rename, remove or replace it until SysCloseOutput.  The
+// name is looked at again once it is open, since Wine follows its own links
+// when it opens them and reports them by name only.
+SysOutcome HoldFolder(const char* path, SysOutput* out) {
+    SysNameKind kind = KindOfName(path);
+    if (kind == SysNameMissing) {
+        CreateDirectoryW(WideName(path), nullptr);
+        kind = KindOfName(path);
+    }
+    if (kind != SysNameFolder) return kind == SysNameLink ? SysLinkInPath : SysNotMade;
+    HANDLE h = CreateFileW(WideName(path), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return SysNotMade;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD attributes = 0;
+    if (GetFileInformationByHandle(h, &info)) attributes = info.dwFileAttributes;
+    kind = KindOfName(path);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        kind != SysNameFolder) {
+        CloseHandle(h);
+        return kind == SysNameLink || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? SysLinkInPath : SysNotMade;
+    }
+    if (out->HeldCount < SysMaxHeldFolders)
+        out->Held[out->HeldCount++] = reinterpret_cast<SysFile>(h);
+    else
+        CloseHandle(h);
+    return SysDone;
+}
+
+uint32_t NextTempNumber = 0;
+
+}  // namespace
+
+SysOutcome SysOpenOutput(const char* root, const char* relative, bool wholePath, SysOutput* out) {
+    out->Folder = NoSysFile;
+    out->HeldCount = 0;
+    out->Temp[0] = 0;
+    char* name = out->Name;
+    size_t relativeLength = 0;
+    while (relative[relativeLength] != 0) ++relativeLength;
+    if (!JoinPath(root, relative, name, sizeof out->Name)) return SysNotMade;
+    size_t length = 0;
+    while (name[length] != 0) ++length;
+    const size_t base = length - relativeLength;  // where the components below root begin
+    while (length > base && name[length - 1] == '\\') name[--length] = 0;  // a folder entry's own separator
+    if (length == base) return wholePath ? SysDone : SysNotMade;
+    char prefix[SysOutputPathSize];
+    for (size_t end = base + 1; end <= length; ++end) {
+        if (end < length && name[end] != '\\') continue;
+        if (name[end - 1] == '\\') continue;  // no component ends here
+        if (end == length && !wholePath) break;  // the file's own name
+        for (size_t i = 0; i < end; ++i) prefix[i] = name[i];
+        prefix[end] = 0;
+        const SysOutcome held = HoldFolder(prefix, out);
+        if (held != SysDone) return held;
+    }
+    return SysDone;
+}
+
+SysNameKind SysKindOfOutput(const SysOutput* out) { return KindOfName(out->Name); }
+
+SysFile SysCreateOutput(SysOutput* out) {
+    // Eight digits and ".$XT" in the name's folder, as the engine names the
+    // file it makes beside one it replaces; numbered from the process, so
+    // that two runs in one folder take different names.
+    size_t folder = 0;
+    for (size_t i = 0; out->Name[i] != 0; ++i)
+        if (out->Name[i] == '\\' || out->Name[i] == ':') folder = i + 1;
+    if (folder + 13 > sizeof out->Temp) return NoSysFile;
+    for (size_t i = 0; i < folder; ++i) out->Temp[i] = out->Name[i];
+    if (NextTempNumber == 0) NextTempNumber = static_cast<uint32_t>(GetCurrentProcessId()) * 64u;
+    char* digits = out->Temp + folder;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        uint32_t number = NextTempNumber++ % 100000000u;
+        for (int i = 7; i >= 0; --i, number /= 10) digits[i] = static_cast<char>('0' + number % 10);
+        const char suffix[] = ".$XT";
+        for (int i = 0; i < 5; ++i) digits[8 + i] = suffix[i];
+        HANDLE h = CreateFileW(WideName(out->Temp), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_ARCHIVE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<SysFile>(h);
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    }
+    out->Temp[0] = 0;
+    return NoSysFile;
+}
+
+bool SysPlaceOutput(SysOutput* out, SysFile file, uint32_t attributes, bool replacing) {
+    bool placed = SysClose(file);
+    if (placed) SetFileAttributesW(WideName(out->Temp), attributes);
+    if (placed && replacing) {
+        // A read-only file refuses a rename over it: the one the user lets
+        // be replaced is made writable first.
+        const DWORD old = GetFileAttributesW(WideName(out->Name));
+        if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0 &&
+            (old & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+            SetFileAttributesW(WideName(out->Name), old & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    }
+    placed = placed && MoveFileExW(WideName(out->Temp), WideName(out->Name), replacing ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!placed) {
+        SetFileAttributesW(WideName(out->Temp), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(WideName(out->Temp));
+    }
+    out->Temp[0] = 0;
+    return placed;
+}
+
+void SysDiscardOutput(SysOutput* out, SysFile file) {
+    if (file != NoSysFile) SysClose(file);
+    if (out->Temp[0] != 0) DeleteFileW(WideName(out->Temp));
+    out->Temp[0] = 0;
+}
+
+void SysSetOutputFolderAttributes(SysOutput* out, uint32_t attributes) {
+    SetFileAttributesW(WideName(out->Name), attributes);
+}
+
+void SysCloseOutput(SysOutput* out) {
+    for (int32_t i = 0; i < out->HeldCount; ++i) CloseHandle(HandleOf(out->Held[i]));
+    out->HeldCount = 0;
+}
 
 void SysSetDosStamp(SysFile file, uint32_t stamp) {
     CivilTime civil;
@@ -139,10 +273,6 @@ uint32_t SysDosStampOfUnixTime(uint32_t seconds) {
     const uint32_t stamp = static_cast<uint32_t>(date) << 16 | time;
     return stamp < StampBefore1980 ? StampBefore1980 : stamp;
 }
-
-void SysSetAttributes(const char* path, uint32_t attributes) { SetFileAttributesW(WideName(path), attributes); }
-
-void SysMakeWritable(const char* path) { SetFileAttributesW(WideName(path), FILE_ATTRIBUTE_ARCHIVE); }
 
 bool SysOwnPath(char* path, size_t size) {
     const DWORD length = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
