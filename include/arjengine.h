@@ -12,7 +12,8 @@
  * and offsets are fixed on 32-bit targets (checked below).  On 64-bit Linux
  * they keep the same field order with pointer-sized pointers.
  *
- * Paths are ANSI strings (see "ANSI on Linux" in docs/HOST-GUIDE.md) of at
+ * Paths are ANSI strings (see "Paths" in docs/HOST-GUIDE.md: on Linux
+ * Windows-1252 or the page SetCodePagesArc chose, never UTF-8) of at
  * most 259 characters.  The engine's separator is the backslash; every path
  * an export takes (archive names, the output folder, the source folder,
  * lists to add, programs to build) may use the slash instead, so a Linux host
@@ -178,9 +179,11 @@ typedef struct DecompExtraFeatures {
     int32_t PathMode;             /*    4: 0 no paths, 1 strip BasePath, else full */
     uint8_t Reserved8[824];       /*    8 */
     char BasePath[272];           /*  832 */
-    char OutputDir[272];          /* 1104 */
+    char OutputDir[272];          /* 1104: as SetOutputPath; "" keeps the folder set */
     int32_t ClearArchiveBit;      /* 1376: clear 0x20 from restored attributes */
-    int32_t OverwriteAll;         /* 1380: replace without asking */
+    int32_t OverwriteAll;         /* 1380: replace without asking; 0 asks
+                                   * OkToReplaceProc, and without one replaces
+                                   * too (a read-only file then fails) */
     uint8_t Reserved1384[36];     /* 1384 */
 } DecompExtraFeatures;            /* 1420 bytes */
 
@@ -470,6 +473,9 @@ ARJEXPORT void ARJAPI StripDamageProtXionArc(void);
 
 ARJEXPORT void ARJAPI SetCompExtraFeatures(const CompExtraFeatures *record);
 ARJEXPORT void ARJAPI SetDecompExtraFeatures(const DecompExtraFeatures *record);
+/* The folder entries are extracted below (created when missing), the same
+ * setting as DecompExtraFeatures.OutputDir; the later call wins.  Kept until
+ * DoneArcFile. */
 ARJEXPORT void ARJAPI SetOutputPath(const char *path);
 
 /* ---- Exports: the archive session ------------------------------------------ */
