@@ -7,8 +7,12 @@
         archive.extract("restored", progress=lambda percent, done: print(percent, "%"))
 
 The engine works on one archive at a time, so one Archive is open at a time
-in a process.  Every failure of the engine raises ArjError, which carries the
-engine's status and a message for it.
+in a process.  Every failure raises ArjError, which carries the engine's
+status and a message for it: those of the engine, and those found before the
+engine is called (a missing file to add, a mask that selects nothing, a name
+the code page cannot hold, a second open archive, a library that cannot be
+loaded).  Arguments of the wrong kind or range raise ValueError, as does
+using a closed Archive.
 
 Volume sets are read whole from their first volume (backup.arj, backup.a01,
 ...); a file not whole in the volumes read is listed (Entry.whole is false)
