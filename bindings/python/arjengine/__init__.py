@@ -645,7 +645,15 @@ class Archive:
         chapter, or of every chapter for a rewrite: chapter "all")."""
         if masks is None:
             return
-        for mask in [masks] if isinstance(masks, str) else masks:
+        masks = [masks] if isinstance(masks, str) else list(masks)
+        # Masks without wildcards (names, as a host lists them) are found in
+        # one listing of them all, so that a long list of names costs one
+        # walk; any other mask, and a name not found so, is listed alone.
+        names = [mask for mask in masks if "*" not in mask and "?" not in mask]
+        found = {entry.name.upper() for entry in self.entries(names, chapter=chapter)} if names else set()
+        for mask in masks:
+            if mask.replace("\\", "/").upper() in found:
+                continue
             if not self.entries(mask, chapter=chapter):
                 raise ArjError(Status.NOT_FOUND, mask, message="no entry of %s matches the mask" % self.path)
 
