@@ -69,8 +69,8 @@ elseif(NOT ARJ_SANITIZE)
   set_tests_properties(install_tree PROPERTIES RESOURCE_LOCK arj_install)
 
   # The Python binding: pytest against the fixtures on this build's library
-  # (Debian's interpreter first: python3-pytest belongs to it), and pip
-  # installing the binding with the library from this build.
+  # (Debian's interpreter first: python3-pytest belongs to it; the packaging
+  # tests skip in this run).
   find_program(ARJ_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
   if(NOT ARJ_PYTHON)
     find_program(ARJ_PYTHON NAMES python3)
@@ -83,9 +83,14 @@ elseif(NOT ARJ_SANITIZE)
                      PYTHONDONTWRITEBYTECODE=1
                      ARJ_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/data/fixtures
                      ${ARJ_PYTHON} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/tests/python)
-    add_test(NAME python_pip_install
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/python/pip_install.sh
-                     ${ARJ_PYTHON} ${PROJECT_SOURCE_DIR}/bindings/python ${CMAKE_BINARY_DIR} ${ARJ_HOST_ARCHIVE})
+    # Packaging: pip installing the binding offline into a plain virtual
+    # environment with this build's engine, and the wheel it builds.
+    add_test(NAME python_packaging
+             COMMAND ${CMAKE_COMMAND} -E env
+                     ARJ_TEST_BUILD_DIR=${CMAKE_BINARY_DIR}
+                     PYTHONDONTWRITEBYTECODE=1
+                     ARJ_TEST_FIXTURES=${PROJECT_SOURCE_DIR}/tests/data/fixtures
+                     ${ARJ_PYTHON} -m pytest -q -p no:cacheprovider ${PROJECT_SOURCE_DIR}/tests/python/test_packaging.py)
   else()
     message(WARNING "No python3: the Python binding's tests are not registered")
   endif()

@@ -12,9 +12,13 @@
  * and offsets are fixed on 32-bit targets (checked below).  On 64-bit Linux
  * they keep the same field order with pointer-sized pointers.
  *
- * Paths are ANSI strings with the backslash as separator, at most 259
- * characters.  On Linux the engine maps backslashes to slashes itself, so a
- * Linux host passes "\\tmp\\out" for /tmp/out.
+ * Paths are ANSI strings (see "Paths" in docs/HOST-GUIDE.md: on Linux
+ * Windows-1252 or the page SetCodePagesArc chose, never UTF-8) of at
+ * most 259 characters.  The engine's separator is the backslash; every path
+ * an export takes (archive names, the output folder, the source folder,
+ * lists to add, programs to build) may use the slash instead, so a Linux host
+ * passes "/tmp/out" as it is, and "\\tmp\\out" names the same folder.  The
+ * paths the engine hands back in callbacks use backslashes.
  */
 #ifndef ARJENGINE_H
 #define ARJENGINE_H
@@ -175,9 +179,11 @@ typedef struct DecompExtraFeatures {
     int32_t PathMode;             /*    4: 0 no paths, 1 strip BasePath, else full */
     uint8_t Reserved8[824];       /*    8 */
     char BasePath[272];           /*  832 */
-    char OutputDir[272];          /* 1104 */
+    char OutputDir[272];          /* 1104: as SetOutputPath; "" keeps the folder set */
     int32_t ClearArchiveBit;      /* 1376: clear 0x20 from restored attributes */
-    int32_t OverwriteAll;         /* 1380: replace without asking */
+    int32_t OverwriteAll;         /* 1380: replace without asking; 0 asks
+                                   * OkToReplaceProc, and without one replaces
+                                   * too (a read-only file then fails) */
     uint8_t Reserved1384[36];     /* 1384 */
 } DecompExtraFeatures;            /* 1420 bytes */
 
@@ -467,6 +473,9 @@ ARJEXPORT void ARJAPI StripDamageProtXionArc(void);
 
 ARJEXPORT void ARJAPI SetCompExtraFeatures(const CompExtraFeatures *record);
 ARJEXPORT void ARJAPI SetDecompExtraFeatures(const DecompExtraFeatures *record);
+/* The folder entries are extracted below (created when missing), the same
+ * setting as DecompExtraFeatures.OutputDir; the later call wins.  Kept until
+ * DoneArcFile. */
 ARJEXPORT void ARJAPI SetOutputPath(const char *path);
 
 /* ---- Exports: the archive session ------------------------------------------ */
@@ -623,6 +632,58 @@ ARJEXPORT int32_t ARJAPI CreateDirectoryArc(const char *name);
  * StatusWriteShort, StatusNoMemory, StatusNoTempPath, or the volume writer's
  * own answer.  The return value carries no meaning. */
 ARJEXPORT int32_t ARJAPI CreateExeArc(const char *exePath, const SfxOptions *options);
+
+/* ---- Function-pointer types, for hosts that load the library at run time ---
+ * Extension: PFN_<export> is the type of a pointer to that export, for a host
+ * that loads VkRov40.dll with LoadLibrary/GetProcAddress or libVkRov40.so.1
+ * with dlopen/dlsym instead of linking it:
+ *     PFN_InitArcFile initArcFile = (PFN_InitArcFile)dlsym(library, "InitArcFile");
+ * Each export's name in the library is the plain name, without decoration. */
+typedef void (ARJAPI *PFN_SetChapterArc)(int32_t chapter, int32_t listLabels);
+typedef int32_t (ARJAPI *PFN_SetThreadCountArc)(int32_t threads);
+typedef int32_t (ARJAPI *PFN_SetCodePagesArc)(int32_t oemPage, int32_t ansiPage);
+typedef void *(ARJAPI *PFN_SetSetSignalProc)(void *user, SetSignalProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetWarningProc)(void *user, SetWarningProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetRenamedProc)(void *user, SetRenamedProcFn proc);
+typedef void *(ARJAPI *PFN_SetGetNextDiskProc)(void *user, GetNextDiskProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetSfxProgressProc)(void *user, SetSfxProgressProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetFileNameProc)(void *user, SetFileNameProcFn proc);
+typedef void *(ARJAPI *PFN_SetSkipFileProc)(void *user, SkipFileProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetCryptKeyProc)(void *user, SetCryptKeyProcFn proc);
+typedef void *(ARJAPI *PFN_SetSetProgressProc)(void *user, SetProgressProcFn proc);
+typedef void *(ARJAPI *PFN_SetOkToReplaceProc)(void *user, OkToReplaceProcFn proc);
+typedef int32_t (ARJAPI *PFN_arOptionsOn)(uint32_t bits);
+typedef int32_t (ARJAPI *PFN_arOptionsOff)(uint32_t bits);
+typedef int32_t (ARJAPI *PFN_arOptionsAreOn)(uint32_t mask);
+typedef uint32_t (ARJAPI *PFN_GetArchiveStatus)(void);
+typedef uint32_t (ARJAPI *PFN_SetArchiveStatus)(uint32_t value);
+typedef int32_t (ARJAPI *PFN_SetCryptKey)(const char *key);
+typedef void (ARJAPI *PFN_AddDamageProtXionArc)(void);
+typedef void (ARJAPI *PFN_BuildUnDamagedArc)(void);
+typedef void (ARJAPI *PFN_StripDamageProtXionArc)(void);
+typedef void (ARJAPI *PFN_SetCompExtraFeatures)(const CompExtraFeatures *record);
+typedef void (ARJAPI *PFN_SetDecompExtraFeatures)(const DecompExtraFeatures *record);
+typedef void (ARJAPI *PFN_SetOutputPath)(const char *path);
+typedef void (ARJAPI *PFN_InitArcFile)(const char *path);
+typedef void (ARJAPI *PFN_CreateArcFile)(const char *path);
+typedef void (ARJAPI *PFN_DoneArcFile)(void);
+typedef FileMaskList *(ARJAPI *PFN_InitFileMaskList)(FileMaskList *list);
+typedef int32_t (ARJAPI *PFN_AppendFileMask)(const char *mask, FileMaskList *list);
+typedef void (ARJAPI *PFN_DoneFileMaskList)(FileMaskList *list);
+typedef ArcFileList *(ARJAPI *PFN_InitArcFileList)(ArcFileList *list);
+typedef int32_t (ARJAPI *PFN_BuildArcFileList)(ArcFileList *list, const FileMaskList *masks);
+typedef void (ARJAPI *PFN_DoneArcFileList)(ArcFileList *list);
+typedef void (ARJAPI *PFN_GetExtraInfoArc)(ArchiveInfo *info);
+typedef int32_t (ARJAPI *PFN_GetSkippedRangeArc)(int32_t index, int32_t *volume, uint32_t *offset, uint32_t *length);
+typedef void (ARJAPI *PFN_GetMainCommentArc)(ArcComment *comment);
+typedef void (ARJAPI *PFN_ExtractFileMaskListArc)(const FileMaskList *masks);
+typedef void (ARJAPI *PFN_TestArc)(void);
+typedef int32_t (ARJAPI *PFN_DeleteFileMaskListArc)(const FileMaskList *masks);
+typedef void (ARJAPI *PFN_SetMainCommentArc)(const ArcComment *comment);
+typedef void (ARJAPI *PFN_SetFileCommentsArc)(const FileMaskList *masks, const ArcComment *comment);
+typedef uint32_t (ARJAPI *PFN_CompressFileMaskListArc)(const FileMaskList *list);
+typedef int32_t (ARJAPI *PFN_CreateDirectoryArc)(const char *name);
+typedef int32_t (ARJAPI *PFN_CreateExeArc)(const char *exePath, const SfxOptions *options);
 
 #ifdef __cplusplus
 } /* extern "C" */

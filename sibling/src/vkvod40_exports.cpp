@@ -1,5 +1,5 @@
 // The exports of VkVod40.vkl: thin glue over the stub writer and the volume
-// writer, and the callback setters.
+// writer, and the callback setters.  Paths may use slashes or backslashes.
 //
 // The test builds of broken libraries come from this file too, with one
 // switch each: VKVOD40_WITHOUT_RESIZE leaves ResizeFile out,
@@ -8,6 +8,7 @@
 // beginning of a stub at the path, as a library that fails half-way does.
 #include "vkvod40.h"
 
+#include "platform/host_path.h"
 #include "sibling_files.h"
 #include "sibling_state.h"
 #include "stub_writer.h"
@@ -39,13 +40,13 @@ VKVOD40_EXPORT int32_t ARJAPI GetSfxHead2(const char* path, int32_t format, cons
     return VKVOD40_HEAD_ANSWER;
 #else
     if (path == nullptr || format != 1) return 0;
-    return WriteStubFile(path, options);
+    return WriteStubFile(HostPath(path).Get(), options);
 #endif
 }
 
 #ifndef VKVOD40_WITHOUT_RESIZE
 VKVOD40_EXPORT int32_t ARJAPI ResizeFile(const char* source, const char* destination, uint32_t volumeSize) {
-    return WriteVolumes(source, destination, volumeSize);
+    return WriteVolumes(HostPath(source).Get(), HostPath(destination).Get(), volumeSize);
 }
 #endif
 

@@ -59,11 +59,14 @@ void StoreCompressionOptions(const CompExtraFeatures& record) {
         StorePassword(key);
         Engine.GarbleFlag = 1;
     }
-    if (record.BasePath[0] != '\0')
+    if (record.BasePath[0] != '\0') {
         CopyField(Engine.BasePath, sizeof Engine.BasePath, record.BasePath, sizeof record.BasePath);
+        SlashesToBackslashes(Engine.BasePath);
+    }
     if (record.SourceBaseDir[0] != '\0') {
         CopyField(Engine.SourceBaseDir, sizeof Engine.SourceBaseDir, record.SourceBaseDir,
                   sizeof record.SourceBaseDir);
+        SlashesToBackslashes(Engine.SourceBaseDir);
         // Appended even when it already ends with one: C:\src\ becomes C:\src\\.
         const size_t length = std::strlen(Engine.SourceBaseDir);
         if (length > 3 && length + 1 < sizeof Engine.SourceBaseDir) {
@@ -79,14 +82,18 @@ void StoreExtractionOptions(const DecompExtraFeatures& record) {
     std::memcpy(&Engine.Decomp, &record, sizeof Engine.Decomp);
     if (record.OutputDir[0] != '\0') {
         CopyField(Engine.OutputPath, sizeof Engine.OutputPath, record.OutputDir, sizeof record.OutputDir);
+        SlashesToBackslashes(Engine.OutputPath);
         AddTrailingBackslash(Engine.OutputPath, Engine.OutputPath);
     }
-    if (record.BasePath[0] != '\0')
+    if (record.BasePath[0] != '\0') {
         CopyField(Engine.BasePath, sizeof Engine.BasePath, record.BasePath, sizeof record.BasePath);
+        SlashesToBackslashes(Engine.BasePath);
+    }
 }
 
 void StoreOutputPath(const char* path) {
     CopyField(Engine.OutputPath, sizeof Engine.OutputPath, path, sizeof Engine.OutputPath);
+    SlashesToBackslashes(Engine.OutputPath);
     AddTrailingBackslash(Engine.OutputPath, Engine.OutputPath);
 }
 

@@ -1,7 +1,8 @@
 // The host's option records: what the engine copies out of them.  The engine
 // keeps its own copies; the host's records are not referenced afterwards.
 // Every string field is read without trusting that the host terminated it,
-// and is cut to what the engine's path fits.
+// and is cut to what the engine's path fits; path fields are taken with their
+// slashes as backslashes (platform/host_path.h).
 #pragma once
 #include <cstdint>
 

@@ -2,6 +2,8 @@
 import os
 import re
 import shutil
+import subprocess
+import sys
 
 import pytest
 
@@ -137,8 +139,9 @@ def test_progress_cancels_and_callback_errors_come_back(fixture, tmp_path):
 def test_one_session_at_a_time_and_closed_on_exit(fixture, manifest):
     with pytest.raises(ZeroDivisionError):
         with arjengine.open(fixture("method1.arj")) as archive:
-            with pytest.raises(RuntimeError):
+            with pytest.raises(ArjError) as failure:
                 arjengine.open(fixture("method2.arj"))
+            assert failure.value.status == Status.NOT_SUPPORTED
             1 / 0
     assert archive.closed
     with pytest.raises(ValueError):
@@ -163,8 +166,9 @@ def test_write_add_delete_and_comments(original, tmp_path):
         with pytest.raises(ArjError) as failure:
             archive.comment = "x" * (arjengine.MAX_COMMENT + 1)
         assert failure.value.status == Status.COMMENT_TOO_LONG
-        with pytest.raises(FileNotFoundError):
-            archive.add("nothing-here.txt", base_dir=source)
+        with pytest.raises(ArjError) as failure:
+            archive.add(["alice29.txt", "nothing-here.txt"], base_dir=source)
+        assert failure.value.status == Status.NOT_FOUND and "nothing-here.txt" in str(failure.value)
 
     with arjengine.open(path) as archive:
         assert archive.comment == "Made from Python."
@@ -270,3 +274,80 @@ def test_code_page_reads_and_writes_names_in_that_dos_page(fixture, tmp_path):
         assert [e.name for e in archive.entries()] == ["Αθήνα.txt"]
     with pytest.raises(ValueError):
         arjengine.open(fixture("cp866.arj"), code_page=1251)
+
+
+def test_every_failure_raises_arj_error_and_the_session_goes_on(fixture, tmp_path):
+    source = tmp_path / "src"
+    source.mkdir()
+    (source / "plain.txt").write_bytes(b"plain\n")
+    (source / "Жук.txt").write_bytes(b"beetle\n")   # no Cyrillic in Windows-1252
+    path = tmp_path / "a.arj"
+    with arjengine.create(path) as archive:
+        archive.add("plain.txt", base_dir=source)
+    before = path.read_bytes()
+    with arjengine.open(path) as archive:
+        failures = {
+            "name outside the page": lambda: archive.add("Жук.txt", base_dir=source),
+            "mask outside the page": lambda: archive.extract(tmp_path / "out", "Жук.txt"),
+            "comment outside the page": lambda: setattr(archive, "comment", "Жук"),
+            "missing file": lambda: archive.add("gone.txt", base_dir=source),
+            "extract mask matching nothing": lambda: archive.extract(tmp_path / "out", ["*.txt", "*.c"]),
+            "delete mask matching nothing": lambda: archive.delete("*.c"),
+            "comment mask matching nothing": lambda: archive.set_entry_comment("*.c", "x"),
+            "second session": lambda: arjengine.open(fixture("method1.arj")),
+        }
+        for what, run in failures.items():
+            with pytest.raises(ArjError) as failure:
+                run()
+            expected = Status.NOT_SUPPORTED if what == "second session" else Status.NOT_FOUND
+            assert failure.value.status == expected, what
+        assert [e.name for e in archive] == ["plain.txt"] and archive.comment is None
+        archive.test()
+    assert path.read_bytes() == before and not (tmp_path / "out").exists()
+    with pytest.raises(ArjError) as failure:
+        arjengine.create(tmp_path / "Жук.arj")
+    assert failure.value.status == Status.NOT_FOUND and "cp1252" in str(failure.value)
+    with arjengine.open(fixture("method1.arj")):  # no session left open by the failures
+        pass
+
+
+def test_a_missing_engine_library_raises_arj_error(tmp_path):
+    script = ("import arjengine\n"
+              "try:\n"
+              "    arjengine.open('x.arj')\n"
+              "except arjengine.ArjError as error:\n"
+              "    print(int(error.status), error)\n")
+    environment = dict(os.environ, ARJENGINE_LIBRARY=str(tmp_path / "libVkRov40.so.1"),
+                       PYTHONPATH=os.path.dirname(os.path.dirname(os.path.abspath(arjengine.__file__))))
+    result = subprocess.run([sys.executable, "-c", script], env=environment, cwd=str(tmp_path),
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.startswith("2 ") and "cannot load the ArjEngine library" in result.stdout
+
+
+def test_add_walks_folders_unless_told(tmp_path):
+    tree = tmp_path / "src" / "tree"
+    (tree / "d" / "e").mkdir(parents=True)
+    for name in ("a.txt", "d/b.txt", "d/e/c.txt"):
+        (tree / name).write_bytes(name.encode())
+    os.symlink("d", str(tree / "link"))
+    with arjengine.create(tmp_path / "walked.arj") as archive:
+        archive.add("tree", base_dir=tmp_path / "src")
+        names = [e.name for e in archive]
+    assert names[:6] == ["tree", "tree/a.txt", "tree/d", "tree/d/b.txt", "tree/d/e", "tree/d/e/c.txt"]
+    assert not any(name.startswith("tree/link/") for name in names)   # the link is not entered
+    with arjengine.create(tmp_path / "flat.arj") as archive:
+        archive.add(["tree", "tree/a.txt"], base_dir=tmp_path / "src", recursive=False)
+        assert [e.name for e in archive] == ["tree", "tree/a.txt"]
+
+
+def test_extract_reports_what_it_kept(fixture, original, tmp_path):
+    (tmp_path / "one.dat").write_bytes(b"mine")
+    with arjengine.open(fixture("method1.arj")) as archive:
+        names = [e.name for e in archive]
+        result = archive.extract(tmp_path)
+        assert result.kept == ["one.dat"]
+        assert result.extracted == [name for name in names if name != "one.dat"]
+        again = archive.extract(tmp_path, "*.dat", overwrite=True)
+    assert again.kept == [] and "one.dat" in again.extracted
+    assert (tmp_path / "one.dat").read_bytes() == original("one.dat")

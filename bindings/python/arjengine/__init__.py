@@ -7,8 +7,12 @@
         archive.extract("restored", progress=lambda percent, done: print(percent, "%"))
 
 The engine works on one archive at a time, so one Archive is open at a time
-in a process.  Every failure of the engine raises ArjError, which carries the
-engine's status and a message for it.
+in a process.  Every failure raises ArjError, which carries the engine's
+status and a message for it: those of the engine, and those found before the
+engine is called (a missing file to add, a mask that selects nothing, a name
+the code page cannot hold, a second open archive, a library that cannot be
+loaded).  Arguments of the wrong kind or range raise ValueError, as does
+using a closed Archive.
 
 Volume sets are read whole from their first volume (backup.arj, backup.a01,
 ...); a file not whole in the volumes read is listed (Entry.whole is false)
@@ -20,15 +24,14 @@ number 1..250, or "all").
 import ctypes
 import datetime
 import enum
-import errno
 import os
 import threading
 from dataclasses import dataclass
 from typing import Callable, Iterable, List, Optional, Sequence, Union
 
-from . import _native
+from . import _native, _walk
 
-__all__ = ["Archive", "ArjError", "Entry", "Status", "Summary", "VERSION", "MAX_COMMENT",
+__all__ = ["Archive", "ArjError", "Entry", "Extraction", "Status", "Summary", "VERSION", "MAX_COMMENT",
            "PIECES_SPLIT", "PIECES_BEGINS_BEFORE", "PIECES_GOES_ON", "CODE_PAGES"]
 
 # The release of the engine this binding is made for (that of arjengine.h).
@@ -107,19 +110,26 @@ class ArjError(Exception):
     looked for, when the engine asked for one.  Raised by extract() on a
     damaged or cut archive (or entries that failed) after every whole entry
     was extracted: extracted lists the names that came back, failed those
-    that failed, skipped the byte ranges (volume, offset, length) the engine
-    passed over; all empty otherwise."""
+    that failed, kept those whose existing file was kept, skipped the byte
+    ranges (volume, offset, length) the engine passed over; all empty
+    otherwise.  Failures found before the engine is called carry the status
+    the engine would give: NOT_FOUND for a file to add that is missing, a
+    mask that selects nothing, a name the code page cannot hold or a missing
+    engine library; NOT_SUPPORTED for a second open session or a code page
+    pair the engine cannot convert."""
 
-    def __init__(self, status: int, subject: str = "", volume: Optional[str] = None):
+    def __init__(self, status: int, subject: str = "", volume: Optional[str] = None,
+                 message: Optional[str] = None):
         self.extracted: List[str] = []
         self.failed: List[str] = []
         self.skipped: List[tuple] = []
+        self.kept: List[str] = []
         try:
             status = Status(status)
         except ValueError:
             pass
         self.status = status
-        self.message = _MESSAGES.get(status, "the engine reported an unknown failure")
+        self.message = message or _MESSAGES.get(status, "the engine reported an unknown failure")
         self.volume = volume
         if volume is not None:
             self.message += ": " + volume
@@ -169,6 +179,14 @@ class Entry:
 
 
 @dataclass(frozen=True)
+class Extraction:
+    """What extract() did: the names extracted, and those whose existing
+    file was kept (not replaced, as overwrite=False asks)."""
+    extracted: List[str]
+    kept: List[str]
+
+
+@dataclass(frozen=True)
 class Summary:
     """The totals of the archive's entries."""
     file_count: int
@@ -201,19 +219,40 @@ PathLike = Union[str, "os.PathLike[str]"]
 def _engine():
     global _library, _free
     if _library is None:
-        _library = _native.load()
+        try:
+            _library = _native.load()
+        except OSError as error:
+            raise ArjError(Status.NOT_FOUND, message=str(error)) from None
         _free = _native.c_free()
     return _library
 
 
+# The longest path the engine takes (its path buffers hold 259 characters).
+_MAX_PATH = 259
+
+
+def _encode(text: str, what: str) -> bytes:
+    """text in the ANSI code page of the session; ArjError for a character
+    the page lacks (the engine could never find or store that name)."""
+    try:
+        return text.encode(_encoding)
+    except UnicodeEncodeError as error:
+        raise ArjError(Status.NOT_FOUND, text, message="%s holds %r, which code page %s cannot hold"
+                       % (what, error.object[error.start:error.end], _encoding)) from None
+
+
 def _engine_path(path: PathLike) -> bytes:
     """A path in the engine's form: ANSI, backslashes."""
-    text = os.fspath(path).replace(os.sep, "\\")
-    return text.encode(_encoding)
+    text = os.fspath(path)
+    raw = _encode(text.replace(os.sep, "\\"), "the path")
+    if len(raw) > _MAX_PATH:
+        raise ArjError(Status.FILE_ERROR, text, message="the path is longer than the engine's %d characters"
+                       % _MAX_PATH)
+    return raw
 
 
 def _engine_mask(mask: str) -> bytes:
-    return mask.replace("/", "\\").encode(_encoding)
+    return _encode(mask.replace("/", "\\"), "the name")
 
 
 def _text(raw: bytes) -> str:
@@ -239,10 +278,13 @@ class _MaskList:
         self._engine = engine
         self.list = _native.FileMaskList()
         engine.InitFileMaskList(ctypes.byref(self.list))
-        for item in items:
-            if not engine.AppendFileMask(item, ctypes.byref(self.list)):
-                self.close()
-                raise ArjError(Status.NO_MEMORY, _text(item))
+        try:
+            for item in items:
+                if not engine.AppendFileMask(item, ctypes.byref(self.list)):
+                    raise ArjError(Status.NO_MEMORY, _text(item))
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         if self._engine is not None:
@@ -278,21 +320,28 @@ class Archive:
         engine = _engine()
         with _session_lock:
             if _session_open:
-                raise RuntimeError("the engine works on one archive at a time; close the other first")
+                raise ArjError(Status.NOT_SUPPORTED, os.fspath(path),
+                               message="the engine works on one archive at a time: close the other first")
             pair = (0, 0) if code_page is None else (code_page, CODE_PAGES[code_page])
             if not engine.SetCodePagesArc(*pair):
-                raise ValueError("the engine cannot convert between code pages %d and %d here" % pair)
+                raise ArjError(Status.NOT_SUPPORTED, os.fspath(path),
+                               message="the engine cannot convert between code pages %d and %d here" % pair)
             _encoding = _ENCODING if code_page is None else "cp%d" % pair[1]
             _session_open = True
         self._engine = engine
         self.path = os.fspath(path)
         self._callbacks = []
         self._callback_error = None
+        try:
+            engine_path = _engine_path(self.path)
+        except ArjError:
+            self.close()
+            raise
         engine.SetArchiveStatus(0)
         if create:
-            engine.CreateArcFile(_engine_path(self.path))
+            engine.CreateArcFile(engine_path)
         else:
-            engine.InitArcFile(_engine_path(self.path))
+            engine.InitArcFile(engine_path)
         status = engine.GetArchiveStatus()
         if status != Status.OK:
             self.close()
@@ -481,7 +530,7 @@ class Archive:
     @comment.setter
     def comment(self, text: Optional[str]) -> None:
         engine = self._live()
-        raw = (text or "").encode(_encoding)
+        raw = _encode(text or "", "the comment")
         comment = _native.ArcComment()
         buffer = ctypes.create_string_buffer(raw)
         comment.Text = ctypes.cast(buffer, ctypes.POINTER(ctypes.c_char))
@@ -491,9 +540,12 @@ class Archive:
         self._check()
 
     def set_entry_comment(self, masks: Union[str, Sequence[str]], text: Optional[str]) -> None:
-        """Gives the entries the masks select the comment; None removes theirs."""
+        """Gives the entries the masks select the comment; None removes theirs.
+        A mask that selects no entry raises ArjError (Status.NOT_FOUND) and
+        nothing is changed."""
         engine = self._live()
-        raw = (text or "").encode(_encoding)
+        self._require_matches(masks, "all")
+        raw = _encode(text or "", "the comment")
         comment = _native.ArcComment()
         buffer = ctypes.create_string_buffer(raw)
         if raw:
@@ -518,11 +570,14 @@ class Archive:
 
     def extract(self, destination: PathLike, masks: Union[None, str, Sequence[str]] = None, *,
                 with_paths: bool = True, overwrite: bool = False,
-                progress: Optional[ProgressCallback] = None, chapter: Chapter = None) -> None:
+                progress: Optional[ProgressCallback] = None, chapter: Chapter = None) -> "Extraction":
         """Extracts the selected entries (of the chapter, see Archive) below
         destination (created when missing).  Existing files are kept unless
-        overwrite is true."""
+        overwrite is true.  Returns what came out and what was kept; a mask
+        that selects no entry raises ArjError (Status.NOT_FOUND) before
+        anything is written."""
         engine = self._live()
+        self._require_matches(masks, chapter)
         self._select_chapter(chapter)
         folder = os.path.abspath(os.fspath(destination))
         if not folder.endswith(os.sep):
@@ -533,13 +588,21 @@ class Archive:
         options.OutputDir = _engine_path(folder)
         engine.SetDecompExtraFeatures(ctypes.byref(options))
         self._register_progress(progress)
-        keep = _native.OkToReplaceProc(lambda _user, _existing, _replacement: 1)
+        # The engine names each entry (SetFileNameProc) before it asks about
+        # the file in its way: the name asked about is the one kept.
+        named: List[str] = []
+        kept: List[str] = []
+
+        def on_replace(_user, _existing, _replacement):
+            if named:
+                kept.append(named.pop())
+            return 1
+        keep = _native.OkToReplaceProc(on_replace)
         self._callbacks.append(keep)
         engine.SetOkToReplaceProc(None, _native.OkToReplaceProc() if overwrite else keep)
         # The engine ends a run at a failing entry: the entries behind it
         # are extracted by further runs, and a damaged archive raises once
         # every whole entry is out.
-        named: List[str] = []
         on_name = _native.FileNameProc(
             lambda _user, source, _destination: named.append(_text(source or b"").lstrip("\\").replace("\\", "/")))
         self._callbacks.append(on_name)
@@ -572,8 +635,27 @@ class Archive:
         if (damaged or failed) and self._callback_error is None:
             error = ArjError(status if damaged else first_failure, self.path)
             error.extracted, error.failed, error.skipped = extracted, failed, self._skipped_ranges()
+            error.kept = kept
             raise error
         self._check()
+        return Extraction(extracted=extracted, kept=kept)
+
+    def _require_matches(self, masks: Union[None, str, Sequence[str]], chapter: Chapter) -> None:
+        """ArjError for the first mask given that selects no entry (of the
+        chapter, or of every chapter for a rewrite: chapter "all")."""
+        if masks is None:
+            return
+        masks = [masks] if isinstance(masks, str) else list(masks)
+        # Masks without wildcards (names, as a host lists them) are found in
+        # one listing of them all, so that a long list of names costs one
+        # walk; any other mask, and a name not found so, is listed alone.
+        names = [mask for mask in masks if "*" not in mask and "?" not in mask]
+        found = {entry.name.upper() for entry in self.entries(names, chapter=chapter)} if names else set()
+        for mask in masks:
+            if mask.replace("\\", "/").upper() in found:
+                continue
+            if not self.entries(mask, chapter=chapter):
+                raise ArjError(Status.NOT_FOUND, mask, message="no entry of %s matches the mask" % self.path)
 
     def _skipped_ranges(self) -> List[tuple]:
         """The byte ranges (volume, offset, length) the engine's last walk
@@ -587,10 +669,14 @@ class Archive:
         return ranges
 
     def add(self, paths: Union[PathLike, Sequence[PathLike]], *, base_dir: Optional[PathLike] = None,
-            method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0) -> None:
-        """Adds files and folders (each path as given; folders are not walked)
-        under their relative names, read below base_dir when it is given, else
-        below the current folder.  An entry of the same name is replaced.
+            method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0,
+            recursive: bool = True) -> None:
+        """Adds files and folders under their relative names, read below
+        base_dir when it is given, else below the current folder.  A folder
+        is added with everything below it (names sorted, links to folders not
+        entered), as arjx -r does; with recursive=False only the folder's own
+        entry.  An entry of the same name is replaced.  A path that does not
+        exist raises ArjError (Status.NOT_FOUND) before anything is written.
         threads is how many threads compress the files: 0 (the default) as
         many as the processors, at most 8; 1 none besides the caller's; up to
         64.  The archive is the same for any count."""
@@ -607,21 +693,24 @@ class Archive:
         engine.SetCompExtraFeatures(ctypes.byref(features))
         engine.SetThreadCountArc(threads)
         root = os.fspath(base_dir) if base_dir is not None else os.curdir
-        for path in paths:
-            if not os.path.lexists(os.path.join(root, os.fspath(path))):
-                raise FileNotFoundError(errno.ENOENT, "no such file to add", os.fspath(path))
+        given = [os.fspath(path) for path in paths]
+        for path in given:
+            if not os.path.lexists(os.path.join(root, path)):
+                raise ArjError(Status.NOT_FOUND, path, message="no such file or folder to add")
+        listed = _walk.expand(given, root, recursive)
 
         def on_missing(_user, path):
             # Gone since the check above: the run is cancelled, nothing written.
-            self._callback_error = FileNotFoundError(errno.ENOENT, "no such file to add", _text(path))
+            self._callback_error = ArjError(Status.NOT_FOUND, _text(path),
+                                            message="the file to add went away before its turn")
             return 2
         skip = _native.SkipFileProc(on_missing)
         self._callbacks.append(skip)
         engine.SetSkipFileProc(None, skip)
         self._register_progress(progress)
         engine.SetArchiveStatus(0)
-        with _MaskList(engine, (_engine_path(path) for path in paths)) as listed:
-            engine.CompressFileMaskListArc(ctypes.byref(listed.list))
+        with _MaskList(engine, (_engine_path(path) for path in listed)) as selected:
+            engine.CompressFileMaskListArc(ctypes.byref(selected.list))
         self._check()
 
     def add_directory(self, name: str) -> None:
@@ -632,8 +721,10 @@ class Archive:
         self._check(name)
 
     def delete(self, masks: Union[str, Sequence[str]]) -> None:
-        """Removes every entry the masks select."""
+        """Removes every entry the masks select; a mask that selects no
+        entry raises ArjError (Status.NOT_FOUND) and nothing is removed."""
         engine = self._live()
+        self._require_matches(masks, "all")
         engine.SetArchiveStatus(0)
         with self._masks(masks) as selected:
             engine.DeleteFileMaskListArc(ctypes.byref(selected.list))
