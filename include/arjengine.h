@@ -114,7 +114,23 @@ enum ArchiveStatusCode {
      * CreateDirectoryArc and CreateExeArc refuse an archive that is a volume
      * of a set, before any file is made: the engine reads volume sets and
      * never rewrites them. */
-    StatusVolumeSet = 32777
+    StatusVolumeSet = 32777,
+    /* Extension (one writer at a time): another writer holds the archive's
+     * writer lock, and still held it after the engine waited about five
+     * seconds for it; or a new archive was to be written, and meanwhile a
+     * file of that name appeared (another writer made it).  Nothing was
+     * written or changed.  See "One writer at a time" below. */
+    StatusArchiveInUse = 32778,
+    /* Extension (adding): a file changed while it was being read for adding
+     * (its length or its last-write time differ from what they were when it
+     * was opened, or fewer or more bytes could be read than it had).  The
+     * entry holds exactly the bytes read, with their own length and CRC-32,
+     * so it tests clean, but it may not be any state the file was ever in.
+     * The operation goes on and its archive is written; this status is set
+     * at its end, when nothing else failed.  SkipFileProc (when registered)
+     * is not asked; the host learns the path from SetFileNameProc, the file
+     * in progress when the change was seen being the last one named. */
+    StatusSourceChanged = 32779
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may

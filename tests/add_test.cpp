@@ -319,14 +319,18 @@ TEST_F(Adding, APathWithAWildcardIsMissing) {
 TEST_F(Adding, TheArchiveIsNeverAddedToItself) {
     Source("a.txt", Text("a"));
     std::vector<std::string> spellings = {"self.arj", ".\\self.arj", "./self.arj"};
-#ifndef _WIN32
-    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
-    spellings.push_back("link.arj");
-#else
+#ifdef _WIN32
     spellings.push_back("SELF.ARJ");
+#else
+    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
 #endif
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "update" : "new archive");
+#ifndef _WIN32
+        // A new archive has no file under its name until it is complete: a
+        // link to that name leads nowhere while it is written.
+        if (update) spellings.push_back("link.arj");
+#endif
         if (update)
             InitArcFile(src.EngineFile("self.arj").c_str());
         else
