@@ -31,6 +31,11 @@ void ReleaseLockFile(FileHandle lock, const char* path);
 // Drops a lock as a dying process does: the handle is closed, the file and
 // its record stay.  Tests only, for a run killed at a fault seam.
 void AbandonLockFile(FileHandle lock);
+// When the file at path (a link there not followed) was made, in 100 ns
+// units: what tells a file from a later one that took over its name and, as
+// file systems reuse them, its file index.  0 where the system keeps no such
+// time (and on Windows, whose file index carries a count of its reuses).
+int64_t BirthTimeOf(const char* path);
 // Waits about milliseconds before the next attempt.
 void PauseMilliseconds(int32_t milliseconds);
 

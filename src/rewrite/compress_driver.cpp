@@ -131,14 +131,14 @@ bool IsTheArchive(const char* source, const char* archivePath) {
     PathParts sourceParts, archiveParts;
     SplitPath(source, &sourceParts);
     SplitPath(archivePath, &archiveParts);
-    char sourceName[PathBufferSize * 2], archiveName[PathBufferSize * 2];
-    if (!Join(sourceName, {sourceParts.Name, sourceParts.Ext}) || !Join(archiveName, {archiveParts.Name, archiveParts.Ext}))
+    char sourceFile[PathBufferSize * 2], archiveFile[PathBufferSize * 2];
+    if (!Join(sourceFile, {sourceParts.Name, sourceParts.Ext}) || !Join(archiveFile, {archiveParts.Name, archiveParts.Ext}))
         return false;
 #ifdef _WIN32
-    UpperCaseCopy(sourceName, sourceName);
-    UpperCaseCopy(archiveName, archiveName);
+    UpperCaseCopy(sourceFile, sourceFile);
+    UpperCaseCopy(archiveFile, archiveFile);
 #endif
-    if (std::strcmp(sourceName, archiveName) != 0 || GetAttributes(archivePath) != InvalidAttributes) return false;
+    if (std::strcmp(sourceFile, archiveFile) != 0 || GetAttributes(archivePath) != InvalidAttributes) return false;
     char sourceFolder[PathBufferSize], archiveFolder[PathBufferSize];
     const auto folderOf = [](const PathParts& parts, char* out) {
         if (!Join(out, {parts.Drive, parts.Dir})) return false;

@@ -1,6 +1,6 @@
 // The writer lock of an archive, and the cleanup of a dead writer's
 // temporary files.  The record is text, one line per file:
-//   <device in hex> <file index in hex> <path>
+//   <device> <file index> <birth time> <path>      (numbers in hex)
 #include "rewrite/writer_lock.h"
 
 #include <cstring>
@@ -70,11 +70,12 @@ void RemoveLeftovers(char* record) {
         if (end == nullptr) break;  // a line cut by the crash proves nothing
         *end = '\0';
         const char* path = line;
-        uint64_t device = 0, index = 0;
-        if (TakeHex(path, &device) && TakeHex(path, &index)) {
+        uint64_t device = 0, index = 0, birth = 0;
+        if (TakeHex(path, &device) && TakeHex(path, &index) && TakeHex(path, &birth)) {
             FileIdentity now;
             if (HasTempForm(path) && std::strlen(path) <= MaxPathLength && KindOfName(path) == NameKind::Other &&
-                GetPathIdentity(path, &now) && now.Device == device && now.Index == index)
+                GetPathIdentity(path, &now) && now.Device == device && now.Index == index &&
+                static_cast<uint64_t>(BirthTimeOf(path)) == birth)
                 DeletePath(path);
         }
         line = end + 1;
@@ -152,6 +153,7 @@ void ArchiveWriteLock::Note(const char* path) {
     char line[PathBufferSize + 48];
     size_t used = PutHex(identity.Device, line);
     used += PutHex(identity.Index, line + used);
+    used += PutHex(static_cast<uint64_t>(BirthTimeOf(path)), line + used);
     used += CopyString(line + used, path, sizeof line - used - 1);
     line[used++] = '\n';
     line[used] = '\0';

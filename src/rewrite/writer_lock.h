@@ -22,8 +22,10 @@
 // leaves it, and the next writer that takes the lock deletes each recorded
 // file that is provably what the dead run made: its name still has the
 // engine's temporary form, it is a plain file (no link) and it is the same
-// file, by device and file index, as when it was recorded.  Anything else of
-// that name is left alone.
+// file as when it was recorded: the same device, file index and, where the
+// system keeps one, birth time (file systems hand a freed index to the next
+// file made; Windows' file index counts its reuses itself).  Anything else
+// of that name is left alone.
 #pragma once
 #include <cstdint>
 

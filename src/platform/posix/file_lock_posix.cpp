@@ -108,6 +108,19 @@ void AbandonLockFile(FileHandle lock) {
     if (lock != InvalidHandle) close(FdOf(lock));
 }
 
+int64_t BirthTimeOf(const char* path) {
+    char native[NativePathSize];
+    if (!ToNativePath(path, PathBufferSize, native)) return 0;
+#if defined(STATX_BTIME)
+    struct statx info;
+    if (statx(AT_FDCWD, native, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0 || (info.stx_mask & STATX_BTIME) == 0)
+        return 0;
+    return static_cast<int64_t>(info.stx_btime.tv_sec) * 10000000 + info.stx_btime.tv_nsec / 100;
+#else
+    return 0;
+#endif
+}
+
 void PauseMilliseconds(int32_t milliseconds) {
     struct timespec pause = {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {

@@ -86,6 +86,8 @@ void AbandonLockFile(FileHandle lock) {
     if (lock != InvalidHandle) CloseHandle(HandleOf(lock));
 }
 
+int64_t BirthTimeOf(const char*) { return 0; }
+
 void PauseMilliseconds(int32_t milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 }  // namespace arj
