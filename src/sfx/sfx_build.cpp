@@ -205,6 +205,7 @@ void BuildSfxFromArchive(const ArchiveFile& source, const char* work, StubBuild*
         SetStatus(StatusFileError);
         return;
     }
+    NoteTempFile(work);
     bool ok = CopyStub(build, output);
     uint8_t* buffer = ok ? static_cast<uint8_t*>(EngineAlloc(CopyPieceSize)) : nullptr;
     if (ok && buffer == nullptr) {
