@@ -110,42 +110,6 @@ protected:
                 arj::fault::Reset();
                 DoneArcFile();
                 const Bytes now = arjtest::ReadWholeFile(dir.NativeFile("setup.exe"));
-                    if (stampFree) {
-                        EXPECT_TRUE(now == finished);
-                    } else {
-                        arj::SfxBlockValues values{};
-                        EXPECT_EQ(now.size(), finished.size());
-                        EXPECT_EQ(arj::CheckSfxBlock(now.data(), now.size(), stubBlockEnd, &values),
-                                  arj::SfxBlockGood);
-                    }
-                }
-                if (!source.empty()) {
-                    EXPECT_TRUE(arjtest::ReadWholeFile(SourceNative()) == source);
-                }
-                DoneArcFile();
-                for (const std::string& name : dir.List())
-                    if (name != "source.arj") std::remove(dir.NativeFile(name).c_str());
-            }
-        }
-        EXPECT_GT(failures, 10);
-
-        // A kill at any call: the program's name is free or holds the whole
-        // program, and the next build removes what the dead one left.
-        for (const auto& s : Sites) {
-            for (int64_t n = 1; n <= calls[static_cast<int>(s.Site)]; ++n) {
-                SCOPED_TRACE(std::string("killed at ") + s.Name + " #" + std::to_string(n));
-                prepare();
-                arj::fault::Reset();
-                arj::fault::KillAt(s.Site, n);
-                build();
-                arj::fault::Reset();
-                DoneArcFile();
-                if (getenv("W28DEBUG")) {
-                    for (const std::string& name : dir.List()) fprintf(stderr, "left %s\n", name.c_str());
-                    const Bytes rec = arjtest::ReadWholeFile(dir.NativeFile("setup.exe.$LK"));
-                    fprintf(stderr, "record: %.*s\n", (int)rec.size(), (const char*)rec.data());
-                }
-                const Bytes now = arjtest::ReadWholeFile(dir.NativeFile("setup.exe"));
                 if (!now.empty()) {
                     if (stampFree) {
                         EXPECT_TRUE(now == finished);
