@@ -330,7 +330,8 @@ bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewA
     bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context, output)) && TellOutput(output, &mainHeaderPos) &&
               WriteMainHeader(output, archive.Path) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
-        ok = AddListedPaths(output, list, nullptr, archive.Path);
+        const char* named = hooks != nullptr && hooks->FinalPath != nullptr ? hooks->FinalPath : archive.Path;
+        ok = AddListedPaths(output, list, nullptr, named);
         FreeEncoderBuffers();
     }
     ok = ok && WriteEndMarker(output);

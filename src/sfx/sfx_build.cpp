@@ -363,7 +363,7 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
     build.TrailingLength = build.HasBlock ? SfxTrailingLength : 0;
     build.BlockEnd = 0;
     if (list != nullptr) {
-        const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile};
+        const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile, plan.Target};
         ArchiveFile program;
         program.Path = plan.Work;
         CreateNewArchive(program, list, &hooks);
