@@ -100,7 +100,7 @@ FileHandle OpenFile(const char* path, const char* mode) {
     int fd;
     if (kind == 'r')
         // Non-blocking, so that a FIFO cannot hold the open (it is refused
-        // below, as every file but a regular one is); reads then block again.
+        // below, as every file but a regular one is).
         fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     else if (kind == 'v')
         fd = OpenRetrying(native, O_WRONLY | O_CLOEXEC);
@@ -110,10 +110,8 @@ FileHandle OpenFile(const char* path, const char* mode) {
 
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (ok && kind == 'r') {
-        const int flags = fcntl(fd, F_GETFL);
-        ok = S_ISREG(st.st_mode) && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-    }
+    // O_NONBLOCK stays: reads of a regular file do not heed it.
+    if (ok && kind == 'r') ok = S_ISREG(st.st_mode);
     if (ok && !created) {
         ok = (!write || !IsReadOnly(st)) && ShareAllowsOpen(st.st_dev, st.st_ino, write);
         // "w" truncates only once the open is known to be allowed.
