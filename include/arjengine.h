@@ -118,7 +118,23 @@ enum ArchiveStatusCode {
      * CreateDirectoryArc and CreateExeArc refuse an archive that is a volume
      * of a set, before any file is made: the engine reads volume sets and
      * never rewrites them. */
-    StatusVolumeSet = 32777
+    StatusVolumeSet = 32777,
+    /* Extension (one writer at a time): another writer holds the archive's
+     * writer lock, and still held it after the engine waited about five
+     * seconds for it; or a new archive was to be written, and meanwhile a
+     * file of that name appeared (another writer made it).  Nothing was
+     * written or changed.  See "One writer at a time" below. */
+    StatusArchiveInUse = 32778,
+    /* Extension (adding): a file changed while it was being read for adding
+     * (its length or its last-write time differ from what they were when it
+     * was opened, or fewer or more bytes could be read than it had).  The
+     * entry holds exactly the bytes read, with their own length and CRC-32,
+     * so it tests clean, but it may not be any state the file was ever in.
+     * The operation goes on and its archive is written; this status is set
+     * at its end, when nothing else failed.  SkipFileProc (when registered)
+     * is not asked; the host learns the path from SetFileNameProc, the file
+     * in progress when the change was seen being the last one named. */
+    StatusSourceChanged = 32779
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -312,7 +328,9 @@ typedef struct FindDataRecord {
  * code: 2 extraction, 11 testing, 3 deletion.  On 32-bit Windows the 64-bit
  * total is passed as two 32-bit halves, low half first. */
 typedef void (ARJCALLBACK *SetSignalProcFn)(void *user, int64_t total, int32_t code);
-/* Stored only; never called by the engine. */
+/* Extension: called while adding, right after a file that changed while it
+ * was read (see StatusSourceChanged); the file is the one SetFileNameProc
+ * named last.  The engine calls it for nothing else. */
 typedef void (ARJCALLBACK *SetWarningProcFn)(void *user);
 /* Called by the sibling library while it writes volumes to a removable
  * drive, before each volume after the first: nextVolumePath is the file it is
@@ -433,6 +451,47 @@ ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
  * status is left alone.  Returns 1 when the pair is converted, else 0 with
  * the pair in force unchanged. */
 ARJEXPORT int32_t ARJAPI SetCodePagesArc(int32_t oemPage, int32_t ansiPage);
+
+/* ---- Extension: one writer at a time, files written whole -------------------
+ *
+ * One writer at a time.  Every export that writes an archive (adding,
+ * CreateDirectoryArc, DeleteFileMaskListArc, SetMainCommentArc,
+ * SetFileCommentsArc, and CreateExeArc for its source and its program) holds
+ * the archive's writer lock from before it reads anything it carries over
+ * until the new file is in place.  The lock is a lock file beside the
+ * archive, its name with ".$LK" behind it (cut to fit 259 characters),
+ * locked with flock on Linux and LockFileEx on Windows; it is removed when
+ * the writer is done.  (The archive itself cannot carry the lock: a rewrite
+ * renames a new file over it, which a writer waiting on the old file would
+ * not see, and a new archive has no file yet.)  The system drops the lock
+ * when the holder ends, however it ends.  A writer that finds the lock held
+ * waits up to about five seconds, then fails with StatusArchiveInUse and
+ * changes nothing.  A new archive (CreateArcFile) is also refused with
+ * StatusArchiveInUse when a file of its name appeared since the session
+ * began: another writer made it.  Readers (listing, testing, extraction)
+ * take no lock and are never held up.  Every writer using this engine
+ * honours the lock; other programs do not know it.  A Linux program and a
+ * Windows program under Wine lock differently and do not see each other.
+ *
+ * Files written whole.  A new archive, a self-extracting program and each of
+ * its volumes are written under a temporary name beside their own (up to
+ * eight digits and ".$TQ", the form of a rewrite's temporary file) and
+ * renamed into place once complete (a new archive never over a file that
+ * appeared meanwhile; the volumes of a program on a fixed drive all at the
+ * end, the program last; on a removable drive each volume once complete).
+ * Whenever the process ends, the name holds nothing or the whole file.
+ *
+ * Temporary files of a writer that died.  The lock file records each
+ * temporary file the engine makes while it holds the lock, with the file's
+ * device, file index and (where the system keeps one) birth time; a writer
+ * that finishes clears the record.  The next writer that takes the lock
+ * deletes each recorded file that is provably what the dead writer made:
+ * the lock was free (a living holder keeps it), the name still has the
+ * temporary form, it is a plain file and not a link, and it is the very file
+ * recorded (same device, index and birth time: a file that took the name,
+ * and with it a reused index, since is left alone).  The volume writer of
+ * VkVod40.vkl records nothing: a temporary volume of a program whose build
+ * was killed stays. */
 
 /* ---- Exports: callbacks, options, status ------------------------------------
  * Each setter stores the pair (a null proc unregisters) and returns user.
@@ -603,7 +662,15 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList *masks, const ArcCom
  * time; one changed within seconds before the read, where the times cannot
  * tell a later rewrite of the same size, is read once more and compared.
  * Otherwise it is read and compressed again at its turn, so that the archive
- * holds what one thread would have read there. */
+ * holds what one thread would have read there.
+ * Extension: a file that changes while it is read (its length or last-write
+ * time moves, or the bytes read differ from its length) is reported through
+ * SetWarningProc and ends the call with StatusSourceChanged, the archive
+ * written, its entry holding exactly the bytes read.  Only regular files and
+ * folders are opened: a FIFO, a device or a socket is skipped as a missing
+ * path is (SkipFileProc, else StatusFileError).  The archive's writer lock is
+ * held throughout (StatusArchiveInUse), and a new archive is written under a
+ * temporary name and renamed into place (see "One writer at a time"). */
 ARJEXPORT uint32_t ARJAPI CompressFileMaskListArc(const FileMaskList *list);
 /* Appends a directory entry (no directory on disk needed).  Returns 0 when
  * the name is refused, else the status. */

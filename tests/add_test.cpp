@@ -2,11 +2,18 @@
 // what the engine writes coming back byte for byte through its own reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
-#ifndef _WIN32
+#include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #include <vector>
@@ -16,6 +23,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/file_system.h"
+#include "rewrite/add_pipeline.h"
 #include "rewrite/compress_driver.h"
 #include "sfx/sibling_library.h"
 #include "support/arj_builder.h"
@@ -242,6 +250,158 @@ TEST_F(Adding, FilesChangingWhileAddedStillTestClean) {
 }
 #endif
 
+// The last-write time of a file moved on by 100 seconds, its content left
+// alone (on Windows too while the engine reads it: attributes are not data).
+void MoveWriteTimeOn(const std::string& native) {
+#ifdef _WIN32
+    HANDLE file = CreateFileA(native.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written;
+    ASSERT_NE(GetFileTime(file, nullptr, nullptr, &written), 0);
+    ULARGE_INTEGER at;
+    at.LowPart = written.dwLowDateTime;
+    at.HighPart = written.dwHighDateTime;
+    at.QuadPart += 100ull * 10000000ull;
+    written.dwLowDateTime = at.LowPart;
+    written.dwHighDateTime = at.HighPart;
+    EXPECT_NE(SetFileTime(file, nullptr, nullptr, &written), 0);
+    CloseHandle(file);
+#else
+    struct stat info;
+    ASSERT_EQ(stat(native.c_str(), &info), 0);
+    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 100;
+    EXPECT_EQ(utimensat(AT_FDCWD, native.c_str(), times, 0), 0);
+#endif
+}
+
+// A file that changes between two reads of it while it is added is never a
+// silent short entry: the host's WarningProc hears of it at once, the
+// operation ends with StatusSourceChanged once the archive is written, and
+// the entry holds exactly the bytes read (it tests clean).  Both ways of
+// reading a file: into memory ahead of its turn, and straight into the
+// archive for a file above the read-ahead's limit.  (Windows' sharing rules
+// keep other writers of the data out; its times can still move.)
+TEST_F(Adding, AFileThatChangesWhileItIsReadIsReported) {
+    enum class Kind { Shrinks, Grows, Retimed };
+    struct Case {
+        const char* Name;
+        Kind Change;
+        int32_t Size;
+    };
+    const int32_t ahead = 300000, straight = arj::WorkerFileLimit + 200000;
+    // A file that grows past what was read ahead is read again at its turn,
+    // whole: only the straight read meets a growing file.
+    const Case cases[] = {
+#ifndef _WIN32
+        {"shrinks", Kind::Shrinks, ahead},
+        {"shrinks", Kind::Shrinks, straight},
+        {"grows", Kind::Grows, straight},
+#endif
+        {"retimed", Kind::Retimed, ahead},
+        {"retimed", Kind::Retimed, straight},
+    };
+    struct Context {
+        std::string Path;
+        Kind Change;
+        int Warnings;
+    };
+    for (const Case& c : cases) {
+        {
+            const int32_t size = c.Size;
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(size) + " bytes");
+            Source("f.bin", RandomBytes(static_cast<size_t>(size), 3));
+            std::remove(work.NativeFile("out.arj").c_str());
+            CreateArcFile(archive().c_str());
+            SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+            Context context{src.NativeFile("f.bin"), c.Change, 0};
+            SetSetWarningProc(&context, [](void* user) { ++static_cast<Context*>(user)->Warnings; });
+            FileMaskList list;
+            InitFileMaskList(&list);
+            AppendFileMask("f.bin", &list);
+            // Before the second read of the file.
+            arj::fault::RunBeforeRead(2, [](void* user) {
+                const Context& ch = *static_cast<Context*>(user);
+#ifndef _WIN32
+                if (ch.Change == Kind::Shrinks) {
+                    EXPECT_EQ(truncate(ch.Path.c_str(), 50000), 0);
+                }
+                if (ch.Change == Kind::Grows) {
+                    std::FILE* more = std::fopen(ch.Path.c_str(), "ab");
+                    ASSERT_NE(more, nullptr);
+                    std::fwrite(std::string(1000, 'm').data(), 1, 1000, more);
+                    std::fclose(more);
+                }
+#endif
+                if (ch.Change == Kind::Retimed) MoveWriteTimeOn(ch.Path);
+            }, &context);
+            EXPECT_EQ(CompressFileMaskListArc(&list), static_cast<uint32_t>(StatusSourceChanged));
+            arj::fault::Reset();
+            DoneFileMaskList(&list);
+            EXPECT_EQ(context.Warnings, 1);
+            DoneArcFile();
+            const std::vector<Listed> listed = ListArchive();
+            ASSERT_EQ(listed.size(), 1u);
+            if (c.Change == Kind::Shrinks) {
+                EXPECT_LT(listed[0].Original, static_cast<uint64_t>(size));
+            }
+            arjtest::TempDir out;
+            EXPECT_EQ(TestAndExtract(out), 0u);
+            DoneArcFile();
+        }
+    }
+}
+
+#ifndef _WIN32
+// Only regular files and folders are opened: a FIFO (whose open would wait
+// for a writer for ever) is skipped as a missing path is, through
+// SkipFileProc, and the rest of the list is added; without the callback it
+// fails the operation as a missing path does.  Should it ever be opened, a
+// writer comes along after a while, so that the test fails instead of
+// hanging.
+TEST_F(Adding, AFifoIsSkippedNeverOpened) {
+    Source("a.txt", Text("alpha"));
+    ASSERT_EQ(mkfifo(src.NativeFile("pipe").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = open(src.NativeFile("pipe").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    });
+    for (const bool registered : {true, false}) {
+        SCOPED_TRACE(registered ? "with SkipFileProc" : "without");
+        std::remove(work.NativeFile("out.arj").c_str());
+        CreateArcFile(archive().c_str());
+        SetCompExtraFeatures(&Options(1, 1, src.Engine()));
+        std::vector<std::string> asked;
+        if (registered)
+            SetSkipFileProc(&asked, [](void* user, const char* path) -> int32_t {
+                static_cast<std::vector<std::string>*>(user)->push_back(path);
+                return 1;
+            });
+        FileMaskList list;
+        InitFileMaskList(&list);
+        AppendFileMask("pipe", &list);
+        AppendFileMask("a.txt", &list);
+        EXPECT_EQ(CompressFileMaskListArc(&list), registered ? 0u : static_cast<uint32_t>(StatusFileError));
+        DoneFileMaskList(&list);
+        DoneArcFile();
+        if (registered) {
+            EXPECT_EQ(asked, std::vector<std::string>{src.EngineFile("pipe")});
+            const std::vector<Listed> listed = ListArchive();
+            ASSERT_EQ(listed.size(), 1u);
+            EXPECT_EQ(listed[0].Name, "a.txt");
+            DoneArcFile();
+        } else {
+            EXPECT_TRUE(work.List().empty());
+        }
+    }
+    done = true;
+    rescue.join();
+}
+#endif
+
 // ---- Directories, names and paths -------------------------------------------------
 
 TEST_F(Adding, DirectoriesAreAddedAsEntriesWithoutWhatIsBelow) {
@@ -319,14 +479,18 @@ TEST_F(Adding, APathWithAWildcardIsMissing) {
 TEST_F(Adding, TheArchiveIsNeverAddedToItself) {
     Source("a.txt", Text("a"));
     std::vector<std::string> spellings = {"self.arj", ".\\self.arj", "./self.arj"};
-#ifndef _WIN32
-    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
-    spellings.push_back("link.arj");
-#else
+#ifdef _WIN32
     spellings.push_back("SELF.ARJ");
+#else
+    ASSERT_EQ(symlink("self.arj", src.NativeFile("link.arj").c_str()), 0);
 #endif
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "update" : "new archive");
+#ifndef _WIN32
+        // A new archive has no file under its name until it is complete: a
+        // link to that name leads nowhere while it is written.
+        if (update) spellings.push_back("link.arj");
+#endif
         if (update)
             InitArcFile(src.EngineFile("self.arj").c_str());
         else

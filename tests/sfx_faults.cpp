@@ -3,7 +3,8 @@
 // is failed in turn.  A failure leaves the source archive byte for byte as it
 // was and no stub, temporary or partly built file; a build that still
 // succeeds gives exactly the finished program.  The library is released in
-// every run.
+// every run.  A kill at any call leaves nothing under the program's name but
+// the whole program, and the next build removes what the dead one left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +97,39 @@ protected:
             }
         }
         EXPECT_GT(failures, 10);
+
+        // A kill at any call: the program's name is free or holds the whole
+        // program, and the next build removes what the dead one left.
+        for (const auto& s : Sites) {
+            for (int64_t n = 1; n <= calls[static_cast<int>(s.Site)]; ++n) {
+                SCOPED_TRACE(std::string("killed at ") + s.Name + " #" + std::to_string(n));
+                prepare();
+                arj::fault::Reset();
+                arj::fault::KillAt(s.Site, n);
+                build();
+                arj::fault::Reset();
+                DoneArcFile();
+                const Bytes now = arjtest::ReadWholeFile(dir.NativeFile("setup.exe"));
+                if (!now.empty()) {
+                    if (stampFree) {
+                        EXPECT_TRUE(now == finished);
+                    } else {
+                        arj::SfxBlockValues values{};
+                        EXPECT_EQ(now.size(), finished.size());
+                        EXPECT_EQ(arj::CheckSfxBlock(now.data(), now.size(), stubBlockEnd, &values),
+                                  arj::SfxBlockGood);
+                    }
+                    std::remove(dir.NativeFile("setup.exe").c_str());
+                }
+                prepare();
+                build();
+                EXPECT_EQ(GetArchiveStatus(), 0u);
+                EXPECT_EQ(dir.List(), withResult);
+                DoneArcFile();
+                for (const std::string& name : dir.List())
+                    if (name != "source.arj") std::remove(dir.NativeFile(name).c_str());
+            }
+        }
     }
 
     size_t stubBlockEnd = 0;

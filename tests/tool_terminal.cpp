@@ -218,6 +218,47 @@ TEST(ToolTerminal, CtrlCCancelsCreatingAnArchive) {
 #endif
 }
 
+// arjx killed (SIGKILL) while it writes a new archive or a new
+// self-extracting program, held at its first progress report: nothing is
+// left under the result's name, at most temporary files beside it, and the
+// next run that writes it removes those and succeeds.
+TEST(ToolTerminal, AKilledAddLeavesNothingUnderTheArchivesName) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    const struct {
+        const char* Result;
+        std::vector<std::string> Extra;
+    } cases[] = {{"new.arj", {}}, {"new.exe", {"-sfx"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Result);
+        TempDir dir;
+        PutFile(dir.Native(), "slow.txt", WordText(kSlowFileBytes, 8));
+        PutFile(dir.Native(), "small.txt", "small\n");
+        std::vector<std::string> args = {"a", c.Result, "slow.txt"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        TerminalRun run(args, dir.Native());
+        ASSERT_TRUE(run.Started());
+        run.Type("\x13");
+        ASSERT_TRUE(WaitForTerminalWrite(run.Pid())) << run.Screen();
+        ASSERT_EQ(kill(run.Pid(), SIGKILL), 0);
+        EXPECT_EQ(run.Finish(), 128 + SIGKILL) << run.Screen();
+        EXPECT_FALSE(FileExists(dir.NativeFile(c.Result)));
+        EXPECT_FALSE(NoTemporaryFiles(dir));  // the dead run's, for the next run to remove
+        for (const std::string& name : dir.List()) {
+            const bool own = name == "slow.txt" || name == "small.txt" ||
+                             (name.size() > 4 && (name.compare(name.size() - 4, 4, ".$TQ") == 0 ||
+                                                  name == std::string(c.Result) + ".$LK"));
+            EXPECT_TRUE(own) << name;
+        }
+        args = {"a", c.Result, "small.txt"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        const ToolRun again = RunTool(args, dir.Native());
+        EXPECT_EQ(again.ExitCode, 0) << again.Err;
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{c.Result, "slow.txt", "small.txt"}));
+    }
+#endif
+}
+
 TEST(ToolTerminal, CtrlCCancelsAnUpdateAndKeepsTheArchive) {
     SKIP_WITHOUT_PSEUDO_TERMINAL();
 #ifndef _WIN32

@@ -19,6 +19,13 @@ SiblingFile OpenSiblingFile(const char* path, const char* mode);
 // result) gets the permission bits 0777 and any other file 0666, both
 // under the umask, an existing file too; Windows has no such bits.
 SiblingFile CreateSiblingOutput(const char* path, int program);
+// Creates path as a new file, as CreateSiblingOutput would make it, but
+// only where nothing has that name (a link there is never followed).  Null
+// when anything is there or the file cannot be made.
+SiblingFile CreateSiblingNew(const char* path, int program);
+// Renames from over to in one step: to names its old file or from's at
+// every moment (a missing to is created).  1 on success.
+int ReplaceSiblingFile(const char* from, const char* to);
 // Bytes transferred; a short count from a write means a full disk, -1 an error.
 int32_t ReadSiblingFile(SiblingFile file, void* buffer, int32_t count);
 int32_t WriteSiblingFile(SiblingFile file, const void* buffer, int32_t count);

@@ -80,6 +80,26 @@ SiblingFile CreateSiblingOutput(const char* path, int program) {
     return file;
 }
 
+SiblingFile CreateSiblingNew(const char* path, int program) {
+    char native[kNativePathSize];
+    if (!ToNative(path, native)) return nullptr;
+    const mode_t wanted = static_cast<mode_t>((program ? 0777 : 0666) & ~CurrentUmask());
+    const int fd = open(native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, wanted);
+    if (fd < 0) return nullptr;
+    (void)fchmod(fd, wanted);
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(native);
+    }
+    return file;
+}
+
+int ReplaceSiblingFile(const char* from, const char* to) {
+    char a[kNativePathSize], b[kNativePathSize];
+    return ToNative(from, a) && ToNative(to, b) && std::rename(a, b) == 0 ? 1 : 0;
+}
+
 int32_t ReadSiblingFile(SiblingFile file, void* buffer, int32_t count) {
     std::FILE* f = static_cast<std::FILE*>(file);
     const size_t done = std::fread(buffer, 1, static_cast<size_t>(count), f);

@@ -4,6 +4,8 @@
 
 #include "platform/win32/file_identity_win32.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -68,6 +70,31 @@ int IsOnRemovableDrive(const char* path) {
 }
 
 SiblingFile CreateSiblingOutput(const char* path, int /*program*/) { return OpenSiblingFile(path, "wb"); }
+
+SiblingFile CreateSiblingNew(const char* path, int /*program*/) {
+    if (path == nullptr) return nullptr;
+    // CREATE_NEW fails when the name exists, whatever is there.
+    const HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    std::FILE* file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle(handle);
+        DeleteFileA(path);
+    }
+    return file;
+}
+
+int ReplaceSiblingFile(const char* from, const char* to) {
+    return from != nullptr && to != nullptr &&
+                   MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+               ? 1
+               : 0;
+}
 
 // The library's paths are in the system's ANSI code page.
 int IsSameFile(const char* first, const char* second) {

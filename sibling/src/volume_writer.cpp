@@ -1,13 +1,22 @@
 // The volume writer reads the source once, in pieces of at most 32 KB that
-// never cross a volume's end, and writes each volume in turn.  Before a
+// never cross a volume's end, and writes each volume in turn, each under a
+// temporary name beside it (up to 8 digits and ".$TQ", made where nothing
+// is), so that no name of the result ever holds a part of a file: on a
+// fixed drive every volume is renamed into place once all are written, the
+// program last; on a removable drive each as soon as it is complete, before
+// its disk is taken out.  Before a
 // volume is opened the caller's callbacks may stop the run; a run that stops
 // or fails takes away what it wrote that it can still reach: the volume in
 // progress always, the earlier ones only on a fixed drive, since on a
 // removable drive they are on disks that have been taken out.
 #include "volume_writer.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "sibling_files.h"
 #include "sibling_state.h"
@@ -72,12 +81,42 @@ int64_t StubLengthOf(const char* source, uint8_t* buffer) {
     return length;
 }
 
-// Removes the volumes 1..last of destination.
-void DeleteVolumes(const char* destination, uint32_t last) {
-    char name[kPathSize];
-    for (uint32_t number = 1; number <= last; ++number)
-        if (VolumeName(destination, number, name, sizeof name)) DeleteSiblingFile(name);
+uint32_t DrawState = 0;
+
+uint32_t DrawNumber() {
+    if (DrawState == 0) {
+        uint32_t stack = 0;
+        DrawState = static_cast<uint32_t>(std::time(nullptr)) ^
+                    static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stack) >> 4) * 2654435761u;
+        if (DrawState == 0) DrawState = 0x9E3779B9u;
+    }
+    DrawState ^= DrawState << 13;
+    DrawState ^= DrawState >> 17;
+    DrawState ^= DrawState << 5;
+    return DrawState;
 }
+
+// A new file under a temporary name in path's folder; temp (kPathSize
+// bytes) receives the name.  Null when none can be made.
+SiblingFile CreateTempBeside(const char* path, int program, char* temp) {
+    size_t folder = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') folder = i + 1;
+    if (folder + 16 >= kPathSize) return nullptr;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        std::memcpy(temp, path, folder);
+        std::snprintf(temp + folder, kPathSize - folder, "%08u.$TQ",
+                      static_cast<unsigned>(DrawNumber() % 100000000u));
+        if (SiblingFile file = CreateSiblingNew(temp, program)) return file;
+    }
+    return nullptr;
+}
+
+// A volume written under a temporary name, waiting for its own.
+struct WrittenVolume {
+    std::string Temp;
+    std::string Name;
+};
 
 }  // namespace
 
@@ -111,6 +150,7 @@ int32_t WriteVolumes(const char* source, const char* destination, uint32_t volum
     uint32_t number = 0;
     SiblingFile output = nullptr;
     char name[kPathSize];
+    std::vector<WrittenVolume> written;
     do {
         ++number;
         if (!VolumeName(destination, number, name, sizeof name)) {
@@ -127,7 +167,8 @@ int32_t WriteVolumes(const char* source, const char* destination, uint32_t volum
         status = AskReplace(source, name, static_cast<uint32_t>(volumeBytes));
         if (status != 0) break;
         // The first file is the program; the volumes behind it are data.
-        output = CreateSiblingOutput(name, number == 1);
+        char temp[kPathSize];
+        output = CreateTempBeside(name, number == 1, temp);
         if (output == nullptr) {
             status = StatusFileError;
             break;
@@ -154,12 +195,37 @@ int32_t WriteVolumes(const char* source, const char* destination, uint32_t volum
         output = nullptr;
         if (status == 0 && !closed) status = StatusWriteShort;
         if (status != 0) {
-            DeleteSiblingFile(name);
+            DeleteSiblingFile(temp);
             break;
+        }
+        if (removable) {
+            // Its disk may be taken out next: the volume takes its name now.
+            if (!ReplaceSiblingFile(temp, name)) {
+                DeleteSiblingFile(temp);
+                status = StatusFileError;
+                break;
+            }
+        } else {
+            written.push_back(WrittenVolume{temp, name});
         }
     } while (done < total);
 
-    if (status != 0 && !removable) DeleteVolumes(destination, number - 1);
+    // The volumes take their names, the program last: a program is never
+    // there without every volume behind it.  A run that failed takes away
+    // all it wrote on a fixed drive.
+    size_t placed = 0;  // the last `placed` volumes have their names
+    while (status == 0 && placed < written.size()) {
+        const WrittenVolume& volume = written[written.size() - 1 - placed];
+        if (!ReplaceSiblingFile(volume.Temp.c_str(), volume.Name.c_str())) {
+            status = StatusFileError;
+            break;
+        }
+        ++placed;
+    }
+    if (status != 0) {
+        for (size_t i = 0; i < written.size(); ++i)
+            DeleteSiblingFile(i >= written.size() - placed ? written[i].Name.c_str() : written[i].Temp.c_str());
+    }
     std::free(buffer);
     CloseSiblingFile(input);
     return status;

@@ -8,6 +8,7 @@
 #include "rewrite/delete_entries.h"
 #include "rewrite/file_comments.h"
 #include "rewrite/main_comment.h"
+#include "rewrite/writer_lock.h"
 
 using arj::Engine;
 
@@ -20,8 +21,11 @@ ARJEXPORT int32_t ARJAPI DeleteFileMaskListArc(const FileMaskList* masks) {
         arj::SetStatus(StatusFileError);
     } else {
         arj::ArchiveFile archive = arj::AttachedArchive();
-        arj::DeleteEntries(archive, masks);
-        arj::RecordArchiveLayout(archive);
+        const arj::ArchiveWriteLock lock(archive.Path);
+        if (lock.Held()) {
+            arj::DeleteEntries(archive, masks);
+            arj::RecordArchiveLayout(archive);
+        }
     }
     return static_cast<int32_t>(arj::Status());
 }
@@ -30,6 +34,8 @@ ARJEXPORT void ARJAPI SetMainCommentArc(const ArcComment* comment) {
     const int32_t length = arj::CommentRequestLength(comment, false);
     if (length < 0) return;
     arj::ArchiveFile archive = arj::AttachedArchive();
+    const arj::ArchiveWriteLock lock(archive.Path);
+    if (!lock.Held()) return;
     // A text that ends at its first byte, given with a length, asks for the
     // empty comment, not for nothing.
     arj::SetMainComment(archive, comment->Text, length, length == 0 && comment->Length > 0);
@@ -45,6 +51,9 @@ ARJEXPORT void ARJAPI SetFileCommentsArc(const FileMaskList* masks, const ArcCom
     const int32_t length = arj::CommentRequestLength(comment, true);
     if (length < 0) return;
     arj::ArchiveFile archive = arj::AttachedArchive();
+    // An earlier failure still in the status ends the call without a lock.
+    const arj::ArchiveWriteLock lock(arj::Status() == StatusOk ? archive.Path : nullptr);
+    if (arj::Status() == StatusOk && !lock.Held()) return;
     arj::SetEntryComments(archive, masks, comment->Text, length);
     arj::RecordArchiveLayout(archive);
 }

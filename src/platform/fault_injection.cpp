@@ -21,6 +21,9 @@ bool Counting = false;
 int KillSite = -1;         // the site whose countdown kills, -1 for none
 int64_t KillCountdown = 0;
 bool Killed = false;
+int64_t ReadActionCountdown = 0;
+void (*ReadAction)(void*) = nullptr;
+void* ReadActionContext = nullptr;
 int64_t Loaded = 0;
 int64_t Released = 0;
 uint32_t AttributesSet = 0xFFFFFFFFu;
@@ -31,7 +34,7 @@ int IndexOf(FaultSite site) {
 }
 
 void UpdateArmed() {
-    bool any = Counting || Killed || KillCountdown > 0;
+    bool any = Counting || Killed || KillCountdown > 0 || ReadActionCountdown > 0;
     for (int i = 0; i < SiteCount && !any; ++i) any = Countdown[i] > 0;
     Armed = any;
 }
@@ -62,6 +65,8 @@ void Reset() {
     KillSite = -1;
     KillCountdown = 0;
     Killed = false;
+    ReadActionCountdown = 0;
+    ReadAction = nullptr;
     Armed = false;
     Loaded = 0;
     Released = 0;
@@ -80,6 +85,15 @@ int64_t Calls(FaultSite site) {
     return index < 0 ? 0 : CallsSeen[index];
 }
 
+bool Dead() { return Killed; }
+
+void RunBeforeRead(int64_t nth, void (*action)(void*), void* context) {
+    ReadActionCountdown = nth > 0 && action != nullptr ? nth : 0;
+    ReadAction = action;
+    ReadActionContext = context;
+    UpdateArmed();
+}
+
 void StartCounting() {
     Counting = true;
     Armed = true;
@@ -89,6 +103,10 @@ bool ShouldFailSlow(FaultSite site) {
     int index = IndexOf(site);
     if (index < 0) return false;
     if (Counting) ++CallsSeen[index];
+    if (site == FaultSite::Read && ReadActionCountdown > 0 && --ReadActionCountdown == 0) {
+        UpdateArmed();
+        ReadAction(ReadActionContext);
+    }
     if (Killed) return true;
     if (index == KillSite && KillCountdown > 0 && --KillCountdown == 0) {
         Killed = true;

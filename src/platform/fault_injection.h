@@ -33,6 +33,13 @@ void FailAt(FaultSite site, int64_t nth);
 // nothing a dead process asks for reaches the disk.  What the file system
 // holds afterwards is what a crash at that point leaves.  Reset ends it.
 void KillAt(FaultSite site, int64_t nth);
+// Runs action(context) once, just before the nth read from now (1 = the
+// next one) goes to the system, so that a test can change a file between
+// two reads of it.  The read itself then runs as usual.
+void RunBeforeRead(int64_t nth, void (*action)(void*), void* context);
+// Whether a kill armed with KillAt has happened: what runs after it stands
+// for what a dead process no longer does.
+bool Dead();
 // Disarms every site and clears the counters.
 void Reset();
 // Number of calls seen at site since the last Reset (counted only while

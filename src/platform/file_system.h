@@ -33,6 +33,9 @@ NameKind KindOfName(const char* path);
 int IsSameFile(const char* a, const char* b);
 // 0 on success, else the system's error code.
 uint32_t SetAttributes(const char* path, uint32_t attributes);
+// 1 when path (links followed) is a regular file: not a folder, a FIFO, a
+// device or a socket, whose open or read may wait for ever.  0 otherwise.
+int IsRegularFile(const char* path);
 // 1 when path exists and is a directory / is not a directory.
 int IsExistingDirectory(const char* path);
 int IsExistingFile(const char* path);

@@ -86,6 +86,33 @@ int SkipMissingPath(const char* sourcePath) {
     return 1;  // skipped, whatever else the host answered
 }
 
+namespace {
+
+int32_t ChangedSources = 0;
+
+}  // namespace
+
+bool IsAddableFile(const char* sourcePath) { return IsRegularFile(sourcePath) != 0; }
+
+void ReportChangedSource() {
+    ++ChangedSources;
+    const auto& slot = Engine.Callbacks.WarningProc;
+    if (slot.Proc != nullptr) slot.Proc(slot.User);
+}
+
+void StartChangeWatch() { ChangedSources = 0; }
+
+void EndChangeWatch() {
+    if (ChangedSources > 0 && Status() == StatusOk) SetStatus(StatusSourceChanged);
+    ChangedSources = 0;
+}
+
+bool SourceChangedDuringRead(FileHandle source, const FileIdentity& before, int64_t bytesRead) {
+    FileIdentity after;
+    if (!GetHandleIdentity(source, &after)) return false;
+    return bytesRead != before.Size || after.Size != before.Size || after.WriteTime != before.WriteTime;
+}
+
 uint32_t SourceAttributes(const char* sourcePath) {
     return std::strpbrk(sourcePath, "*?") != nullptr ? InvalidAttributes : GetAttributes(sourcePath);
 }
@@ -94,6 +121,7 @@ int AddPath(FileHandle output, const char* sourcePath, const char* archiveName) 
     const uint32_t attributes = SourceAttributes(sourcePath);
     if (attributes == InvalidAttributes) return SkipMissingPath(sourcePath);
     if (attributes & AttrDirectory) return AddDirectoryEntry(output, sourcePath, archiveName, attributes) ? 1 : 0;
+    if (!IsAddableFile(sourcePath)) return SkipMissingPath(sourcePath);
     return AddFileEntry(output, sourcePath, archiveName, attributes);
 }
 
@@ -157,6 +185,9 @@ int AddFileEntry(FileHandle output, const char* sourcePath, const char* archiveN
     }
     uint32_t stamp = 0;
     if (GetFileDosStamp(source, &stamp) != 0) return FailFile(StatusFileError, source);
+    // The file as it is before the first read, to tell a change during it.
+    FileIdentity before;
+    const bool watched = GetHandleIdentity(source, &before) != 0;
     uint8_t header[HeaderBufferSize];
     PrepareEntryHeader(header, 1, FileTypeBinary, stamp, attributes);
     StartEmptyTransfer();
@@ -207,7 +238,9 @@ int AddFileEntry(FileHandle output, const char* sourcePath, const char* archiveN
 
     if (SeekFile(output, headerPosition, 0) < 0) return FailFile(StatusFileError, source);
     if (!WriteLocalHeader(output, header, archiveName)) return FailFile(StatusOk, source);
+    const bool changed = watched && SourceChangedDuringRead(source, before, t.BytesDone);
     CloseFile(source);
+    if (changed) ReportChangedSource();
 
     if (!stored) {
         if (SeekFile(output, 0, 2) < 0) {

@@ -16,6 +16,7 @@
 
 #include "core/transfer_state.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 
 namespace arj {
 
@@ -42,6 +43,24 @@ void PrepareEntryHeader(uint8_t* header, uint8_t method, uint8_t fileType, uint3
 // build, as Windows refuses such names: its stored name would be a mask.
 // (A posix file system holds such names, and extraction makes them.)
 uint32_t SourceAttributes(const char* sourcePath);
+// Whether a path to add that exists and is no folder can be read as a file:
+// a FIFO, a device or a socket is never opened (its open or its read could
+// wait for ever); adding skips it as it skips a missing path.
+bool IsAddableFile(const char* sourcePath);
+// A file that changed while it was read for adding (its length or its
+// last-write time moved, or the bytes read differ from its length then):
+// its entry holds what was read.  The host's WarningProc hears of it at once
+// (the file in progress is the last one SetFileNameProc named), and the
+// operation ends with StatusSourceChanged unless something else failed.
+void ReportChangedSource();
+// Starts the count of changed files for one operation, and ends it: the
+// status becomes StatusSourceChanged when it holds StatusOk and a file
+// changed.
+void StartChangeWatch();
+void EndChangeWatch();
+// Whether the file open at source, whose identity before reading was
+// before, changed while bytesRead bytes were read from it.
+bool SourceChangedDuringRead(FileHandle source, const FileIdentity& before, int64_t bytesRead);
 // Non-zero to go on with the next path (added or skipped), 0 to end the
 // operation (the status says why).
 int AddPath(FileHandle output, const char* sourcePath, const char* archiveName);

@@ -22,6 +22,7 @@
 #include "rewrite/name_list.h"
 #include "rewrite/replace_archive.h"
 #include "rewrite/rewrite_session.h"
+#include "rewrite/temp_files.h"
 #include "select/wildcard.h"
 
 namespace arj {
@@ -124,7 +125,28 @@ bool IsTheArchive(const char* source, const char* archivePath) {
     UpperCaseCopy(lastOf(archivePath), archiveName);
     if (std::strcmp(sourceName, archiveName) != 0) return false;
 #endif
-    return IsSameFile(source, archivePath) != 0;
+    if (IsSameFile(source, archivePath) != 0) return true;
+    // A new archive has no file under its name until it is complete: a
+    // source is that archive when it names the same folder and name.
+    PathParts sourceParts, archiveParts;
+    SplitPath(source, &sourceParts);
+    SplitPath(archivePath, &archiveParts);
+    char sourceFile[PathBufferSize * 2], archiveFile[PathBufferSize * 2];
+    if (!Join(sourceFile, {sourceParts.Name, sourceParts.Ext}) || !Join(archiveFile, {archiveParts.Name, archiveParts.Ext}))
+        return false;
+#ifdef _WIN32
+    UpperCaseCopy(sourceFile, sourceFile);
+    UpperCaseCopy(archiveFile, archiveFile);
+#endif
+    if (std::strcmp(sourceFile, archiveFile) != 0 || GetAttributes(archivePath) != InvalidAttributes) return false;
+    char sourceFolder[PathBufferSize], archiveFolder[PathBufferSize];
+    const auto folderOf = [](const PathParts& parts, char* out) {
+        if (!Join(out, {parts.Drive, parts.Dir})) return false;
+        if (out[0] == '\0') CopyString(out, ".", PathBufferSize);
+        return true;
+    };
+    return folderOf(sourceParts, sourceFolder) && folderOf(archiveParts, archiveFolder) &&
+           IsSameFile(sourceFolder, archiveFolder) != 0;
 }
 
 // AddPath at the node's turn, with the file's job from the pipeline: the
@@ -148,6 +170,13 @@ int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, co
         *mostWritten = HeaderBufferSize;
         return AddDirectoryEntry(output, source, relative, attributes) ? 1 : 0;
     }
+    // A FIFO, a device: skipped as a missing path is (the read-ahead never
+    // opens one either).
+    if (!IsAddableFile(source)) {
+        pipeline.Pass();
+        *mostWritten = 0;
+        return SkipMissingPath(source);
+    }
     FileJob* job = pipeline.Take(source);
     int added;
     if (job->Outcome == JobOutcome::AtTurn) {
@@ -156,6 +185,7 @@ int AddNodePath(AddPipeline& pipeline, FileHandle output, const char* source, co
     } else {
         *mostWritten = HeaderBufferSize + static_cast<int64_t>(job->DataSize);
         added = WriteFileJob(output, *job, relative, attributes);
+        if (added && job->SourceChanged) ReportChangedSource();
     }
     pipeline.Release(job);
     return added;
@@ -286,7 +316,10 @@ bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewA
         SetStatus(StatusNothingToAdd);
         return false;
     }
-    const FileHandle output = archive.Path[0] ? OpenFile(archive.Path, "wb") : InvalidHandle;
+    // Written under a temporary name beside its own and renamed into place
+    // once complete, so that the archive's name never holds a part of it.
+    char tempPath[PathBufferSize] = "";
+    const FileHandle output = archive.Path[0] ? CreateTempArchive(archive.Path, tempPath) : InvalidHandle;
     if (output == InvalidHandle) {
         SetStatus(StatusFileError);
         return false;
@@ -297,18 +330,29 @@ bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewA
     bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context, output)) && TellOutput(output, &mainHeaderPos) &&
               WriteMainHeader(output, archive.Path) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
-        ok = AddListedPaths(output, list, nullptr, archive.Path);
+        const char* named = hooks != nullptr && hooks->FinalPath != nullptr ? hooks->FinalPath : archive.Path;
+        ok = AddListedPaths(output, list, nullptr, named);
         FreeEncoderBuffers();
     }
     ok = ok && WriteEndMarker(output);
+    // On disk before it takes the name, as a rewrite's new archive is.
+    if (ok && FlushFile(output) != 1) {
+        SetStatus(StatusFileError);
+        ok = false;
+    }
     if (!CloseFile(output) && ok) {
         SetStatus(StatusFileError);
         ok = false;
     }
     // Every node was processed once the adding loop came through.
-    if (ok && hooks != nullptr) ok = hooks->Finish(hooks->Context, archive.Path, CountNodes(list));
+    if (ok && hooks != nullptr) ok = hooks->Finish(hooks->Context, tempPath, CountNodes(list));
+    // The name is taken only when free: never over a file put there since.
+    if (ok && !RenamePath(tempPath, archive.Path)) {
+        SetStatus(StatusFileError);
+        ok = false;
+    }
     if (!ok) {
-        DeletePath(archive.Path);
+        DeletePath(tempPath);
         return false;
     }
     archive.MainHeaderPos = mainHeaderPos;

@@ -21,6 +21,9 @@ struct NewArchiveHooks {
     // Finishes the written file at path, closed by then; count is the
     // number of listed paths processed, skipped ones included.
     bool (*Finish)(void* context, const char* path, uint32_t count);
+    // Where the file goes in the end (null: the archive's own path), which
+    // a listed path naming it is never added as.
+    const char* FinalPath;
 };
 
 // Writes a new archive at archive's path from list alone; an empty or

@@ -123,6 +123,7 @@ void ClearFileJob(FileJob& job) {
     ClearTransferCounters(&job.Transfer);
     job.Transfer.StepBytes = 0;
     job.Broken = false;
+    job.SourceChanged = false;
     job.IdentityKnown = false;
     job.Identity = FileIdentity{};
     job.OpenedAt = 0;
@@ -220,6 +221,7 @@ void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::
         t.OriginalSize = t.BytesDone;
         job.Outcome = JobOutcome::Compressed;
     }
+    job.SourceChanged = job.IdentityKnown && SourceChangedDuringRead(job.Source, job.Identity, t.BytesDone);
     CloseJobSource(job);
 }
 

@@ -55,6 +55,7 @@ struct FileJob {
     JobEvent* Events;
     int32_t EventCount, EventCapacity;
     bool Broken;  // the record could not be kept (memory short)
+    bool SourceChanged;  // the file changed while the job read it
     // The file as it was when the job opened it, before anything was read,
     // and the time then (ReadAheadStands).
     bool IdentityKnown;

@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "rewrite/writer_lock.h"
 
 namespace arj {
 
@@ -94,7 +95,12 @@ FileHandle CreateTempArchive(const char* archivePath, char* tempPath) {
     for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
         if (!MakeTempName(archivePath, tempPath)) break;
         const FileHandle file = CreateNewFile(tempPath);
-        if (file != InvalidHandle) return file;
+        if (file != InvalidHandle) {
+            // Recorded in the writer lock, for a later writer to remove
+            // should this run die before it does.
+            NoteTempFile(tempPath);
+            return file;
+        }
         // Taken meanwhile, a dangling link, or the directory refuses: another
         // name, a bounded number of times.
     }

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "rewrite/compress_driver.h"
 #include "rewrite/temp_files.h"
+#include "rewrite/writer_lock.h"
 #include "select/mask_list.h"
 #include "select/wildcard.h"
 #include "sfx/sfx_block.h"
@@ -204,6 +205,7 @@ void BuildSfxFromArchive(const ArchiveFile& source, const char* work, StubBuild*
         SetStatus(StatusFileError);
         return;
     }
+    NoteTempFile(work);
     bool ok = CopyStub(build, output);
     uint8_t* buffer = ok ? static_cast<uint8_t*>(EngineAlloc(CopyPieceSize)) : nullptr;
     if (ok && buffer == nullptr) {
@@ -228,34 +230,47 @@ void BuildSfxFromArchive(const ArchiveFile& source, const char* work, StubBuild*
 
 // Where the file is built and where it goes.
 struct SfxPlan {
-    char Work[PathBufferSize];         // the built file
-    char Destination[PathBufferSize];  // "" when the result replaces Work
+    // The built file: a temporary name beside the target, or for volumes
+    // on a removable drive the target's name in the temporary folder.
+    char Work[PathBufferSize];
+    char Target[PathBufferSize];       // where the library writes the result
+    char SessionPath[PathBufferSize];  // what the session names afterwards
     uint32_t VolumeSize;
 };
 
-// Planning: the work path, and a separate destination for a volume build
-// aimed at a removable drive.  False with the status set.
+// Planning: the work path, in the temporary folder for a volume build aimed
+// at a removable drive, else a temporary name beside the target, so that
+// the target's name never holds a part of the program.  False with the
+// status set.
 bool PlanBuild(const char* target, const SfxOptions& options, SfxPlan* plan) {
-    CopyString(plan->Work, target, sizeof plan->Work);
-    plan->Destination[0] = '\0';
+    CopyString(plan->Target, target, sizeof plan->Target);
+    CopyString(plan->SessionPath, target, sizeof plan->SessionPath);
+    plan->Work[0] = '\0';
     plan->VolumeSize = options.VolumeSize;
-    if (options.VolumeSize == 0) return true;
-    char tempDir[PathBufferSize];
-    if (GetTempDirectory(tempDir, sizeof tempDir) <= 0) {
-        SetStatus(StatusNoTempPath);
+    if (options.VolumeSize != 0) {
+        char tempDir[PathBufferSize];
+        if (GetTempDirectory(tempDir, sizeof tempDir) <= 0) {
+            SetStatus(StatusNoTempPath);
+            return false;
+        }
+        if (IsRemovableDrive(target)) {
+            PathParts parts;
+            SplitPath(target, &parts);
+            if (std::strlen(tempDir) + std::strlen(parts.Name) + std::strlen(parts.Ext) > MaxPathLength) {
+                SetStatus(StatusNoTempPath);
+                return false;
+            }
+            size_t length = CopyString(plan->Work, tempDir, sizeof plan->Work);
+            length += CopyString(plan->Work + length, parts.Name, sizeof plan->Work - length);
+            CopyString(plan->Work + length, parts.Ext, sizeof plan->Work - length);
+            CopyString(plan->SessionPath, plan->Work, sizeof plan->SessionPath);
+            return true;
+        }
+    }
+    if (!MakeTempName(target, plan->Work)) {
+        SetStatus(StatusFileError);
         return false;
     }
-    if (!IsRemovableDrive(target)) return true;
-    PathParts parts;
-    SplitPath(target, &parts);
-    if (std::strlen(tempDir) + std::strlen(parts.Name) + std::strlen(parts.Ext) > MaxPathLength) {
-        SetStatus(StatusNoTempPath);
-        return false;
-    }
-    size_t length = CopyString(plan->Work, tempDir, sizeof plan->Work);
-    length += CopyString(plan->Work + length, parts.Name, sizeof plan->Work - length);
-    CopyString(plan->Work + length, parts.Ext, sizeof plan->Work - length);
-    CopyString(plan->Destination, target, sizeof plan->Destination);
     return true;
 }
 
@@ -274,12 +289,14 @@ bool PrepareStub(const SiblingLibrary& library, const char* work, const SfxOptio
         if (!existed) DeletePath(work);
         return false;
     }
+    NoteTempFile(work);
     if (!MakeTempName(work, Engine.StubPath) || !RenamePath(work, Engine.StubPath)) {
         SetStatus(StatusFileError);
         Engine.StubPath[0] = '\0';
         DeletePath(work);
         return false;
     }
+    NoteTempFile(Engine.StubPath);
     Engine.StubReady = 1;
     SetStatus(StatusOk);
     return true;
@@ -317,19 +334,8 @@ void WriteResult(const SiblingLibrary& library, const SfxPlan& plan) {
     setSfxProgress(callbacks.SfxProgressProc.User, callbacks.SfxProgressProc.Proc);
     setReplace(callbacks.ReplaceProc.User, callbacks.ReplaceProc.Proc);
 
-    if (plan.Destination[0] != '\0') {
-        SetStatus(static_cast<uint32_t>(resizeFile(plan.Work, plan.Destination, volumeSize)));
-        DeletePath(plan.Work);
-        return;
-    }
-    char moved[PathBufferSize];
-    if (!MakeTempName(plan.Work, moved) || !RenamePath(plan.Work, moved)) {
-        SetStatus(StatusFileError);
-        DeletePath(plan.Work);
-        return;
-    }
-    SetStatus(static_cast<uint32_t>(resizeFile(moved, plan.Work, volumeSize)));
-    DeletePath(moved);
+    SetStatus(static_cast<uint32_t>(resizeFile(plan.Work, plan.Target, volumeSize)));
+    DeletePath(plan.Work);
 }
 
 // The steps common to both ways in: from the add list, or, with a null
@@ -344,7 +350,7 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
         SetStatus(StatusFileError);
         return;
     }
-    CopyString(built, plan.Work, PathBufferSize);
+    CopyString(built, planned ? plan.SessionPath : target, PathBufferSize);
     if (!planned) return;
     // The source is vetted before the library is loaded.
     uint32_t sourceCount = 0;
@@ -357,13 +363,14 @@ void RunSfxBuild(const char* target, const SfxOptions& options, const FileMaskLi
     build.TrailingLength = build.HasBlock ? SfxTrailingLength : 0;
     build.BlockEnd = 0;
     if (list != nullptr) {
-        const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile};
+        const NewArchiveHooks hooks = {&build, WriteStubFront, FinishStubFile, plan.Target};
         ArchiveFile program;
         program.Path = plan.Work;
         CreateNewArchive(program, list, &hooks);
     } else {
         BuildSfxFromArchive(*source, plan.Work, &build, sourceCount);
     }
+    if (Status() == StatusOk) NoteTempFile(plan.Work);
     // A build that ended before it came to the stub leaves it waiting.
     ForgetStub();
     if (Status() != StatusOk) return;

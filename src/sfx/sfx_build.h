@@ -4,8 +4,10 @@
 // configuration block completed behind it, and the finished file handed back
 // to the library, which writes it to its place in one file or in volumes.
 //
-//   prepare   a volume build for a removable drive is built in the
-//             temporary directory under the target's name
+//   prepare   the file is built under a temporary name beside the target
+//             (a volume build for a removable drive in the temporary
+//             directory under the target's name), so the target's name
+//             never holds a part of it
 //   source    (from an archive) the source archive is scanned: one whose
 //             walk stops short of its end marker is refused
 //   stub      VkVod40.vkl is loaded and its GetSfxHead2 writes the stub at
@@ -13,10 +15,10 @@
 //             (StubReady 1); a volume size that cannot take it is refused
 //   build     the new file at the work path: the stub copied in front, the
 //             archive, and the block completed when the stub carries one
-//   write     ResizeFile copies the built file (moved aside first unless it
-//             lies in the temporary directory) to the target, in volumes
-//             when it is longer than the volume size; the copy it read from
-//             is deleted
+//   write     ResizeFile copies the built file to the target, in volumes
+//             when it is longer than the volume size (each written under a
+//             temporary name and renamed into place once complete); the
+//             copy it read from is deleted
 //
 // Until the write step every failure leaves no stub and no built file
 // behind, the source archive is only read, and the library is released on
@@ -33,8 +35,8 @@
 // StatusVolumeTooSmall when the first volume could not hold its whole stub
 // and 1 KB of the archive).
 //
-// Both ways in hand back the work path, where the file was built, for the
-// session to name as its archive path: the positions InitArcFile recorded
+// Both ways in hand back the target (for a removable drive the work path),
+// for the session to name as its archive path: the positions InitArcFile recorded
 // still describe the attached archive, so the host attaches again before
 // further operations.
 #pragma once

@@ -143,7 +143,10 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
 
     api.SetArchiveStatus(0);  // the add does nothing while a status is left
     api.CompressFileMaskListArc(list.Get());
-    const uint32_t status = api.GetArchiveStatus();
+    uint32_t status = api.GetArchiveStatus();
+    // Written, with a warning per file that changed while it was read.
+    const bool changed = status == StatusSourceChanged;
+    if (changed) status = StatusOk;
     bar.Hide();
     // On failure the engine has removed its temporary file, or the new archive.
     // A self-extracting program fails its own ways too: the support library
@@ -175,13 +178,19 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         std::printf("Added %d path%s to %s\n", added, added == 1 ? "" : "s", line.archive.c_str());
         if (line.selfExtracting) PrintMadeProgram(line.archive, line.volumeSize);
     }
+    if (changed) {
+        const int count = state.changed > 0 ? state.changed : 1;
+        PrintError(nullptr, line.archive,
+                   std::to_string(count) + (count == 1 ? " file" : " files") +
+                       " changed while being read; the archive holds what was read");
+    }
     if (state.skipped > 0 || !problems.empty()) {
         const size_t left = static_cast<size_t>(state.skipped) + problems.size();
         PrintError(nullptr, line.archive,
                    std::to_string(left) + " path" + (left == 1 ? " was" : "s were") + " not added");
         return kExitArchiveError;
     }
-    return kExitSuccess;
+    return changed ? kExitArchiveError : kExitSuccess;
 }
 
 }  // namespace arjx

@@ -93,6 +93,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetSetFileNameProc);
     ARJX_RESOLVE(SetSetRenamedProc);
     ARJX_RESOLVE(SetSkipFileProc);
+    ARJX_RESOLVE(SetSetWarningProc);
     ARJX_RESOLVE(SetSetProgressProc);
     ARJX_RESOLVE(SetOkToReplaceProc);
     ARJX_RESOLVE(SetGetNextDiskProc);

@@ -21,6 +21,7 @@ struct EngineApi {
     decltype(&::SetSetFileNameProc) SetSetFileNameProc = nullptr;
     decltype(&::SetSetRenamedProc) SetSetRenamedProc = nullptr;
     decltype(&::SetSkipFileProc) SetSkipFileProc = nullptr;
+    decltype(&::SetSetWarningProc) SetSetWarningProc = nullptr;
     decltype(&::SetSetProgressProc) SetSetProgressProc = nullptr;
     decltype(&::SetOkToReplaceProc) SetOkToReplaceProc = nullptr;
     decltype(&::SetGetNextDiskProc) SetGetNextDiskProc = nullptr;

@@ -66,6 +66,11 @@ struct Walker {
             notes->push_back(path + ": a link to a folder that is added already; not entered again");
             return;
         }
+        if (kind == PathKind::Other) {
+            // A FIFO, a device or a socket: opening it could wait for ever.
+            notes->push_back(path + ": not a regular file or folder; skipped");
+            return;
+        }
         if (!IsRootOrCurrent(path)) {
             TreeItem item;
             item.path = path;

@@ -126,8 +126,20 @@ int32_t ARJCALLBACK OnSkip(void* user, const char* path) {
     if (Interrupted()) return 2;  // cancel
     ++state->skipped;
     state->pendingLine.clear();  // not added
-    PrintError(state->bar, PathForDisplay(ToNativeForm(path != nullptr ? path : "")), "not found; skipped");
+    const std::string native = ToNativeForm(path != nullptr ? path : "");
+    // The engine skips what exists but is no file or folder (a FIFO, a
+    // device) the way it skips a missing path.
+    const bool exists = KindOf(PathFromAnsi(native)) != PathKind::Missing;
+    PrintError(state->bar, PathForDisplay(native), exists ? "not a regular file or folder; skipped" : "not found; skipped");
     return 1;  // skip it and go on
+}
+
+// The file the engine named last changed while it was read.
+void ARJCALLBACK OnWarning(void* user) {
+    RunState* state = StateOf(user);
+    ++state->changed;
+    PrintError(state->bar, PathForDisplay(ToNativeForm(state->lastSource)),
+               "file changed as we read it; its entry holds what was read");
 }
 
 int32_t ARJCALLBACK OnSfxProgress(void* user, int32_t percent, int32_t bytes) {
@@ -235,7 +247,10 @@ void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
 
 void RegisterReplaceCallback(const EngineApi& api, RunState* state) { api.SetOkToReplaceProc(state, OnReplace); }
 
-void RegisterSkipCallback(const EngineApi& api, RunState* state) { api.SetSkipFileProc(state, OnSkip); }
+void RegisterSkipCallback(const EngineApi& api, RunState* state) {
+    api.SetSkipFileProc(state, OnSkip);
+    api.SetSetWarningProc(state, OnWarning);
+}
 
 void RegisterVolumeCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetSfxProgressProc(state, OnSfxProgress);

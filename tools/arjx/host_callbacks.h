@@ -67,6 +67,7 @@ struct RunState {
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no
     int skipped = 0;               // missing paths skipped while adding
+    int changed = 0;               // files that changed while they were read for adding
 
     // Self-extracting programs: the support library writes the finished
     // file, in volumes when asked, and reports on its own.
@@ -100,7 +101,8 @@ void RemoveLastOutput(RunState* state);
 void RegisterRunCallbacks(const EngineApi& api, RunState* state);
 // The overwrite question of extraction.
 void RegisterReplaceCallback(const EngineApi& api, RunState* state);
-// Missing paths while adding: reported and skipped.
+// Missing paths while adding (and FIFOs, devices): reported and skipped;
+// files that changed while they were read: reported.
 void RegisterSkipCallback(const EngineApi& api, RunState* state);
 // The support library's reports while it writes a self-extracting program:
 // progress, the next disk of a removable drive (asked on the terminal, else

@@ -31,6 +31,8 @@ const char* StatusMessage(uint32_t status) {
         case StatusVolumeTooSmall: return "the volume size is too small: the first volume must hold the self-extracting program and 1 KB of the archive";
         case StatusVolumeMissing: return "a volume of the set is missing";
         case StatusVolumeSet: return "the archive is a volume of a set, which is only read: it is not changed";
+        case StatusArchiveInUse: return "another program is writing the archive (waited 5 seconds); it was not changed";
+        case StatusSourceChanged: return "a file changed while it was read; its entry holds what was read";
         default: return "the engine reported an unknown failure";
     }
 }

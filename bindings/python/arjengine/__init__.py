@@ -74,6 +74,8 @@ class Status(enum.IntEnum):
     VOLUME_TOO_SMALL = 32775
     VOLUME_MISSING = 32776
     VOLUME_SET = 32777
+    ARCHIVE_IN_USE = 32778
+    SOURCE_CHANGED = 32779
 
 
 _MESSAGES = {
@@ -101,6 +103,8 @@ _MESSAGES = {
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
     Status.VOLUME_MISSING: "a volume of the set is missing",
     Status.VOLUME_SET: "the archive is a volume of a set, which is only read: it is not changed",
+    Status.ARCHIVE_IN_USE: "another program is writing the archive: it was not changed",
+    Status.SOURCE_CHANGED: "a file changed while it was read: its entry holds what was read",
 }
 
 

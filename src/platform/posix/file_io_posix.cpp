@@ -6,7 +6,8 @@
 //  - a file without the owner's write bit is read-only: it cannot be opened
 //    for writing or deleted (even by root, as the attribute stops an
 //    administrator on Windows);
-//  - directories cannot be opened as files;
+//  - directories cannot be opened as files, and only regular files for
+//    reading (a FIFO or a device could hold the open or a read for ever);
 //  - a rename never replaces an existing target, except through
 //    ReplaceFileAtomically, which refuses a read-only or open target;
 //  - positions and sizes beyond the 32-bit signed range are failures.
@@ -98,7 +99,9 @@ FileHandle OpenFile(const char* path, const char* mode) {
     bool created = false;
     int fd;
     if (kind == 'r')
-        fd = OpenRetrying(native, O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO cannot hold the open (it is refused
+        // below, as every file but a regular one is).
+        fd = OpenRetrying(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     else if (kind == 'v')
         fd = OpenRetrying(native, O_WRONLY | O_CLOEXEC);
     else
@@ -107,6 +110,8 @@ FileHandle OpenFile(const char* path, const char* mode) {
 
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    // O_NONBLOCK stays: reads of a regular file do not heed it.
+    if (ok && kind == 'r') ok = S_ISREG(st.st_mode);
     if (ok && !created) {
         ok = (!write || !IsReadOnly(st)) && ShareAllowsOpen(st.st_dev, st.st_ino, write);
         // "w" truncates only once the open is known to be allowed.

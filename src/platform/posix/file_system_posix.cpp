@@ -87,6 +87,11 @@ uint32_t GetAttributes(const char* path) {
     return AttributesFromMode(info.st_mode);
 }
 
+int IsRegularFile(const char* path) {
+    struct stat info;
+    return StatPath(path, &info) && S_ISREG(info.st_mode) ? 1 : 0;
+}
+
 int IsSameFile(const char* a, const char* b) {
     struct stat infoA, infoB;
     if (a == nullptr || b == nullptr || !StatPath(a, &infoA) || !StatPath(b, &infoB)) return 0;

@@ -59,6 +59,14 @@ uint32_t StampOfLocalTime(const FILETIME& local, bool clampLate) {
 
 uint32_t GetAttributes(const char* path) { return GetFileAttributesW(WidePath(path)); }
 
+int IsRegularFile(const char* path) {
+    const DWORD attributes = GetFileAttributesW(WidePath(path));
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+                   (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0
+               ? 1
+               : 0;
+}
+
 int IsSameFile(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return 0;
     return SameFileIdentity(WidePath(a), WidePath(b)) ? 1 : 0;
