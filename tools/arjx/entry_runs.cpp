@@ -35,32 +35,9 @@ bool EndsEveryRun(uint32_t status) {
     }
 }
 
-std::string DisplayName(const EntryList& entries, size_t i) { return NameForDisplay(ToNativeForm(entries.Name(i))); }
-
 // A UNIX host as the listing names it: the header's host byte for folders,
 // the host code of the archive summary for files.
 bool MayBeUnixHost(int32_t hostOs) { return hostOs == 2 || hostOs == 5; }
-
-// Lists what masks select, as positions in entries; false when the engine
-// fails to list them.
-bool SelectedPositions(const EngineApi& api, const MaskList& masks, const EntryList& entries,
-                       std::vector<size_t>* positions) {
-    ArcFileList list;
-    api.InitArcFileList(&list);
-    api.SetArchiveStatus(0);  // the failure of the run before
-    api.BuildArcFileList(&list, masks.Get());
-    const uint32_t status = api.GetArchiveStatus();
-    const bool ok = status == StatusOk || status == StatusVolumeMissing;
-    if (status == StatusVolumeMissing) api.SetArchiveStatus(StatusOk);
-    for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
-        if (item->Valid == 0) continue;
-        const uint64_t headerPos = item->HeaderPos;  // a copy: the packed record leaves it unaligned
-        const size_t found = entries.Find(item->FirstVolume, headerPos);
-        if (found != entries.size()) positions->push_back(found);
-    }
-    api.DoneArcFileList(&list);
-    return ok;
-}
 
 }  // namespace
 
@@ -134,111 +111,65 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
     return true;
 }
 
-bool FailedAtAnEntry(const RunState& state, uint32_t status) {
-    // A garbled entry fails before it is named; every other fault of an
-    // entry comes after its name.  A missing volume ends a run that did
-    // every file it could.
-    return status != StatusOk && status != StatusVolumeMissing && !EndsEveryRun(status) &&
-           (state.named > 0 || status == StatusGarbled);
+int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status) {
+    if (EndsEveryRun(status) || status == StatusVolumeMissing) return 0;
+    // An encrypted entry fails before it is named: it counts as named, so
+    // that the entries named stay the entries of the run, in order.
+    const bool garbled = status == StatusGarbled;
+    if (garbled) NoteNamedEntry(state, name, nullptr, false);
+    const std::string entry = state->archive + ": " + NameForDisplay(ToNativeForm(name[0] == '\\' ? name + 1 : name));
+    std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
+    const std::string output = garbled ? std::string() : state->lastOutput;
+    if (status == StatusFileError && !output.empty()) {
+        const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
+        if (!reason.empty()) {
+            message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
+                      std::to_string(status) + ")";
+            // The entries behind it would fail the same way.
+            if (reason == "no space left on the device" || reason == "no space left on the disk") {
+                PrintError(state->bar, entry, message);
+                state->failureReported = true;
+                return 0;
+            }
+        }
+    }
+    PrintError(state->bar, entry, message);
+    if (state->named > 0) state->failedEntries.push_back(static_cast<size_t>(state->named - 1));
+    return 1;
 }
 
-int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries, RunState* state,
-                   const EngineRun& run, EntryRuns* runs, const uint32_t* firstRunStatus) {
+int FinishEntryRuns(const std::string& archive, const EntryList& entries, RunState* state, uint32_t status,
+                    EntryRuns* runs) {
     runs->outcomes.assign(entries.size(), EntryOutcome::NotReached);
     runs->outputs.assign(entries.size(), std::string());
-
-    size_t start = 0;
-    bool first = true;
-    while (start < entries.size() || first) {
-        // Which entries this run names, in order: every listed one at first,
-        // then those the masks of the rest select (normally exactly the
-        // rest; a name that is also a wildcard, or two names that differ in
-        // case only, select earlier entries again).
-        std::vector<size_t> order;
-        MaskList rest(api);
-        if (first) {
-            for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
-        } else {
-            for (size_t i = start; i < entries.size(); ++i) {
-                if (!rest.Append(entries.Name(i))) return ReportStatus(state->bar, archive, StatusNoMemory);
-            }
-            if (!SelectedPositions(api, rest, entries, &order))
-                return ReportStatus(state->bar, archive, api.GetArchiveStatus());
-        }
-        const bool madeBefore = first && firstRunStatus != nullptr;
-        if (!madeBefore) {
-            state->named = 0;
-            state->lastOutput.clear();
-            state->outputPaths.clear();
-            state->keptFiles.clear();
-            state->keepEveryOutput = false;
-            state->everyOutput.clear();
-            state->everyOutputEnds.clear();
-            state->namedFolders.clear();
-            state->keepEveryName = false;
-            state->everyName.clear();
-            state->everyNameEnds.clear();
-            // Which output paths the callbacks keep, by the order of this run.
-            state->outputWanted.assign(order.size(), false);
-            for (size_t k = 0; k < order.size(); ++k)
-                state->outputWanted[k] = entries[order[k]].folder || entries[order[k]].unixHost;
-            api.SetArchiveStatus(0);
-            run(first ? nullptr : rest.Get());
-        }
-        first = false;
-        const uint32_t status = madeBefore ? *firstRunStatus : api.GetArchiveStatus();
-
-        const size_t named = static_cast<size_t>(state->named);
-        for (size_t k = 0; k < named && k < order.size(); ++k) {
-            const size_t at = order[k];
-            runs->outcomes[at] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept
-                                                                                    : EntryOutcome::Done;
-            if (k < state->outputPaths.size()) {
-                runs->outputs[at] = std::move(state->outputPaths[k]);
-            } else if (k < state->everyOutputEnds.size() && (entries[at].folder || entries[at].unixHost)) {
-                runs->outputs[at] = EveryOutputPath(*state, k);
-            }
-        }
-        if (status == StatusOk) return kExitSuccess;
-        if (status == StatusVolumeMissing) {
-            runs->volumeMissing = true;
-            return kExitSuccess;
-        }
-        // The damage status of a run that did every entry it named is the
-        // archive's, not an entry's.
-        if ((status == StatusArchiveDamaged || status == StatusArchiveTruncated) && named >= order.size()) {
-            runs->archiveDamage = status;
-            return kExitSuccess;
-        }
-        if (!FailedAtAnEntry(*state, status)) return ReportRunStatus(state->bar, archive, *state, status);
-        const bool garbled = status == StatusGarbled;
-        const size_t k = garbled ? named : named - 1;
-        if (k >= order.size() || order[k] < start) {
-            // The entry cannot be told apart from an earlier one: stop here.
-            return ReportRunStatus(state->bar, archive, *state, status);
-        }
-        const size_t failed = order[k];
-        runs->outcomes[failed] = EntryOutcome::Failed;
-        ++runs->failed;
-
-        std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
-        // The failing entry is the one named last (a garbled one is not named).
-        const std::string output = garbled ? std::string() : state->lastOutput;
-        if (status == StatusFileError && !output.empty()) {
-            const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
-            if (!reason.empty()) {
-                message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
-                          std::to_string(status) + ")";
-                if (reason == "no space left on the device" || reason == "no space left on the disk") {
-                    PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
-                    return kExitArchiveError;
-                }
-            }
-        }
-        PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
-        start = failed + 1;
+    const size_t named = static_cast<size_t>(state->named);
+    for (size_t k = 0; k < named && k < entries.size(); ++k) {
+        runs->outcomes[k] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept : EntryOutcome::Done;
+        if (!entries[k].folder && !entries[k].unixHost) continue;
+        if (k < state->everyOutputEnds.size())
+            runs->outputs[k] = EveryOutputPath(*state, k);
+        else if (k < state->outputPaths.size())
+            runs->outputs[k] = std::move(state->outputPaths[k]);
     }
-    return kExitSuccess;
+    for (const size_t k : state->failedEntries) {
+        if (k < entries.size() && runs->outcomes[k] != EntryOutcome::Failed) {
+            runs->outcomes[k] = EntryOutcome::Failed;
+            ++runs->failed;
+        }
+    }
+    if (status == StatusOk) return kExitSuccess;
+    if (status == StatusVolumeMissing) {
+        runs->volumeMissing = true;
+        return kExitSuccess;
+    }
+    // The failures of entries were passed over: a damage status is the
+    // archive's, after every whole entry.
+    if (status == StatusArchiveDamaged || status == StatusArchiveTruncated) {
+        runs->archiveDamage = status;
+        return kExitSuccess;
+    }
+    if (state->failureReported) return kExitArchiveError;
+    return ReportRunStatus(state->bar, archive, *state, status);
 }
 
 int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status) {

@@ -81,12 +81,27 @@ struct RunState {
     bool askForVolumes = false;
     bool volumesDeclined = false;
     std::string declinedVolume;
+
+    // Every entry tried (extraction, testing): the engine tells of each
+    // entry that fails, which is reported at once and passed over unless it
+    // ends every run (see AnswerEntryFailure).  archive names the archive
+    // in those messages; failedEntries holds each failed entry's place
+    // among the entries named (an encrypted one counts as named).
+    std::string archive;
+    std::vector<size_t> failedEntries;
+    bool failureReported = false;  // the failure that ended the run was reported already
 };
 
 // The output path of the entry named k-th (see RunState::keepEveryOutput).
 std::string EveryOutputPath(const RunState& state, size_t k);
 // The stored name of the entry named k-th (see RunState::keepEveryName).
 std::string EveryName(const RunState& state, size_t k);
+
+// Takes note of an entry the engine names (source, destination as
+// SetFileNameProc gets them; destination null when the entry is not
+// written, as an encrypted one that fails before it is named), printing
+// its line when print.
+void NoteNamedEntry(RunState* state, const char* source, const char* destination, bool print);
 
 // Prints the line of the path added last (see RunState::pendingLine).
 void FinishRunLines(RunState* state);
@@ -98,6 +113,9 @@ void RemoveLastOutput(RunState* state);
 // carries Ctrl-C to the engine).  Registered after InitArcFile/CreateArcFile,
 // which clear them.
 void RegisterRunCallbacks(const EngineApi& api, RunState* state);
+// The engine's report of an entry that failed (extraction, testing):
+// reported and passed over, see AnswerEntryFailure.
+void RegisterEntryFailedCallback(const EngineApi& api, RunState* state);
 // The overwrite question of extraction.
 void RegisterReplaceCallback(const EngineApi& api, RunState* state);
 // Missing paths while adding: reported and skipped.
