@@ -4,9 +4,11 @@
 
 #include "commands.h"
 #include "host_callbacks.h"
+#include "interrupt.h"
 #include "paths.h"
 #include "progress_bar.h"
 #include "session.h"
+#include "wildcards.h"
 #include "terminal.h"
 
 namespace arjx {
@@ -15,7 +17,11 @@ int DeleteFromArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
 
     // A mask that selects nothing is most likely a typing error: say so
     // rather than rewrite the archive unchanged.
@@ -32,6 +38,7 @@ int DeleteFromArchive(const EngineApi& api, const CommandLine& line) {
     state.verb = line.quiet ? nullptr : "Deleting";
     RegisterRunCallbacks(api, &state);
 
+    if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
     api.DeleteFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();

@@ -126,7 +126,7 @@ int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status) {
             message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
                       std::to_string(status) + ")";
             // The entries behind it would fail the same way.
-            if (reason == "no space left on the device" || reason == "no space left on the disk") {
+            if (IsNoSpaceReason(reason)) {
                 PrintError(state->bar, entry, message);
                 state->failureReported = true;
                 return 0;
@@ -169,7 +169,13 @@ int FinishEntryRuns(const std::string& archive, const EntryList& entries, RunSta
         return kExitSuccess;
     }
     if (state->failureReported) return kExitArchiveError;
-    return ReportRunStatus(state->bar, archive, *state, status);
+    // A write that failed: the reason the output path shows.
+    std::string reason;
+    if ((status == StatusFileError || status == StatusWriteShort) && !state->lastOutput.empty()) {
+        reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(state->lastOutput)));
+        if (!reason.empty()) reason = "cannot write " + state->lastDestination + ": " + reason;
+    }
+    return ReportRunStatus(state->bar, archive, *state, status, reason);
 }
 
 int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status) {

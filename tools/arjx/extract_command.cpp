@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "progress_bar.h"
 #include "session.h"
+#include "wildcards.h"
 #include "terminal.h"
 
 namespace arjx {
@@ -41,7 +42,11 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
     api.SetDecompExtraFeatures(&options);
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);

@@ -18,6 +18,7 @@
 #include "host_callbacks.h"
 #include "paths.h"
 #include "session.h"
+#include "wildcards.h"
 #include "terminal.h"
 #include "text_encoding.h"
 
@@ -258,7 +259,11 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
 
     // A volume the engine cannot open is asked for on the terminal.
     RunState state;

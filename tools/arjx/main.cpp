@@ -72,5 +72,7 @@ int main(int argc, char** argv) {
     InstallInterruptHandler();
 
     const int code = RunCommand(api, line);
-    return Interrupted() ? kExitInterrupted : code;
+    // Work that was done before the engine looked at the interrupt stands:
+    // only a command that was stopped ends as interrupted.
+    return Interrupted() && code != kExitSuccess ? InterruptExitCode() : code;
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -366,9 +367,16 @@ std::string WhyCannotWrite(const std::string& nativePath) {
     if (pathExists && access(nativePath.c_str(), W_OK) != 0 && errno == EROFS) return ReasonOfError(EROFS);
     struct statvfs space {};
     if (statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) return ReasonOfError(ENOSPC);
+    // A file size limit (ulimit -f) fails a write as a full disk would.
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return "no space left under the file size limit (ulimit -f) of " +
+               std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
     return std::string();
 #endif
 }
+
+bool IsNoSpaceReason(const std::string& reason) { return reason.compare(0, 13, "no space left") == 0; }
 
 std::string WhyCannotRead(const std::string& nativePath) {
     if (nativePath.empty()) return std::string();

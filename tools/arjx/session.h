@@ -16,8 +16,6 @@ class ProgressBar;
 const int kExitSuccess = 0;
 const int kExitArchiveError = 1;
 const int kExitUsage = 2;
-// Ended by Ctrl-C, after the clean-up: the shell's code for an interrupt.
-const int kExitInterrupted = 130;
 
 // The longest path the engine takes, without the terminating zero.
 const size_t kMaxEnginePath = 259;
@@ -33,10 +31,15 @@ public:
     // Appends a mask or path in the engine's form; false when the engine refuses it.
     bool Append(const std::string& engineText);
     const FileMaskList* Get() const { return &list_; }
+    // The masks of the command line selected no entry (the list is empty,
+    // which to the engine would select every one).
+    void SetSelectsNothing() { selectsNothing_ = true; }
+    bool SelectsNothing() const { return selectsNothing_; }
 
 private:
     const EngineApi& api_;
     FileMaskList list_;
+    bool selectsNothing_ = false;
 };
 
 // One engine session; DoneArcFile runs when it ends.
