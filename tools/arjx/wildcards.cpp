@@ -149,8 +149,14 @@ std::vector<std::string> ExpandPath(const std::string& nativePath) {
 
 bool SelectByMasks(const EngineApi& api, const std::vector<std::string>& nativeMasks, const std::string& archive,
                    MaskList* masks) {
-    bool wildcards = false;
-    for (const std::string& mask : nativeMasks) wildcards = wildcards || HasWildcard(mask);
+    // "*.*" and "*" select every entry as the engine's "*.*" does (and no
+    // mask at all); masks without wildcards mean the same to both.
+    bool wildcards = false, selectsAll = false;
+    for (const std::string& mask : nativeMasks) {
+        wildcards = wildcards || HasWildcard(mask);
+        selectsAll = selectsAll || mask == "*" || mask == "*.*";
+    }
+    if (selectsAll) return BuildMaskList(std::vector<std::string>(), masks);
     if (!wildcards) return BuildMaskList(nativeMasks, masks);
 
     std::vector<std::string> engineMasks;
@@ -169,12 +175,19 @@ bool SelectByMasks(const EngineApi& api, const std::vector<std::string>& nativeM
     for (const ArcFileItem* item = entries.Head; ok && item != nullptr; item = item->Next) {
         if (item->Valid == 0 || item->ChapterLabel != 0) continue;
         std::string name(item->Name, strnlen(item->Name, sizeof item->Name));
-        if (!name.empty() && name.back() == '\\') name.pop_back();
+        const bool folder = !name.empty() && name.back() == '\\';
+        if (folder) name.pop_back();
+        // A folder is also the folder its contents lie in: "docs/*.*" takes
+        // docs itself with everything below it.
         bool selected = false;
-        for (const std::string& mask : engineMasks) selected = selected || MaskSelects(mask, name);
+        for (const std::string& mask : engineMasks)
+            selected = selected || MaskSelects(mask, name) || (folder && MaskSelects(mask, name + "\\"));
         if (!selected || !taken.insert(name).second) continue;
         // A name longer than a mask holds is selected by none, as before.
+        // A folder's header may keep its name with a final separator or
+        // without one: both forms select it, and nothing else.
         if (name.size() <= 255 && !masks->Append(name)) ok = false;
+        if (folder && name.size() < 255 && !masks->Append(name + "\\")) ok = false;
     }
     api.DoneArcFileList(&entries);
     api.SetChapterArc(ARJ_CHAPTER_CURRENT, 0);
