@@ -167,14 +167,21 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     if (status != StatusOk && line.selfExtracting &&
         (status == StatusNotFound || status == StatusVolumeTooSmall || state.writingVolumes ||
          !state.keptVolume.empty()))
-        return ReportSelfExtractingStatus(&bar, line.archive, state, status);
+        return ReportSelfExtractingStatus(api, &bar, line.archive, state, status);
     if (status != StatusOk) {
-        // The file being read, or else the archive or its temporary file beside it.
-        std::string reason = state.named > 0 ? WhyCannotRead(PathFromAnsi(ToNativeForm(state.lastSource))) : "";
-        if (!reason.empty()) reason = "cannot read " + PathForDisplay(ToNativeForm(state.lastSource)) + ": " + reason;
-        if (reason.empty()) {
-            reason = WhyCannotWrite(line.archive);
-            if (!reason.empty()) reason = "cannot write the archive: " + reason;
+        // The file being read, or else the archive or its temporary file
+        // beside it: then the archive alone is named.
+        const std::string source = PathFromAnsi(state.lastSource);
+        std::string reason = state.named > 0 ? WhyCannotRead(source) : "";
+        if (!reason.empty()) reason = "cannot read " + PathForDisplay(source) + ": " + reason;
+        const std::string archiveReason = reason.empty() && (status == StatusFileError || status == StatusWriteShort)
+                                              ? (archiveExists ? WhyArchiveCannotChange(line.archive)
+                                                               : WhyCannotWrite(line.archive))
+                                              : std::string();
+        if (!archiveReason.empty()) {
+            const std::string text = archiveExists ? archiveReason : "cannot write the archive: " + archiveReason;
+            PrintError(&bar, line.archive, text + " (engine status " + std::to_string(status) + ")");
+            return kExitArchiveError;
         }
         return ReportRunStatus(&bar, line.archive, state, status, reason);
     }

@@ -80,7 +80,7 @@ int SetComment(const EngineApi& api, const CommandLine& line) {
         api.SetFileCommentsArc(masks.Get(), &comment);
     }
     const uint32_t status = api.GetArchiveStatus();
-    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status, WhyCannotWrite(line.archive));
+    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status, WhyArchiveCannotChange(line.archive));
 
     if (line.quiet) return kExitSuccess;
     if (line.operands.empty()) {

@@ -43,7 +43,7 @@ int DeleteFromArchive(const EngineApi& api, const CommandLine& line) {
     const uint32_t status = api.GetArchiveStatus();
     bar.Hide();
     // On failure the archive is as it was and the temporary file is gone.
-    if (status != StatusOk) return ReportStatus(&bar, line.archive, status, WhyCannotWrite(line.archive));
+    if (status != StatusOk) return ReportStatus(&bar, line.archive, status, WhyArchiveCannotChange(line.archive));
     if (!line.quiet) std::printf("Deleted %d entr%s from %s\n", state.named, state.named == 1 ? "y" : "ies", line.archive.c_str());
     return kExitSuccess;
 }

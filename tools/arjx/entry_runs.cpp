@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "format/directory_rule.h"
+#include "format/volume_name.h"
+#include "header_walk.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -38,6 +40,29 @@ bool EndsEveryRun(uint32_t status) {
 // A UNIX host as the listing names it: the header's host byte for folders,
 // the host code of the archive summary for files.
 bool MayBeUnixHost(int32_t hostOs) { return hostOs == 2 || hostOs == 5; }
+
+// Whether the archive file does not end with an end marker (the header id
+// and a header size of 0): it was cut, and an entry whose data break off
+// at its end lost them there.
+bool EndsWithoutMarker(const std::string& archive) {
+    std::FILE* file = std::fopen(archive.c_str(), "rb");
+    if (file == nullptr) return false;
+    unsigned char tail[4] = {0, 0, 0, 0};
+    const bool read = std::fseek(file, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, file) == 4;
+    std::fclose(file);
+    return read && !(tail[0] == 0x60 && tail[1] == 0xEA && tail[2] == 0 && tail[3] == 0);
+}
+
+// The "data end early" of a split self-extracting program's first volume:
+// a program (the archive behind a stub) whose next volume lies beside it.
+std::string NextProgramVolume(const std::string& archive) {
+    if (StartsWithMainHeader(archive)) return std::string();
+    const std::string engineForm = ToEngineForm(archive);
+    char next[1024];
+    if (!arj::VolumeName(engineForm.c_str(), 2, next, sizeof next)) return std::string();
+    const std::string path = PathFromAnsi(ToNativeForm(next));
+    return KindOf(path) == PathKind::File ? path : std::string();
+}
 
 }  // namespace
 
@@ -119,6 +144,11 @@ int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status) {
     if (garbled) NoteNamedEntry(state, name, nullptr, false);
     const std::string entry = state->archive + ": " + NameForDisplay(ToNativeForm(name[0] == '\\' ? name + 1 : name));
     std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
+    if (status == StatusBadTable) {
+        if (state->endsWithoutMarker < 0) state->endsWithoutMarker = EndsWithoutMarker(state->archive) ? 1 : 0;
+        if (state->endsWithoutMarker == 1)
+            message = "the data end early: the archive ends inside the entry (engine status " + std::to_string(status) + ")";
+    }
     const std::string output = garbled ? std::string() : state->lastOutput;
     if (status == StatusFileError && !output.empty()) {
         const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
@@ -180,7 +210,13 @@ int FinishEntryRuns(const std::string& archive, const EntryList& entries, RunSta
 
 int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status) {
     const int32_t count = api.GetSkippedRangeArc(-1, nullptr, nullptr, nullptr);
-    if (status == StatusArchiveDamaged || count > 0)
+    const std::string nextVolume = status == StatusArchiveTruncated && count == 0 ? NextProgramVolume(archive) : "";
+    if (!nextVolume.empty())
+        PrintError(nullptr, archive,
+                   "this is the first volume of a split self-extracting program: more volumes belong to it (" +
+                       PathForDisplay(nextVolume) + ", ...); join them in order into one file to read it whole "
+                       "(engine status " + std::to_string(StatusArchiveTruncated) + ")");
+    else if (status == StatusArchiveDamaged || count > 0)
         PrintError(nullptr, archive,
                    "the archive is damaged (engine status " + std::to_string(StatusArchiveDamaged) +
                        "): what lay in the bytes skipped is lost; the whole entries around them were read");

@@ -172,7 +172,8 @@ void NoteNamedEntry(RunState* state, const char* source, const char* destination
     if (state->adding) {
         FinishRunLines(state);
         state->lastName = NameForDisplay(WithoutLeadingBackslash(destination));
-        state->lastSource = WithoutLeadingBackslash(source);
+        // A path to add goes as it was listed: an absolute one keeps its root.
+        state->lastSource = ToNativeForm(source != nullptr ? source : "");
     } else {
         RemoveLastOutput(state);
         // Stored names come in the ANSI code page; the output folder is ours.

@@ -90,6 +90,7 @@ struct RunState {
     std::string archive;
     std::vector<size_t> failedEntries;
     bool failureReported = false;  // the failure that ended the run was reported already
+    int endsWithoutMarker = -1;    // whether the archive file lacks its end marker; -1 not looked at yet
 };
 
 // The output path of the entry named k-th (see RunState::keepEveryOutput).

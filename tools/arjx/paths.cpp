@@ -334,6 +334,18 @@ bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& 
 #endif
 }
 
+bool IsReadOnlyFile(const std::string& nativePath) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(nativePath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    struct stat info {};
+    return stat(nativePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 std::string WhyCannotWrite(const std::string& nativePath) {
     if (nativePath.empty()) return std::string();
     if (KindOf(nativePath) == PathKind::Directory) return "it is a folder";
@@ -343,6 +355,9 @@ std::string WhyCannotWrite(const std::string& nativePath) {
     const PathKind folderKind = KindOf(folder);
     if (folderKind == PathKind::Missing) return "no such file or folder";
     if (folderKind != PathKind::Directory) return "a part of the path is a file, not a folder";
+    // A read-only file is not replaced, whoever asks (the engine keeps the
+    // attribute as Windows does, also for root).
+    if (pathExists && IsReadOnlyFile(nativePath)) return "it is read-only";
 #ifdef _WIN32
     if (pathExists) {
         HANDLE handle = CreateFileA(nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

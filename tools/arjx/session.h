@@ -70,6 +70,11 @@ int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status);
 // reason (what the tool found out, e.g. "permission denied") when there is one.
 int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status, const std::string& reason);
 
+// Why the archive (native path) cannot be written, as "cannot change the
+// archive: REASON", for a status of the rewrite that says a file failed;
+// empty when nothing explains it.
+std::string WhyArchiveCannotChange(const std::string& nativeArchive);
+
 // The message of a status that ended a run of extraction, testing or
 // deletion; failures that belong to an entry name the entry in progress.
 struct RunState;
