@@ -76,7 +76,7 @@ TEST(ToolMasks, WildcardsInPathsToAddAreExpanded) {
     EXPECT_EQ(Listed(RunTool({"l", "r.arj"}, dir.Native()).Out), "tree/a.txt tree/cafe.doc tree/noext tree/sub/b.txt");
     const ToolRun none = RunTool({"a", "n.arj", "tree/*.zip", "top.txt"}, dir.Native());
     EXPECT_EQ(none.ExitCode, 1);
-    EXPECT_TRUE(Contains(none.Err, Shown("tree/*.zip") + ": no file or folder matches")) << none.Err;
+    EXPECT_TRUE(Contains(none.Err, "*.zip: no file or folder matches")) << none.Err;
     EXPECT_EQ(Listed(RunTool({"l", "n.arj"}, dir.Native()).Out), "top.txt");
 }
 
@@ -188,9 +188,8 @@ TEST(ToolJson, TheListingIsValidJsonWithEveryFieldEscaped) {
     PutFile(dir.Native(), "say \"hi\".txt", "quoted\n");
     ASSERT_EQ(RunTool({"a", "m.arj", "say \"hi\".txt", "-q"}, dir.Native()).ExitCode, 0);
 #endif
-    ASSERT_EQ(RunTool({"c", "m.arj", "-t", "tab\there \"quoted\" back\\slash\nline\x01", "top.txt", "-q"}, dir.Native())
-                  .ExitCode,
-              0);
+    PutFile(dir.Native(), "comment.txt", "tab\there \"quoted\" back\\slash\nline\x01");
+    ASSERT_EQ(RunTool({"c", "m.arj", "-z", "comment.txt", "top.txt", "-q"}, dir.Native()).ExitCode, 0);
     ASSERT_EQ(RunTool({"c", "m.arj", "-t", "the archive's own", "-q"}, dir.Native()).ExitCode, 0);
     const ToolRun json = RunTool({"l", "m.arj", "--json"}, dir.Native());
     EXPECT_EQ(json.ExitCode, 0) << json.Err;

@@ -137,11 +137,15 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
 }
 
 int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status) {
-    if (EndsEveryRun(status) || status == StatusVolumeMissing) return 0;
-    // An encrypted entry fails before it is named: it counts as named, so
-    // that the entries named stay the entries of the run, in order.
+    // Damage met at an entry (a piece of a split file that does not fit on)
+    // is that entry's: the run goes on behind it.
+    if ((EndsEveryRun(status) && status != StatusArchiveDamaged && status != StatusArchiveTruncated) ||
+        status == StatusVolumeMissing)
+        return 0;
+    // An entry that fails before it is named (an encrypted one) counts as
+    // named, so that the entries named stay the entries of the run, in order.
     const bool garbled = status == StatusGarbled;
-    if (garbled) NoteNamedEntry(state, name, nullptr, false);
+    if (garbled || state->named == 0 || state->lastEngineName != name) NoteNamedEntry(state, name, nullptr, false);
     const std::string entry = state->archive + ": " + NameForDisplay(ToNativeForm(name[0] == '\\' ? name + 1 : name));
     std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
     if (status == StatusBadTable) {

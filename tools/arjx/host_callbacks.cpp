@@ -176,6 +176,7 @@ void NoteNamedEntry(RunState* state, const char* source, const char* destination
         state->lastSource = ToNativeForm(source != nullptr ? source : "");
     } else {
         RemoveLastOutput(state);
+        state->lastEngineName = source != nullptr ? source : "";
         // Stored names come in the ANSI code page; the output folder is ours.
         state->lastName = NameForDisplay(WithoutLeadingBackslash(source));
         const std::string path = destination != nullptr ? ToNativeForm(destination) : std::string();

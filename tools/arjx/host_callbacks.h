@@ -37,6 +37,7 @@ struct RunState {
 
     int named = 0;                 // entries or paths the engine named
     std::string lastName;          // stored name of the latest, native form
+    std::string lastEngineName;    // the same as the engine named it (extraction, testing)
     std::string lastDestination;   // its output path (extraction) as shown, native form
     std::string lastSource;        // the path on disk (adding), native form
     // Extraction, per entry named in this run: the output path in full
