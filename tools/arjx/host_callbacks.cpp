@@ -42,7 +42,7 @@ int32_t ARJCALLBACK OnEntryFailed(void* user, const char* name, uint32_t status)
 // the new name as the output path is shown, with the output folder).
 void ARJCALLBACK OnRenamed(void* user, const char* /*source*/, const char* /*newPath*/) {
     RunState* state = StateOf(user);
-    if (state->adding || state->removeOutputs) return;
+    if (state->adding || state->removeOutputs || !state->reportRenames) return;
     state->bar->PrintLine(stderr, state->lastName + ": renamed to " + state->lastDestination +
                                       ": an earlier entry had its name");
 }

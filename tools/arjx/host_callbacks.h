@@ -64,6 +64,9 @@ struct RunState {
     // Testing by extraction into a scratch folder: each output file is
     // removed once the next entry is named (and by RemoveLastOutput).
     bool removeOutputs = false;
+    // Whether an entry written under a new name is told (not when the
+    // output folder is the tool's own, as for p).
+    bool reportRenames = true;
     std::string scratchFolder;     // engine form; only paths below it are removed
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no

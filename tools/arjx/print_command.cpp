@@ -87,6 +87,7 @@ int PrintEntries(const EngineApi& api, const CommandLine& line) {
     state.archive = line.archive;
     state.keepEveryOutput = true;
     state.keepEveryName = true;
+    state.reportRenames = false;  // two entries of one name both go out, from the scratch folder
     RegisterRunCallbacks(api, &state);
     RegisterEntryFailedCallback(api, &state);
     RegisterVolumeReadCallback(api, &state);
