@@ -552,7 +552,8 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  *
  * Damaged archives.  The run goes on past damaged headers (see
  * GetSkippedRangeArc) and extracts every selected entry that is whole; it
- * ends at the first entry that fails, as always, and otherwise, when damage
+ * ends at the first entry that fails, as always (unless the callback of
+ * SetEntryFailedProc lets it go on), and otherwise, when damage
  * was met or the end marker is missing, with StatusArchiveDamaged or
  * StatusArchiveTruncated after the last entry, never with 0. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
