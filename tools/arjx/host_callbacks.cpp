@@ -48,7 +48,7 @@ void ARJCALLBACK OnRenamed(void* user, const char* /*source*/, const char* /*new
 }
 
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
-    if (Interrupted()) return 0;  // the engine stops with StatusCancelled
+    if (Interrupted() || StateOf(user)->stopWanted) return 0;  // the engine stops with StatusCancelled
     StateOf(user)->bar->Advance(percent, bytes);
     return 1;
 }
@@ -168,6 +168,7 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 }  // namespace
 
 void NoteNamedEntry(RunState* state, const char* source, const char* destination, bool print) {
+    if (!state->adding && state->named > 0 && state->previousEntryDone) state->previousEntryDone();
     ++state->named;
     if (state->adding) {
         FinishRunLines(state);

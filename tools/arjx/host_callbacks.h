@@ -3,6 +3,7 @@
 // paths skipped.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ struct RunState {
     // Whether an entry written under a new name is told (not when the
     // output folder is the tool's own, as for p).
     bool reportRenames = true;
+    // Called as the engine names the next entry, and so once the entry
+    // named before it is done (extracted, or reported failed), when set.
+    std::function<void()> previousEntryDone;
+    // The command wants no more: the engine is told to stop at its next step.
+    bool stopWanted = false;
     std::string scratchFolder;     // engine form; only paths below it are removed
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no

@@ -85,9 +85,32 @@ int PrintEntries(const EngineApi& api, const CommandLine& line) {
     RunState state;
     state.bar = &bar;
     state.archive = line.archive;
-    state.keepEveryOutput = true;
-    state.keepEveryName = true;
     state.reportRenames = false;  // two entries of one name both go out, from the scratch folder
+    IgnoreBrokenPipe();
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    // Each entry goes out once it is done, which the next entry's name (or
+    // the end of the run) tells, and its file goes: the scratch folder
+    // never holds more than one entry.
+    bool closed = false;
+    const auto writeOut = [&]() {
+        const size_t k = static_cast<size_t>(state.named) - 1;
+        const bool failed = !state.failedEntries.empty() && state.failedEntries.back() == k;
+        const std::string path = PathFromAnsi(state.lastOutput);
+        const bool isFolder = KindOf(path) == PathKind::Directory;
+        if (!failed && !isFolder && !closed && !state.lastOutput.empty()) {
+            bool readFailed = false;
+            // A reader that has gone (less quit) wants no more.
+            if (!CopyToOutput(path, &readFailed)) {
+                closed = true;
+                state.stopWanted = true;
+            }
+            if (readFailed) PrintError(nullptr, line.archive + ": " + state.lastName, "the extracted file cannot be read back");
+        }
+        if (!isFolder) RemoveFile(path);
+    };
+    state.previousEntryDone = writeOut;
     RegisterRunCallbacks(api, &state);
     RegisterEntryFailedCallback(api, &state);
     RegisterVolumeReadCallback(api, &state);
@@ -96,25 +119,7 @@ int PrintEntries(const EngineApi& api, const CommandLine& line) {
     api.SetArchiveStatus(0);
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();
-
-    IgnoreBrokenPipe();
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    size_t failedAt = 0;
-    bool closed = false;
-    for (size_t k = 0; k < static_cast<size_t>(state.named) && k < state.everyOutputEnds.size(); ++k) {
-        const bool failed = failedAt < state.failedEntries.size() && state.failedEntries[failedAt] == k;
-        if (failed) ++failedAt;
-        if (failed || closed || state.namedFolders[k]) continue;
-        const std::string path = PathFromAnsi(ToNativeForm(EveryOutputPath(state, k)));
-        bool readFailed = false;
-        // A reader that has gone (less quit) wants no more.
-        if (!CopyToOutput(path, &readFailed)) closed = true;
-        if (readFailed) PrintError(nullptr, line.archive + ": " + NameForDisplay(ToNativeForm(EveryName(state, k))),
-                                   "the extracted file cannot be read back");
-        RemoveFile(path);
-    }
+    if (state.named > 0) writeOut();
     if (closed) return kExitArchiveError;
     if (status == StatusOk && state.named == 0 && line.chapterGiven) {
         PrintError(nullptr, line.archive, "the chapter given holds no entries");
