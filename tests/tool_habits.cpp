@@ -105,6 +105,12 @@ TEST(ToolCommands, ExtractFlatPrintVerboseAndTheArchivesOwnHabits) {
     for (const char* part : {"CRC-32: ", "Host: MS-DOS", "Header at offset ", "Method: ", "Comment:  about a"})
         EXPECT_TRUE(Contains(verbose.Out, part)) << part << "\n" << verbose.Out;
 
+    // The help names every command with its options.
+    const std::string help = RunTool({"--help"}, dir.Native()).Out;
+    for (const char* usage : {"arjx e ARCHIVE", "arjx p ARCHIVE", "arjx v ARCHIVE", "--json", "arjx d ARCHIVE MASK... [-q]",
+                              "-z-) [MASK...] [-q]", "arjx s ARCHIVE PROGRAM [-v SIZE] [-y] [-q]"})
+        EXPECT_TRUE(Contains(help, usage)) << usage;
+
     // NAME stands for NAME.arj when NAME does not exist.
     ASSERT_EQ(RunTool({"a", "backup", "top.txt", "-q"}, dir.Native()).ExitCode, 0);
     EXPECT_TRUE(FileExists(dir.NativeFile("backup.arj")));

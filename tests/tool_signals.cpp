@@ -105,7 +105,13 @@ TEST(ToolSignals, TermAndHangUpCancelCleanlyWithTheirOwnExitCodes) {
 
         const std::vector<std::string> args = c.extract ? std::vector<std::string>{"x", "s.arj", "-o", "out"}
                                                         : std::vector<std::string>{"a", "s.arj", "slow.txt"};
+        // The tool leaves a signal ignored that it was started with ignored
+        // (nohup): it starts here with the signal's default.
+        struct sigaction inherited {};
+        sigaction(c.signal, nullptr, &inherited);
+        std::signal(c.signal, SIG_DFL);
         TerminalRun run(args, dir.Native());
+        sigaction(c.signal, &inherited, nullptr);
         SignalAtTheFirstOutput(run, c.signal);
         EXPECT_EQ(run.Finish(), 128 + c.signal) << run.Screen();
         EXPECT_TRUE(Contains(run.Screen(), "operation cancelled (engine status 2926)")) << run.Screen();

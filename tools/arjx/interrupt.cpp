@@ -45,7 +45,12 @@ void InstallInterruptHandler() {
     // No SA_RESTART: a question waiting for input returns, and is answered
     // with quit.  SA_RESETHAND: the next one has the default effect.
     action.sa_flags = SA_RESETHAND;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        // A signal ignored from the start (nohup, a background job) stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
     // A write beyond the file size limit fails with EFBIG instead.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
