@@ -367,6 +367,20 @@ typedef int32_t (ARJCALLBACK *OkToReplaceProcFn)(void *user, const FindDataRecor
  * written to.  Registered with SetSetRenamedProc, cleared by InitArcFile as
  * the other callbacks are. */
 typedef void (ARJCALLBACK *SetRenamedProcFn)(void *user, const char *source, const char *newPath);
+/* Extension: called during ExtractFileMaskListArc and TestArc when an entry
+ * fails, instead of ending the run there: name is the entry's stored name
+ * as SetFileNameProc gets it (with the leading backslash; an encrypted
+ * entry fails before SetFileNameProc hears of it), status the failure (as
+ * GetArchiveStatus would give it).  Any answer but 0 makes the run go on
+ * with the next entry as if the failed one had not been selected (the
+ * further pieces of a file split over volumes are passed over too), and the
+ * failure is then the host's to report: it does not show in the status the
+ * run ends with.  0 ends the run with status, as without the callback.  A
+ * cancelled run (StatusCancelled) ends without a call.  So a host that
+ * wants every entry tried reads the archive once, however many entries
+ * fail.  Registered with SetEntryFailedProc, cleared by InitArcFile as the
+ * other callbacks are. */
+typedef int32_t (ARJCALLBACK *EntryFailedProcFn)(void *user, const char *name, uint32_t status);
 
 /* ---- Extension: volume sets and chapters -------------------------------------
  *
@@ -501,6 +515,8 @@ ARJEXPORT void *ARJAPI SetSetSignalProc(void *user, SetSignalProcFn proc);
 ARJEXPORT void *ARJAPI SetSetWarningProc(void *user, SetWarningProcFn proc);
 /* Extension: the renamed-entry callback (see SetRenamedProcFn). */
 ARJEXPORT void *ARJAPI SetSetRenamedProc(void *user, SetRenamedProcFn proc);
+/* Extension: the failed-entry callback (see EntryFailedProcFn). */
+ARJEXPORT void *ARJAPI SetEntryFailedProc(void *user, EntryFailedProcFn proc);
 ARJEXPORT void *ARJAPI SetGetNextDiskProc(void *user, GetNextDiskProcFn proc);
 ARJEXPORT void *ARJAPI SetSetSfxProgressProc(void *user, SetSfxProgressProcFn proc);
 ARJEXPORT void *ARJAPI SetSetFileNameProc(void *user, SetFileNameProcFn proc);
@@ -604,7 +620,8 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  *
  * Damaged archives.  The run goes on past damaged headers (see
  * GetSkippedRangeArc) and extracts every selected entry that is whole; it
- * ends at the first entry that fails, as always, and otherwise, when damage
+ * ends at the first entry that fails, as always (unless the callback of
+ * SetEntryFailedProc lets it go on), and otherwise, when damage
  * was met or the end marker is missing, with StatusArchiveDamaged or
  * StatusArchiveTruncated after the last entry, never with 0. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);

@@ -358,6 +358,30 @@ TEST(ToolAdd, FolderLinksAreFollowedOnceAndCyclesEnd) {
     EXPECT_EQ(GetFile(dir.Native(), "out/tree/linked/inner/file.txt"), "through a link\n");
     EXPECT_FALSE(FileExists(dir.NativeFile("out/tree/loop")));
 }
+
+TEST(ToolAdd, ARealFolderIsStoredUnderItsOwnNameWhateverLinkComesFirst) {
+    TempDir dir;
+    PutFile(dir.Native(), "t/real/sub/f.txt", "real\n");
+    PutFile(dir.Native(), "outside/o.txt", "outside\n");
+    ASSERT_EQ(symlink("real", dir.NativeFile("t/alias").c_str()), 0);  // sorts before real
+    ASSERT_EQ(symlink("../outside", dir.NativeFile("t/away").c_str()), 0);
+    for (const std::vector<std::string>& operands :
+         {std::vector<std::string>{"t"}, std::vector<std::string>{"t/alias", "t/real", "t/away"}}) {
+        SCOPED_TRACE(operands.front());
+        TempDir out;
+        std::vector<std::string> args = {"a", out.NativeFile("l.arj"), "-r", "-q"};
+        args.insert(args.end(), operands.begin(), operands.end());
+        const ToolRun add = RunTool(args, dir.Native());
+        EXPECT_EQ(add.ExitCode, 0) << add.Err;
+        EXPECT_EQ(add.Out + add.Err, "");  // quiet: the link left out is no error
+        const std::string list = RunTool({"l", out.NativeFile("l.arj")}, dir.Native()).Out;
+        EXPECT_TRUE(Contains(list, " t/real/sub/f.txt\n")) << list;
+        EXPECT_FALSE(Contains(list, "t/alias")) << list;
+        EXPECT_TRUE(Contains(list, " t/away/o.txt\n")) << list;  // the only way to that folder
+    }
+    const ToolRun loud = RunTool({"a", "m.arj", "-r", "t"}, dir.Native());
+    EXPECT_TRUE(Contains(loud.Err, "t/alias: a link to a folder that is added already; not entered again")) << loud.Err;
+}
 #endif
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
         RunTool({"a", "cut.exe", "tree", "-r", "-sfx", "-v", std::to_string(stub + 1023), "-m4"}, dir.Native());
     EXPECT_EQ(tooSmall.ExitCode, 1);
     EXPECT_TRUE(Contains(tooSmall.Err, "the volume size is too small")) << tooSmall.Err;
+    EXPECT_TRUE(Contains(tooSmall.Err, "give -v " + std::to_string(stub + 1024) + " or more (bytes)")) << tooSmall.Err;
     EXPECT_FALSE(FileExists(dir.NativeFile("cut.exe")));
     const size_t volume = stub + 4096;
     const ToolRun split =
@@ -124,6 +125,12 @@ TEST(ToolSelfExtracting, AddWithSfxMakesANewProgramInOneFileOrVolumes) {
     const std::string joined = JoinedVolumes(dir, "cut.exe", &volumes);
     EXPECT_GT(volumes, 1);
     EXPECT_EQ(GetFile(dir.Native(), "cut.exe").size(), volume);
+    // The first volume alone is not a damaged archive: the rest belongs to it.
+    const ToolRun first = RunTool({"l", "cut.exe"}, dir.Native());
+    EXPECT_EQ(first.ExitCode, 1);
+    EXPECT_TRUE(Contains(first.Err, "cut.exe: this is the first volume of a split self-extracting program: more "
+                                    "volumes belong to it (cut.e01, ...)"))
+        << first.Err;
     PutFile(dir.Native(), "joined.exe", joined);
     EXPECT_EQ(RunTool({"t", "joined.exe"}, dir.Native()).ExitCode, 0);
     ASSERT_EQ(RunTool({"x", "joined.exe", "-o", "back2"}, dir.Native()).ExitCode, 0);

@@ -28,6 +28,7 @@ struct HostCallbacks {
     CallbackSlot<SetProgressProcFn> ProgressProc;
     CallbackSlot<OkToReplaceProcFn> ReplaceProc;
     CallbackSlot<SetRenamedProcFn> RenamedProc;
+    CallbackSlot<EntryFailedProcFn> EntryFailedProc;
 };
 
 constexpr size_t CryptKeySize = 264;  // 263 characters and the zero

@@ -90,6 +90,9 @@ ARJEXPORT void* ARJAPI SetSetWarningProc(void* user, SetWarningProcFn proc) {
 ARJEXPORT void* ARJAPI SetSetRenamedProc(void* user, SetRenamedProcFn proc) {
     return StoreCallback(Engine.Callbacks.RenamedProc, user, proc);
 }
+ARJEXPORT void* ARJAPI SetEntryFailedProc(void* user, EntryFailedProcFn proc) {
+    return StoreCallback(Engine.Callbacks.EntryFailedProc, user, proc);
+}
 ARJEXPORT void* ARJAPI SetGetNextDiskProc(void* user, GetNextDiskProcFn proc) {
     return StoreCallback(Engine.Callbacks.NextDiskProc, user, proc);
 }

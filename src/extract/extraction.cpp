@@ -192,6 +192,20 @@ private:
     uint16_t OtherIndex = 0;
 };
 
+// An entry of the run failed (the status says why): true when the host's
+// failed-entry callback lets the run go on, the status cleared.
+bool HostLetsRunGoOn(const ArcFileItem* entry) {
+    const auto& slot = Engine.Callbacks.EntryFailedProc;
+    const uint32_t status = Status();
+    if (slot.Proc == nullptr || status == StatusOk || status == StatusCancelled) return false;
+    char name[PathBufferSize + 1];
+    name[0] = '\\';
+    CopyString(name + 1, entry->Name, sizeof name - 1);
+    if (slot.Proc(slot.User, name, status) == 0) return false;
+    SetStatus(StatusOk);
+    return true;
+}
+
 }  // namespace
 
 const DecodeObserver HostProgress = {ReportWindow, nullptr};
@@ -344,8 +358,18 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         }
         const bool goesOn = (run.PieceFlags & FlagVolume) != 0;
         LoadRunEntry(list, index, &item);
+        // Where an entry fails, the host may let the run go on behind it:
+        // what was written of its file goes, and so do its further pieces.
+        const auto goOnPastFailure = [&]() {
+            if (!HostLetsRunGoOn(entry)) return false;
+            if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+            output.Open = false;
+            skippingPieces = goesOn;
+            return true;
+        };
         if (entry->Garbled) {
             SetStatus(StatusGarbled);
+            if (goOnPastFailure()) continue;
             break;
         }
         if ((run.PieceFlags & FlagGoesOnFrom) != 0) {
@@ -355,7 +379,10 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
                 continue;
             }
             const ArchiveFile* volume = volumes.Open(run.Volume);
-            if (volume == nullptr || !ExtractNextPiece(*volume, entry, run.PiecePos, goesOn, output)) break;
+            if (volume == nullptr || !ExtractNextPiece(*volume, entry, run.PiecePos, goesOn, output)) {
+                if (goOnPastFailure()) continue;
+                break;
+            }
             continue;
         }
         // A test names the output path only to the host's name callback.
@@ -370,6 +397,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             char variant[PathBufferSize];
             if (!written.FreeVariant(outputPath, variant)) {
                 SetStatus(StatusFileError);
+                if (goOnPastFailure()) continue;
                 break;
             }
             CopyString(outputPath, variant, sizeof outputPath);
@@ -391,6 +419,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         // with a file: the run fails at it (once named), as at a CRC error.
         if (run.Damaged != 0) {
             SetStatus(StatusCrcError);
+            if (goOnPastFailure()) continue;
             break;
         }
         OutputPathCheck check = NothingKnown;
@@ -398,6 +427,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             // Refused before the host is asked about what lies behind a link.
             if (FindLinkBelow(outputPath, std::strlen(Engine.OutputPath), &check)) {
                 SetStatus(StatusLinkInPath);
+                if (goOnPastFailure()) continue;
                 break;
             }
             // Nothing has a free name, so there is nothing to ask about.
@@ -418,11 +448,14 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             }
         }
         if (IsDirectoryEntry(entry)) {
-            if (!ExtractDirectory(entry, outputPath, check)) break;
+            if (!ExtractDirectory(entry, outputPath, check) && !goOnPastFailure()) break;
             continue;
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
-        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) break;
+        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) {
+            if (goOnPastFailure()) continue;
+            break;
+        }
         if (!Engine.NoOutput && !written.Add(outputPath)) {
             SetStatus(StatusNoMemory);
             break;

@@ -2,8 +2,9 @@
 // asks the host, decodes each entry with the decoder for its method, checks
 // its CRC-32 and restores its time and attributes.
 //
-// A failure ends the run at the entry where it happens; entries already
-// extracted stay on disk, a file whose decoding failed is deleted unless the
+// A failure ends the run at the entry where it happens, unless the host's
+// failed-entry callback (SetEntryFailedProc) lets it go on behind it as if
+// the entry had not been selected; entries already extracted stay on disk, a file whose decoding failed is deleted unless the
 // host asked to keep broken files, and one whose CRC differs is deleted in
 // every case.
 #pragma once

@@ -21,6 +21,7 @@
 #include "session.h"
 #include "terminal.h"
 #include "text_encoding.h"
+#include "wildcards.h"
 
 namespace arjx {
 
@@ -40,11 +41,23 @@ bool IsTheArchive(const std::string& path, const std::string& archive, bool arch
 #endif
 }
 
-// The paths to add, in command-line order, each once.
+// The paths to add, in command-line order, each once.  A path with
+// wildcards that names no file itself stands for the paths it matches.
 void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeItem>* items,
                   std::vector<std::string>* problems, std::vector<std::string>* notes) {
-    std::vector<TreeItem> found;
+    std::vector<std::string> operands;
     for (const std::string& operand : line.operands) {
+        if (!HasWildcard(operand) || KindOf(operand) != PathKind::Missing) {
+            operands.push_back(operand);
+            continue;
+        }
+        const std::vector<std::string> matched = ExpandPath(operand);
+        if (matched.empty()) problems->push_back(operand + ": no file or folder matches; nothing added for it");
+        operands.insert(operands.end(), matched.begin(), matched.end());
+    }
+    std::vector<TreeItem> found;
+    std::vector<std::string> roots;
+    for (const std::string& operand : operands) {
         const std::string path = CleanPath(operand);
         const std::string reason = NameProblem(path);
         if (!reason.empty()) {
@@ -52,7 +65,7 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
         } else if (IsTheArchive(path, line.archive, archiveExists)) {
             problems->push_back(operand + ": the archive cannot be added to itself");
         } else if (line.recursive) {
-            ListTree(path, archiveExists ? line.archive : std::string(), &found, problems, notes);
+            roots.push_back(path);
         } else if (IsRootOrCurrent(path)) {
             problems->push_back(operand + ": a folder without a name to store; give -r to add what it holds");
         } else {
@@ -62,6 +75,7 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
             found.push_back(item);
         }
     }
+    if (!roots.empty()) ListTrees(roots, archiveExists ? line.archive : std::string(), &found, problems, notes);
     std::set<std::string> seen;
     for (const TreeItem& item : found) {
         if (seen.insert(item.path).second) items->push_back(item);
@@ -122,7 +136,9 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
         total += item.size;
         ++listed;
     }
-    for (const std::string& note : notes) PrintError(nullptr, std::string(), PathForDisplay(note));
+    // Links left out are notes, not errors: -q leaves them out.
+    if (!line.quiet)
+        for (const std::string& note : notes) PrintError(nullptr, std::string(), PathForDisplay(note));
     for (const std::string& problem : problems) PrintError(nullptr, std::string(), PathForDisplay(problem));
     if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
     if (listed == 0) {
@@ -154,14 +170,21 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     if (status != StatusOk && line.selfExtracting &&
         (status == StatusNotFound || status == StatusVolumeTooSmall || state.writingVolumes ||
          !state.keptVolume.empty()))
-        return ReportSelfExtractingStatus(&bar, line.archive, state, status);
+        return ReportSelfExtractingStatus(api, &bar, line.archive, state, status);
     if (status != StatusOk) {
-        // The file being read, or else the archive or its temporary file beside it.
-        std::string reason = state.named > 0 ? WhyCannotRead(PathFromAnsi(ToNativeForm(state.lastSource))) : "";
-        if (!reason.empty()) reason = "cannot read " + PathForDisplay(ToNativeForm(state.lastSource)) + ": " + reason;
-        if (reason.empty()) {
-            reason = WhyCannotWrite(line.archive);
-            if (!reason.empty()) reason = "cannot write the archive: " + reason;
+        // The file being read, or else the archive or its temporary file
+        // beside it: then the archive alone is named.
+        const std::string source = PathFromAnsi(state.lastSource);
+        std::string reason = state.named > 0 ? WhyCannotRead(source) : "";
+        if (!reason.empty()) reason = "cannot read " + PathForDisplay(source) + ": " + reason;
+        const std::string archiveReason = reason.empty() && (status == StatusFileError || status == StatusWriteShort)
+                                              ? (archiveExists ? WhyArchiveCannotChange(line.archive)
+                                                               : WhyCannotWrite(line.archive))
+                                              : std::string();
+        if (!archiveReason.empty()) {
+            const std::string text = archiveExists ? archiveReason : "cannot write the archive: " + archiveReason;
+            PrintError(&bar, line.archive, text + " (engine status " + std::to_string(status) + ")");
+            return kExitArchiveError;
         }
         return ReportRunStatus(&bar, line.archive, state, status, reason);
     }

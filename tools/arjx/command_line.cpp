@@ -6,10 +6,14 @@ namespace arjx {
 
 namespace {
 
-bool CommandFromWord(const std::string& word, Command* command) {
+bool CommandFromWord(const std::string& word, CommandLine* line) {
+    Command* command = &line->command;
     if (word == "l") *command = Command::List;
+    else if (word == "v") { *command = Command::List; line->verbose = true; }
     else if (word == "t") *command = Command::Test;
     else if (word == "x") *command = Command::Extract;
+    else if (word == "e") { *command = Command::Extract; line->withoutPaths = true; }
+    else if (word == "p") *command = Command::Print;
     else if (word == "a") *command = Command::Add;
     else if (word == "d") *command = Command::Delete;
     else if (word == "c") *command = Command::Comment;
@@ -160,10 +164,13 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
     }
     if (arg == "--code-page" || arg.compare(0, 12, "--code-page=") == 0) return TakeCodePage(args, i, line, error);
     const bool reads = line->command == Command::List || line->command == Command::Test ||
-                       line->command == Command::Extract;
+                       line->command == Command::Extract || line->command == Command::Print;
     if (reads && (arg == "--chapter" || arg.compare(0, 10, "--chapter=") == 0))
         return TakeChapter(args, i, line, error);
     switch (line->command) {
+        case Command::List:
+            if (arg == "--json" && !line->verbose) { line->json = true; return true; }
+            break;
         case Command::Extract:
             if (arg == "-e") { line->withoutPaths = true; return true; }
             if (arg == "-y") { line->overwriteAll = true; return true; }
@@ -215,6 +222,26 @@ bool CheckOperands(CommandLine* line, std::string* error) {
         return false;
     }
     switch (line->command) {
+        case Command::Extract: {
+            // A last operand that ends with a separator is the folder to
+            // extract into, as archivers take it.
+            if (line->operands.empty()) break;
+            const std::string& last = line->operands.back();
+            const char end = last.empty() ? '\0' : last.back();
+#ifdef _WIN32
+            const bool folder = end == '/' || end == '\\';
+#else
+            const bool folder = end == '/';
+#endif
+            if (!folder) break;
+            if (!line->outputDir.empty()) {
+                *error = "give the folder to extract into once: with -o or as the last operand";
+                return false;
+            }
+            line->outputDir = last;
+            line->operands.pop_back();
+            break;
+        }
         case Command::Test:
             if (!line->operands.empty()) { *error = "t takes no masks: it tests every entry"; return false; }
             break;
@@ -260,7 +287,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
         line->command = Command::Version;
         return true;
     }
-    if (!CommandFromWord(args[0], &line->command)) {
+    if (!CommandFromWord(args[0], line)) {
         *error = "unknown command '" + args[0] + "'";
         return false;
     }

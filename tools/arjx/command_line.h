@@ -11,14 +11,14 @@
 
 namespace arjx {
 
-enum class Command { Help, Version, List, Test, Extract, Add, Delete, Comment, SelfExtracting };
+enum class Command { Help, Version, List, Test, Extract, Print, Add, Delete, Comment, SelfExtracting };
 
 enum class CommentSource { None, File, Text, Remove };
 
 struct CommandLine {
     Command command = Command::Help;
     std::string archive;                 // native path
-    std::vector<std::string> operands;   // masks (l, x, d, c), paths (a) or the program (s), native
+    std::vector<std::string> operands;   // masks (l, v, x, e, p, d, c), paths (a) or the program (s), native
     bool quiet = false;                  // -q: only errors (every command but l)
     // --code-page N: the DOS code page of the archive's names (every
     // command); 0 leaves the engine's default pair
@@ -27,8 +27,11 @@ struct CommandLine {
     // archive's current one unless given
     int32_t chapter = ARJ_CHAPTER_CURRENT;
     bool chapterGiven = false;
-    // x
-    std::string outputDir;               // empty: the current directory
+    // l: v lists every detail of each entry; --json writes the listing as JSON
+    bool verbose = false;
+    bool json = false;
+    // x (e is x -e), p
+    std::string outputDir;               // empty: the current directory; -o DIR, or a last operand DIR/
     bool withoutPaths = false;           // -e
     bool overwriteAll = false;           // -y (x, s)
     // a

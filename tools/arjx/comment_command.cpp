@@ -4,9 +4,11 @@
 #include <string>
 
 #include "commands.h"
+#include "interrupt.h"
 #include "paths.h"
 #include "session.h"
 #include "text_encoding.h"
+#include "wildcards.h"
 
 namespace arjx {
 
@@ -56,21 +58,29 @@ int SetComment(const EngineApi& api, const CommandLine& line) {
     comment.Length = static_cast<int32_t>(converted.size());
 
     int selected = 0;
+    // The rewrite cannot be stopped once begun: an interrupt before it
+    // leaves the archive as it was; one during it comes too late.
     if (line.operands.empty()) {
+        if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
         api.SetMainCommentArc(&comment);
     } else {
         MaskList masks(api);
-        if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+        if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+        if (masks.SelectsNothing()) {
+            PrintError(nullptr, line.archive, "no entries match the masks given");
+            return kExitArchiveError;
+        }
         selected = CountSelected(api, masks, line.archive);
         if (selected < 0) return kExitArchiveError;
         if (selected == 0) {
             PrintError(nullptr, line.archive, "no entries match the masks given");
             return kExitArchiveError;
         }
+        if (Interrupted()) return ReportStatus(nullptr, line.archive, StatusCancelled);
         api.SetFileCommentsArc(masks.Get(), &comment);
     }
     const uint32_t status = api.GetArchiveStatus();
-    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status, WhyCannotWrite(line.archive));
+    if (status != StatusOk) return ReportStatus(nullptr, line.archive, status, WhyArchiveCannotChange(line.archive));
 
     if (line.quiet) return kExitSuccess;
     if (line.operands.empty()) {

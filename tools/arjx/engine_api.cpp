@@ -92,6 +92,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetSetSignalProc);
     ARJX_RESOLVE(SetSetFileNameProc);
     ARJX_RESOLVE(SetSetRenamedProc);
+    ARJX_RESOLVE(SetEntryFailedProc);
     ARJX_RESOLVE(SetSkipFileProc);
     ARJX_RESOLVE(SetSetWarningProc);
     ARJX_RESOLVE(SetSetProgressProc);

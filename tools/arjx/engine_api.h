@@ -20,6 +20,7 @@ struct EngineApi {
     decltype(&::SetSetSignalProc) SetSetSignalProc = nullptr;
     decltype(&::SetSetFileNameProc) SetSetFileNameProc = nullptr;
     decltype(&::SetSetRenamedProc) SetSetRenamedProc = nullptr;
+    decltype(&::SetEntryFailedProc) SetEntryFailedProc = nullptr;
     decltype(&::SetSkipFileProc) SetSkipFileProc = nullptr;
     decltype(&::SetSetWarningProc) SetSetWarningProc = nullptr;
     decltype(&::SetSetProgressProc) SetSetProgressProc = nullptr;

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "format/directory_rule.h"
+#include "format/volume_name.h"
+#include "header_walk.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -35,31 +37,31 @@ bool EndsEveryRun(uint32_t status) {
     }
 }
 
-std::string DisplayName(const EntryList& entries, size_t i) { return NameForDisplay(ToNativeForm(entries.Name(i))); }
-
 // A UNIX host as the listing names it: the header's host byte for folders,
 // the host code of the archive summary for files.
 bool MayBeUnixHost(int32_t hostOs) { return hostOs == 2 || hostOs == 5; }
 
-// Lists what masks select, as positions in entries; false when the engine
-// fails to list them.
-bool SelectedPositions(const EngineApi& api, const MaskList& masks, const EntryList& entries,
-                       std::vector<size_t>* positions) {
-    ArcFileList list;
-    api.InitArcFileList(&list);
-    api.SetArchiveStatus(0);  // the failure of the run before
-    api.BuildArcFileList(&list, masks.Get());
-    const uint32_t status = api.GetArchiveStatus();
-    const bool ok = status == StatusOk || status == StatusVolumeMissing;
-    if (status == StatusVolumeMissing) api.SetArchiveStatus(StatusOk);
-    for (const ArcFileItem* item = list.Head; ok && item != nullptr; item = item->Next) {
-        if (item->Valid == 0) continue;
-        const uint64_t headerPos = item->HeaderPos;  // a copy: the packed record leaves it unaligned
-        const size_t found = entries.Find(item->FirstVolume, headerPos);
-        if (found != entries.size()) positions->push_back(found);
-    }
-    api.DoneArcFileList(&list);
-    return ok;
+// Whether the archive file does not end with an end marker (the header id
+// and a header size of 0): it was cut, and an entry whose data break off
+// at its end lost them there.
+bool EndsWithoutMarker(const std::string& archive) {
+    std::FILE* file = std::fopen(archive.c_str(), "rb");
+    if (file == nullptr) return false;
+    unsigned char tail[4] = {0, 0, 0, 0};
+    const bool read = std::fseek(file, -4, SEEK_END) == 0 && std::fread(tail, 1, 4, file) == 4;
+    std::fclose(file);
+    return read && !(tail[0] == 0x60 && tail[1] == 0xEA && tail[2] == 0 && tail[3] == 0);
+}
+
+// The "data end early" of a split self-extracting program's first volume:
+// a program (the archive behind a stub) whose next volume lies beside it.
+std::string NextProgramVolume(const std::string& archive) {
+    if (StartsWithMainHeader(archive)) return std::string();
+    const std::string engineForm = ToEngineForm(archive);
+    char next[1024];
+    if (!arj::VolumeName(engineForm.c_str(), 2, next, sizeof next)) return std::string();
+    const std::string path = PathFromAnsi(ToNativeForm(next));
+    return KindOf(path) == PathKind::File ? path : std::string();
 }
 
 }  // namespace
@@ -134,116 +136,91 @@ bool ListEntries(const EngineApi& api, const MaskList& masks, const std::string&
     return true;
 }
 
-bool FailedAtAnEntry(const RunState& state, uint32_t status) {
-    // A garbled entry fails before it is named; every other fault of an
-    // entry comes after its name.  A missing volume ends a run that did
-    // every file it could.
-    return status != StatusOk && status != StatusVolumeMissing && !EndsEveryRun(status) &&
-           (state.named > 0 || status == StatusGarbled);
+int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status) {
+    // Damage met at an entry (a piece of a split file that does not fit on)
+    // is that entry's: the run goes on behind it.
+    if ((EndsEveryRun(status) && status != StatusArchiveDamaged && status != StatusArchiveTruncated) ||
+        status == StatusVolumeMissing)
+        return 0;
+    // An entry that fails before it is named (an encrypted one) counts as
+    // named, so that the entries named stay the entries of the run, in order.
+    const bool garbled = status == StatusGarbled;
+    if (garbled || state->named == 0 || state->lastEngineName != name) NoteNamedEntry(state, name, nullptr, false);
+    const std::string entry = state->archive + ": " + NameForDisplay(ToNativeForm(name[0] == '\\' ? name + 1 : name));
+    std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
+    if (status == StatusBadTable) {
+        if (state->endsWithoutMarker < 0) state->endsWithoutMarker = EndsWithoutMarker(state->archive) ? 1 : 0;
+        if (state->endsWithoutMarker == 1)
+            message = "the data end early: the archive ends inside the entry (engine status " + std::to_string(status) + ")";
+    }
+    const std::string output = garbled ? std::string() : state->lastOutput;
+    if (status == StatusFileError && !output.empty()) {
+        const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
+        if (!reason.empty()) {
+            message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
+                      std::to_string(status) + ")";
+            // The entries behind it would fail the same way.
+            if (IsNoSpaceReason(reason)) {
+                PrintError(state->bar, entry, message);
+                state->failureReported = true;
+                return 0;
+            }
+        }
+    }
+    PrintError(state->bar, entry, message);
+    if (state->named > 0) state->failedEntries.push_back(static_cast<size_t>(state->named - 1));
+    return 1;
 }
 
-int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries, RunState* state,
-                   const EngineRun& run, EntryRuns* runs, const uint32_t* firstRunStatus) {
+int FinishEntryRuns(const std::string& archive, const EntryList& entries, RunState* state, uint32_t status,
+                    EntryRuns* runs) {
     runs->outcomes.assign(entries.size(), EntryOutcome::NotReached);
     runs->outputs.assign(entries.size(), std::string());
-
-    size_t start = 0;
-    bool first = true;
-    while (start < entries.size() || first) {
-        // Which entries this run names, in order: every listed one at first,
-        // then those the masks of the rest select (normally exactly the
-        // rest; a name that is also a wildcard, or two names that differ in
-        // case only, select earlier entries again).
-        std::vector<size_t> order;
-        MaskList rest(api);
-        if (first) {
-            for (size_t i = 0; i < entries.size(); ++i) order.push_back(i);
-        } else {
-            for (size_t i = start; i < entries.size(); ++i) {
-                if (!rest.Append(entries.Name(i))) return ReportStatus(state->bar, archive, StatusNoMemory);
-            }
-            if (!SelectedPositions(api, rest, entries, &order))
-                return ReportStatus(state->bar, archive, api.GetArchiveStatus());
-        }
-        const bool madeBefore = first && firstRunStatus != nullptr;
-        if (!madeBefore) {
-            state->named = 0;
-            state->lastOutput.clear();
-            state->outputPaths.clear();
-            state->keptFiles.clear();
-            state->keepEveryOutput = false;
-            state->everyOutput.clear();
-            state->everyOutputEnds.clear();
-            state->namedFolders.clear();
-            state->keepEveryName = false;
-            state->everyName.clear();
-            state->everyNameEnds.clear();
-            // Which output paths the callbacks keep, by the order of this run.
-            state->outputWanted.assign(order.size(), false);
-            for (size_t k = 0; k < order.size(); ++k)
-                state->outputWanted[k] = entries[order[k]].folder || entries[order[k]].unixHost;
-            api.SetArchiveStatus(0);
-            run(first ? nullptr : rest.Get());
-        }
-        first = false;
-        const uint32_t status = madeBefore ? *firstRunStatus : api.GetArchiveStatus();
-
-        const size_t named = static_cast<size_t>(state->named);
-        for (size_t k = 0; k < named && k < order.size(); ++k) {
-            const size_t at = order[k];
-            runs->outcomes[at] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept
-                                                                                    : EntryOutcome::Done;
-            if (k < state->outputPaths.size()) {
-                runs->outputs[at] = std::move(state->outputPaths[k]);
-            } else if (k < state->everyOutputEnds.size() && (entries[at].folder || entries[at].unixHost)) {
-                runs->outputs[at] = EveryOutputPath(*state, k);
-            }
-        }
-        if (status == StatusOk) return kExitSuccess;
-        if (status == StatusVolumeMissing) {
-            runs->volumeMissing = true;
-            return kExitSuccess;
-        }
-        // The damage status of a run that did every entry it named is the
-        // archive's, not an entry's.
-        if ((status == StatusArchiveDamaged || status == StatusArchiveTruncated) && named >= order.size()) {
-            runs->archiveDamage = status;
-            return kExitSuccess;
-        }
-        if (!FailedAtAnEntry(*state, status)) return ReportRunStatus(state->bar, archive, *state, status);
-        const bool garbled = status == StatusGarbled;
-        const size_t k = garbled ? named : named - 1;
-        if (k >= order.size() || order[k] < start) {
-            // The entry cannot be told apart from an earlier one: stop here.
-            return ReportRunStatus(state->bar, archive, *state, status);
-        }
-        const size_t failed = order[k];
-        runs->outcomes[failed] = EntryOutcome::Failed;
-        ++runs->failed;
-
-        std::string message = std::string(StatusMessage(status)) + " (engine status " + std::to_string(status) + ")";
-        // The failing entry is the one named last (a garbled one is not named).
-        const std::string output = garbled ? std::string() : state->lastOutput;
-        if (status == StatusFileError && !output.empty()) {
-            const std::string reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(output)));
-            if (!reason.empty()) {
-                message = "cannot write " + state->lastDestination + ": " + reason + " (engine status " +
-                          std::to_string(status) + ")";
-                if (reason == "no space left on the device" || reason == "no space left on the disk") {
-                    PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
-                    return kExitArchiveError;
-                }
-            }
-        }
-        PrintError(state->bar, archive + ": " + DisplayName(entries, failed), message);
-        start = failed + 1;
+    const size_t named = static_cast<size_t>(state->named);
+    for (size_t k = 0; k < named && k < entries.size(); ++k) {
+        runs->outcomes[k] = k < state->keptFiles.size() && state->keptFiles[k] ? EntryOutcome::Kept : EntryOutcome::Done;
+        if (!entries[k].folder && !entries[k].unixHost) continue;
+        if (k < state->everyOutputEnds.size())
+            runs->outputs[k] = EveryOutputPath(*state, k);
+        else if (k < state->outputPaths.size())
+            runs->outputs[k] = std::move(state->outputPaths[k]);
     }
-    return kExitSuccess;
+    for (const size_t k : state->failedEntries) {
+        if (k < entries.size() && runs->outcomes[k] != EntryOutcome::Failed) {
+            runs->outcomes[k] = EntryOutcome::Failed;
+            ++runs->failed;
+        }
+    }
+    if (status == StatusOk) return kExitSuccess;
+    if (status == StatusVolumeMissing) {
+        runs->volumeMissing = true;
+        return kExitSuccess;
+    }
+    // The failures of entries were passed over: a damage status is the
+    // archive's, after every whole entry.
+    if (status == StatusArchiveDamaged || status == StatusArchiveTruncated) {
+        runs->archiveDamage = status;
+        return kExitSuccess;
+    }
+    if (state->failureReported) return kExitArchiveError;
+    // A write that failed: the reason the output path shows.
+    std::string reason;
+    if ((status == StatusFileError || status == StatusWriteShort) && !state->lastOutput.empty()) {
+        reason = WhyCannotWrite(PathFromAnsi(ToNativeForm(state->lastOutput)));
+        if (!reason.empty()) reason = "cannot write " + state->lastDestination + ": " + reason;
+    }
+    return ReportRunStatus(state->bar, archive, *state, status, reason);
 }
 
 int ReportArchiveDamage(const EngineApi& api, const std::string& archive, uint32_t status) {
     const int32_t count = api.GetSkippedRangeArc(-1, nullptr, nullptr, nullptr);
-    if (status == StatusArchiveDamaged || count > 0)
+    const std::string nextVolume = status == StatusArchiveTruncated && count == 0 ? NextProgramVolume(archive) : "";
+    if (!nextVolume.empty())
+        PrintError(nullptr, archive,
+                   "this is the first volume of a split self-extracting program: more volumes belong to it (" +
+                       PathForDisplay(nextVolume) + ", ...); join them in order into one file to read it whole "
+                       "(engine status " + std::to_string(StatusArchiveTruncated) + ")");
+    else if (status == StatusArchiveDamaged || count > 0)
         PrintError(nullptr, archive,
                    "the archive is damaged (engine status " + std::to_string(StatusArchiveDamaged) +
                        "): what lay in the bytes skipped is lost; the whole entries around them were read");

@@ -1,11 +1,9 @@
-// Runs over the entries of an archive that go on past a failing entry.  The
-// engine ends an extraction or a test at its first failure; the tool then
-// starts it again on the entries behind the failing one, named one by one,
-// until every entry has been tried, and counts the failures.
+// Runs over the entries of an archive that go on past a failing entry: the
+// engine tells the tool of each entry that fails and goes on behind it, so
+// one run tries every entry, and the tool counts the failures.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,31 +74,29 @@ struct EntryRuns {
     // A run ended with StatusVolumeMissing, after every file whole in the
     // volumes read.
     bool volumeMissing = false;
-    // A run named every entry it was given and ended with
-    // StatusArchiveDamaged or StatusArchiveTruncated: the archive is damaged
-    // or cut, every whole entry was tried (0 otherwise).
+    // The run ended with StatusArchiveDamaged or StatusArchiveTruncated:
+    // the archive is damaged or cut, every whole entry was tried (0
+    // otherwise).
     uint32_t archiveDamage = 0;
 };
 
-// One engine run: masks is null for the first (the caller's own selection
-// of every listed entry), else the entries still to do.
-using EngineRun = std::function<void(const FileMaskList* masks)>;
+// The answer to the engine's report that an entry failed (name as the
+// engine hands it over, status why): a failure that is not the entry's
+// own (the archive cannot be read, Ctrl-C, out of memory, a volume
+// missing) or a full disk ends the run (0; the full disk is reported
+// here, state->failureReported); any other is reported ("ARCHIVE: ENTRY:
+// why"), noted in state->failedEntries and passed over (1), so that one
+// run of the engine tries every entry.
+int32_t AnswerEntryFailure(RunState* state, const char* name, uint32_t status);
 
-// Runs run until every entry has been tried, each failing entry reported
-// ("ARCHIVE: ENTRY: why") and counted in runs->failed.  A failure that is
-// not an entry's (the archive cannot be read, Ctrl-C or quit, out of
-// memory, the disk full) ends it: then it returns the exit code after the
-// message; else kExitSuccess, also when entries failed or a volume of the
-// set is missing (runs->volumeMissing).  firstRunStatus,
-// when not null, is the status of a first run the caller already made
-// (before it listed the entries), whose names are in state.
-int RunOverEntries(const EngineApi& api, const std::string& archive, const EntryList& entries,
-                   RunState* state, const EngineRun& run, EntryRuns* runs,
-                   const uint32_t* firstRunStatus = nullptr);
-
-// Whether a run that ended with status failed at one entry, so that the
-// entries behind it can still be tried (which needs the list of them).
-bool FailedAtAnEntry(const RunState& state, uint32_t status);
+// What a run that tried every entry (with RegisterEntryFailedCallback)
+// did to each of entries, the entries it named in order, and how it ended
+// (status): the exit code after the message of a failure that ended it
+// (the run is then not done), else kExitSuccess, also when entries failed,
+// a volume of the set is missing (runs->volumeMissing) or the archive is
+// damaged (runs->archiveDamage).
+int FinishEntryRuns(const std::string& archive, const EntryList& entries, RunState* state, uint32_t status,
+                    EntryRuns* runs);
 
 // The warning for an archive whose walk did not meet its end marker.
 extern const char kEndsEarly[];

@@ -15,6 +15,7 @@
 #include "paths.h"
 #include "progress_bar.h"
 #include "session.h"
+#include "wildcards.h"
 #include "terminal.h"
 
 namespace arjx {
@@ -41,7 +42,11 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
     api.SetDecompExtraFeatures(&options);
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);
@@ -54,15 +59,17 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
                     : IsTerminal(stdin) ? ReplacePolicy::Ask
                                         : ReplacePolicy::Refuse;
     state.askForVolumes = !line.overwriteAll && IsTerminal(stdin);
+    state.archive = line.archive;
     RegisterRunCallbacks(api, &state);
+    RegisterEntryFailedCallback(api, &state);
     RegisterVolumeReadCallback(api, &state);
     if (!line.overwriteAll) RegisterReplaceCallback(api, &state);
     if (line.chapterGiven) api.SetChapterArc(line.chapter, 0);
 
-    // The engine extracts what the masks select straight away; what the
-    // tool needs of each entry afterwards comes from the names it was
-    // handed and the archive's headers, or, when an entry failed and the
-    // entries behind it are to be tried, from the engine's list.
+    // The engine extracts what the masks select straight away, going on
+    // past entries that fail; what the tool needs of each entry afterwards
+    // comes from the names it was handed and the archive's headers, or the
+    // engine's list.
     state.keepEveryOutput = true;
     // The names tell the entries among the headers where the masks may leave
     // some out, or where the headers are searched for behind a program.
@@ -79,19 +86,16 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     EntryList entries;
     ListFacts facts;
     bool listed = false;
-    if (FailedAtAnEntry(state, status) || !EntriesFromHeaders(line.archive, state, &entries)) {
+    if (!EntriesFromHeaders(line.archive, state, &entries)) {
         bar.Hide();
         entries = EntryList();
-        api.SetArchiveStatus(0);  // the failure of the extraction
+        api.SetArchiveStatus(0);  // the end of the extraction
         if (!ListEntries(api, masks, line.archive, &entries, &facts)) return kExitArchiveError;
         listed = true;
     }
 
     EntryRuns runs;
-    const int code = RunOverEntries(
-        api, line.archive, entries, &state,
-        [&](const FileMaskList* rest) { api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get()); }, &runs,
-        &status);
+    const int code = FinishEntryRuns(line.archive, entries, &state, status, &runs);
     bar.Hide();
     RestoreEntryMetadata(line.archive, entries, runs);
     if (code != kExitSuccess) return code;

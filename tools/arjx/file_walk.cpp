@@ -55,11 +55,22 @@ struct Walker {
     // Folders entered so far: a symbolic link to one of them (a cycle, or a
     // second way to the same folder) is not entered again.
     std::set<FolderIdentity> entered;
+    // Symbolic links to folders, entered only once every real folder has
+    // been: a real folder is stored under its own name, whichever name
+    // comes first, and a link under its name only where it leads out of
+    // what is added.
+    std::vector<std::string> links;
 
-    void Walk(const std::string& path) {
+    // Walks path; a symbolic link to a folder waits in links unless
+    // takeLink (its turn has come).
+    void Walk(const std::string& path, bool takeLink = false) {
         const PathFacts facts = LookAt(path);
         if (!skipSame.empty() && SameFile(path, facts, skipSame, skipFacts)) return;
         const PathKind kind = facts.kind;
+        if (kind == PathKind::Directory && !takeLink && IsSymbolicLink(path)) {
+            links.push_back(path);
+            return;
+        }
         FolderIdentity identity = facts.identity;
         const bool folder = kind == PathKind::Directory && (facts.identified || IdentifyFolder(path, &identity));
         if (folder && !entered.insert(identity).second) {
@@ -97,11 +108,16 @@ struct Walker {
 
 }  // namespace
 
-void ListTree(const std::string& root, const std::string& skipSame, std::vector<TreeItem>* items,
-              std::vector<std::string>* problems, std::vector<std::string>* notes) {
+void ListTrees(const std::vector<std::string>& roots, const std::string& skipSame, std::vector<TreeItem>* items,
+               std::vector<std::string>* problems, std::vector<std::string>* notes) {
     const PathFacts skipFacts = skipSame.empty() ? PathFacts() : LookAt(skipSame);
-    Walker walker{skipSame, skipFacts, items, problems, notes, {}};
-    walker.Walk(root);
+    Walker walker{skipSame, skipFacts, items, problems, notes, {}, {}};
+    for (const std::string& root : roots) walker.Walk(root);
+    // The links, in the order met; those met inside a link's folder follow.
+    for (size_t i = 0; i < walker.links.size(); ++i) {
+        const std::string link = walker.links[i];
+        walker.Walk(link, true);
+    }
 }
 
 }  // namespace arjx

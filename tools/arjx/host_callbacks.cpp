@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "entry_runs.h"
 #include "interrupt.h"
 #include "paths.h"
 #include "progress_bar.h"
@@ -29,47 +30,11 @@ void ARJCALLBACK OnSignal(void* user, int64_t total, int32_t /*code*/) {
 }
 
 void ARJCALLBACK OnFileName(void* user, const char* source, const char* destination) {
-    RunState* state = StateOf(user);
-    ++state->named;
-    if (state->adding) {
-        FinishRunLines(state);
-        state->lastName = NameForDisplay(WithoutLeadingBackslash(destination));
-        state->lastSource = WithoutLeadingBackslash(source);
-    } else {
-        RemoveLastOutput(state);
-        // Stored names come in the ANSI code page; the output folder is ours.
-        state->lastName = NameForDisplay(WithoutLeadingBackslash(source));
-        const std::string path = destination != nullptr ? ToNativeForm(destination) : std::string();
-        const std::string& folder = state->outputFolder;
-        if (!folder.empty() && path.compare(0, folder.size(), folder) == 0) {
-            state->lastDestination = PathForDisplay(state->outputFolderShown) + NameForDisplay(path.substr(folder.size()));
-        } else {
-            state->lastDestination = NameForDisplay(path);
-        }
-        if (state->keepEveryOutput) {
-            state->everyOutput += path;
-            state->everyOutputEnds.push_back(static_cast<uint32_t>(state->everyOutput.size()));
-            const size_t length = source != nullptr ? std::strlen(source) : 0;
-            state->namedFolders.push_back(length > 0 && source[length - 1] == '\\');
-            if (state->keepEveryName && length > 0) {
-                state->everyName.append(source + 1, length - 1);  // without the leading backslash
-                state->everyNameEnds.push_back(static_cast<uint32_t>(state->everyName.size()));
-            }
-        } else {
-            const size_t k = state->outputPaths.size();
-            state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path
-                                                                                                : std::string());
-        }
-        state->lastOutput = path;
-        state->keptFiles.push_back(false);
-    }
-    state->bar->SetItem(state->lastName);
-    if (state->verb == nullptr) return;
-    const std::string line = std::string(state->verb) + " " + state->lastName;
-    if (state->adding)
-        state->pendingLine = line;
-    else
-        state->bar->PrintLine(stdout, line);
+    NoteNamedEntry(StateOf(user), source, destination, true);
+}
+
+int32_t ARJCALLBACK OnEntryFailed(void* user, const char* name, uint32_t status) {
+    return AnswerEntryFailure(StateOf(user), name, status);
 }
 
 // Extraction: the entry just named was written under a new name, since an
@@ -77,13 +42,13 @@ void ARJCALLBACK OnFileName(void* user, const char* source, const char* destinat
 // the new name as the output path is shown, with the output folder).
 void ARJCALLBACK OnRenamed(void* user, const char* /*source*/, const char* /*newPath*/) {
     RunState* state = StateOf(user);
-    if (state->adding || state->removeOutputs) return;
+    if (state->adding || state->removeOutputs || !state->reportRenames) return;
     state->bar->PrintLine(stderr, state->lastName + ": renamed to " + state->lastDestination +
                                       ": an earlier entry had its name");
 }
 
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
-    if (Interrupted()) return 0;  // the engine stops with StatusCancelled
+    if (Interrupted() || StateOf(user)->stopWanted) return 0;  // the engine stops with StatusCancelled
     StateOf(user)->bar->Advance(percent, bytes);
     return 1;
 }
@@ -214,6 +179,52 @@ int32_t ARJCALLBACK OnReplaceVolume(void* user, const FindDataRecord* existing,
 
 }  // namespace
 
+void NoteNamedEntry(RunState* state, const char* source, const char* destination, bool print) {
+    if (!state->adding && state->named > 0 && state->previousEntryDone) state->previousEntryDone();
+    ++state->named;
+    if (state->adding) {
+        FinishRunLines(state);
+        state->lastName = NameForDisplay(WithoutLeadingBackslash(destination));
+        // A path to add goes as it was listed: an absolute one keeps its root.
+        state->lastSource = ToNativeForm(source != nullptr ? source : "");
+    } else {
+        RemoveLastOutput(state);
+        state->lastEngineName = source != nullptr ? source : "";
+        // Stored names come in the ANSI code page; the output folder is ours.
+        state->lastName = NameForDisplay(WithoutLeadingBackslash(source));
+        const std::string path = destination != nullptr ? ToNativeForm(destination) : std::string();
+        const std::string& folder = state->outputFolder;
+        if (!folder.empty() && path.compare(0, folder.size(), folder) == 0) {
+            state->lastDestination = PathForDisplay(state->outputFolderShown) + NameForDisplay(path.substr(folder.size()));
+        } else {
+            state->lastDestination = NameForDisplay(path);
+        }
+        if (state->keepEveryOutput) {
+            state->everyOutput += path;
+            state->everyOutputEnds.push_back(static_cast<uint32_t>(state->everyOutput.size()));
+            const size_t length = source != nullptr ? std::strlen(source) : 0;
+            state->namedFolders.push_back(length > 0 && source[length - 1] == '\\');
+            if (state->keepEveryName && length > 0) {
+                state->everyName.append(source + 1, length - 1);  // without the leading backslash
+                state->everyNameEnds.push_back(static_cast<uint32_t>(state->everyName.size()));
+            }
+        } else {
+            const size_t k = state->outputPaths.size();
+            state->outputPaths.push_back(k < state->outputWanted.size() && state->outputWanted[k] ? path
+                                                                                                : std::string());
+        }
+        state->lastOutput = path;
+        state->keptFiles.push_back(false);
+    }
+    state->bar->SetItem(state->lastName);
+    if (state->verb == nullptr || !print) return;
+    const std::string line = std::string(state->verb) + " " + state->lastName;
+    if (state->adding)
+        state->pendingLine = line;
+    else
+        state->bar->PrintLine(stdout, line);
+}
+
 std::string EveryOutputPath(const RunState& state, size_t k) {
     const uint32_t start = k == 0 ? 0 : state.everyOutputEnds[k - 1];
     return state.everyOutput.substr(start, state.everyOutputEnds[k] - start);
@@ -243,6 +254,10 @@ void RegisterRunCallbacks(const EngineApi& api, RunState* state) {
     api.SetSetFileNameProc(state, OnFileName);
     api.SetSetRenamedProc(state, OnRenamed);
     api.SetSetProgressProc(state, OnProgress);
+}
+
+void RegisterEntryFailedCallback(const EngineApi& api, RunState* state) {
+    api.SetEntryFailedProc(state, OnEntryFailed);
 }
 
 void RegisterReplaceCallback(const EngineApi& api, RunState* state) { api.SetOkToReplaceProc(state, OnReplace); }

@@ -3,6 +3,7 @@
 // paths skipped.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct RunState {
 
     int named = 0;                 // entries or paths the engine named
     std::string lastName;          // stored name of the latest, native form
+    std::string lastEngineName;    // the same as the engine named it (extraction, testing)
     std::string lastDestination;   // its output path (extraction) as shown, native form
     std::string lastSource;        // the path on disk (adding), native form
     // Extraction, per entry named in this run: the output path in full
@@ -63,6 +65,14 @@ struct RunState {
     // Testing by extraction into a scratch folder: each output file is
     // removed once the next entry is named (and by RemoveLastOutput).
     bool removeOutputs = false;
+    // Whether an entry written under a new name is told (not when the
+    // output folder is the tool's own, as for p).
+    bool reportRenames = true;
+    // Called as the engine names the next entry, and so once the entry
+    // named before it is done (extracted, or reported failed), when set.
+    std::function<void()> previousEntryDone;
+    // The command wants no more: the engine is told to stop at its next step.
+    bool stopWanted = false;
     std::string scratchFolder;     // engine form; only paths below it are removed
     int refused = 0;               // existing files kept because nobody could be asked
     int kept = 0;                  // existing files kept because the user said no
@@ -82,12 +92,28 @@ struct RunState {
     bool askForVolumes = false;
     bool volumesDeclined = false;
     std::string declinedVolume;
+
+    // Every entry tried (extraction, testing): the engine tells of each
+    // entry that fails, which is reported at once and passed over unless it
+    // ends every run (see AnswerEntryFailure).  archive names the archive
+    // in those messages; failedEntries holds each failed entry's place
+    // among the entries named (an encrypted one counts as named).
+    std::string archive;
+    std::vector<size_t> failedEntries;
+    bool failureReported = false;  // the failure that ended the run was reported already
+    int endsWithoutMarker = -1;    // whether the archive file lacks its end marker; -1 not looked at yet
 };
 
 // The output path of the entry named k-th (see RunState::keepEveryOutput).
 std::string EveryOutputPath(const RunState& state, size_t k);
 // The stored name of the entry named k-th (see RunState::keepEveryName).
 std::string EveryName(const RunState& state, size_t k);
+
+// Takes note of an entry the engine names (source, destination as
+// SetFileNameProc gets them; destination null when the entry is not
+// written, as an encrypted one that fails before it is named), printing
+// its line when print.
+void NoteNamedEntry(RunState* state, const char* source, const char* destination, bool print);
 
 // Prints the line of the path added last (see RunState::pendingLine).
 void FinishRunLines(RunState* state);
@@ -99,6 +125,9 @@ void RemoveLastOutput(RunState* state);
 // carries Ctrl-C to the engine).  Registered after InitArcFile/CreateArcFile,
 // which clear them.
 void RegisterRunCallbacks(const EngineApi& api, RunState* state);
+// The engine's report of an entry that failed (extraction, testing):
+// reported and passed over, see AnswerEntryFailure.
+void RegisterEntryFailedCallback(const EngineApi& api, RunState* state);
 // The overwrite question of extraction.
 void RegisterReplaceCallback(const EngineApi& api, RunState* state);
 // Missing paths while adding (and FIFOs, devices): reported and skipped;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "entry_format.h"
 #include "entry_runs.h"
 #include "format/directory_rule.h"
 #include "format/volume_name.h"
@@ -18,48 +19,13 @@
 #include "host_callbacks.h"
 #include "paths.h"
 #include "session.h"
+#include "wildcards.h"
 #include "terminal.h"
 #include "text_encoding.h"
 
 namespace arjx {
 
 namespace {
-
-std::string FormatStamp(uint32_t stamp) {
-    const unsigned date = stamp >> 16, time = stamp & 0xFFFF;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15,
-                  date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2);
-    return text;
-}
-
-std::string NameOf(const ArcFileItem& item) {
-    return NameForDisplay(ToNativeForm(std::string(item.Name, strnlen(item.Name, sizeof item.Name))));
-}
-
-// The engine lists folders with a final backslash, also those whose
-// attributes lack the folder bit.
-bool IsFolder(const ArcFileItem& item) { return arj::IsDirectoryEntry(&item); }
-
-// D folder, R read-only, H hidden, S system, A archive; '-' where unset.
-std::string FormatAttributes(const ArcFileItem& item) {
-    const uint32_t attributes = item.Attributes;
-    std::string text = "-----";
-    if (IsFolder(item)) text[0] = 'D';
-    if (attributes & 0x01) text[1] = 'R';
-    if (attributes & 0x02) text[2] = 'H';
-    if (attributes & 0x04) text[3] = 'S';
-    if (attributes & 0x20) text[4] = 'A';
-    return text;
-}
-
-// Packed size as a percentage of the original, as the engine's totals give it.
-std::string FormatRatio(uint64_t packed, uint64_t original) {
-    if (original == 0) return "-";
-    char text[16];
-    std::snprintf(text, sizeof text, "%" PRIu64 "%%", packed * 100 / original);
-    return text;
-}
 
 // What the archive's summary says of chapters and volumes, for the lines
 // that show them.
@@ -258,7 +224,11 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
+    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return kExitArchiveError;
+    }
 
     // A volume the engine cannot open is asked for on the terminal.
     RunState state;

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "engine_api.h"
 #include "interrupt.h"
+#include "paths.h"
 #include "session.h"
 #include "text_encoding.h"
 #include "usage.h"
@@ -22,7 +23,11 @@ namespace {
 int RunCommand(const arjx::EngineApi& api, const arjx::CommandLine& line) {
     using namespace arjx;
     switch (line.command) {
-        case Command::List: return ListArchive(api, line);
+        case Command::List:
+            if (line.verbose) return ListArchiveInDetail(api, line);
+            if (line.json) return ListArchiveAsJson(api, line);
+            return ListArchive(api, line);
+        case Command::Print: return PrintEntries(api, line);
         case Command::Test: return TestArchive(api, line);
         case Command::Extract: return ExtractArchive(api, line);
         case Command::Add: return AddToArchive(api, line);
@@ -53,6 +58,14 @@ int main(int argc, char** argv) {
         return kExitSuccess;
     }
 
+    // An archive named without an extension that does not exist is NAME.arj,
+    // as archivers take it.
+    if (!line.archive.empty() && KindOf(line.archive) == PathKind::Missing) {
+        const size_t nameStart = line.archive.find_last_of(kNativeSeparator == '/' ? "/" : "/\\:");
+        const std::string name = line.archive.substr(nameStart == std::string::npos ? 0 : nameStart + 1);
+        if (!name.empty() && name.find('.') == std::string::npos) line.archive += ".arj";
+    }
+
     EngineApi api;
     if (!LoadEngine(&api, &error)) {
         std::fprintf(stderr, "arjx: %s\n", error.c_str());
@@ -72,5 +85,7 @@ int main(int argc, char** argv) {
     InstallInterruptHandler();
 
     const int code = RunCommand(api, line);
-    return Interrupted() ? kExitInterrupted : code;
+    // Work that was done before the engine looked at the interrupt stands:
+    // only a command that was stopped ends as interrupted.
+    return Interrupted() && code != kExitSuccess ? InterruptExitCode() : code;
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -333,6 +334,18 @@ bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& 
 #endif
 }
 
+bool IsReadOnlyFile(const std::string& nativePath) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesA(nativePath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    struct stat info {};
+    return stat(nativePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+#endif
+}
+
 std::string WhyCannotWrite(const std::string& nativePath) {
     if (nativePath.empty()) return std::string();
     if (KindOf(nativePath) == PathKind::Directory) return "it is a folder";
@@ -342,6 +355,9 @@ std::string WhyCannotWrite(const std::string& nativePath) {
     const PathKind folderKind = KindOf(folder);
     if (folderKind == PathKind::Missing) return "no such file or folder";
     if (folderKind != PathKind::Directory) return "a part of the path is a file, not a folder";
+    // A read-only file is not replaced, whoever asks (the engine keeps the
+    // attribute as Windows does, also for root).
+    if (pathExists && IsReadOnlyFile(nativePath)) return "it is read-only";
 #ifdef _WIN32
     if (pathExists) {
         HANDLE handle = CreateFileA(nativePath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -366,9 +382,16 @@ std::string WhyCannotWrite(const std::string& nativePath) {
     if (pathExists && access(nativePath.c_str(), W_OK) != 0 && errno == EROFS) return ReasonOfError(EROFS);
     struct statvfs space {};
     if (statvfs(folder.c_str(), &space) == 0 && space.f_bavail == 0) return ReasonOfError(ENOSPC);
+    // A file size limit (ulimit -f) fails a write as a full disk would.
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return "no space left under the file size limit (ulimit -f) of " +
+               std::to_string(static_cast<unsigned long long>(limit.rlim_cur)) + " bytes";
     return std::string();
 #endif
 }
+
+bool IsNoSpaceReason(const std::string& reason) { return reason.compare(0, 13, "no space left") == 0; }
 
 std::string WhyCannotRead(const std::string& nativePath) {
     if (nativePath.empty()) return std::string();

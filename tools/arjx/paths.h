@@ -82,6 +82,11 @@ bool SameFile(const std::string& a, const PathFacts& factsA, const std::string& 
 // no space left), found out by looking at the path and its nearest existing
 // folder; empty when nothing explains it.
 std::string WhyCannotWrite(const std::string& nativePath);
+// Whether path is a file marked read-only (on Linux: no write bit at all).
+bool IsReadOnlyFile(const std::string& nativePath);
+// Whether a reason of WhyCannotWrite is a full disk (or a file size limit,
+// which fails writes alike): the writes behind it would fail too.
+bool IsNoSpaceReason(const std::string& reason);
 // Why the file at path cannot be read (no such file or folder, permission
 // denied, in use); empty when nothing explains it.
 std::string WhyCannotRead(const std::string& nativePath);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "arjengine.h"
+#include "engine_api.h"
 
 namespace arjx {
 
@@ -18,9 +19,11 @@ struct RunState;
 SfxOptions SelfExtractingOptions(uint32_t volumeSize);
 
 // The message of a status that ended the making of program; returns
-// kExitArchiveError.
-int ReportSelfExtractingStatus(ProgressBar* bar, const std::string& program, const RunState& state,
-                               uint32_t status);
+// kExitArchiveError.  A volume size too small is told with the smallest
+// one the program takes, for which the engine makes a small program in a
+// scratch folder (which ends its session).
+int ReportSelfExtractingStatus(const EngineApi& api, ProgressBar* bar, const std::string& program,
+                               const RunState& state, uint32_t status);
 
 // "Made PROGRAM" with the volume size when it was split.
 void PrintMadeProgram(const std::string& program, uint32_t volumeSize);

@@ -76,6 +76,11 @@ int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status, 
     return kExitArchiveError;
 }
 
+std::string WhyArchiveCannotChange(const std::string& nativeArchive) {
+    const std::string reason = WhyCannotWrite(nativeArchive);
+    return reason.empty() ? reason : "cannot change the archive: " + reason;
+}
+
 int ReportRunStatus(ProgressBar* bar, const std::string& archive, const RunState& state, uint32_t status,
                     const std::string& reason) {
     // A garbled entry stops the run before it is named, and a cancelled run

@@ -16,8 +16,6 @@ class ProgressBar;
 const int kExitSuccess = 0;
 const int kExitArchiveError = 1;
 const int kExitUsage = 2;
-// Ended by Ctrl-C, after the clean-up: the shell's code for an interrupt.
-const int kExitInterrupted = 130;
 
 // The longest path the engine takes, without the terminating zero.
 const size_t kMaxEnginePath = 259;
@@ -33,10 +31,15 @@ public:
     // Appends a mask or path in the engine's form; false when the engine refuses it.
     bool Append(const std::string& engineText);
     const FileMaskList* Get() const { return &list_; }
+    // The masks of the command line selected no entry (the list is empty,
+    // which to the engine would select every one).
+    void SetSelectsNothing() { selectsNothing_ = true; }
+    bool SelectsNothing() const { return selectsNothing_; }
 
 private:
     const EngineApi& api_;
     FileMaskList list_;
+    bool selectsNothing_ = false;
 };
 
 // One engine session; DoneArcFile runs when it ends.
@@ -66,6 +69,11 @@ int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status);
 // The same, but a file failure (StatusFileError, StatusWriteShort) reads as
 // reason (what the tool found out, e.g. "permission denied") when there is one.
 int ReportStatus(ProgressBar* bar, const std::string& subject, uint32_t status, const std::string& reason);
+
+// Why the archive (native path) cannot be written, as "cannot change the
+// archive: REASON", for a status of the rewrite that says a file failed;
+// empty when nothing explains it.
+std::string WhyArchiveCannotChange(const std::string& nativeArchive);
 
 // The message of a status that ended a run of extraction, testing or
 // deletion; failures that belong to an entry name the entry in progress.

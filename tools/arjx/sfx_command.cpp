@@ -26,16 +26,58 @@ SfxOptions SelfExtractingOptions(uint32_t volumeSize) {
     return options;
 }
 
-int ReportSelfExtractingStatus(ProgressBar* bar, const std::string& program, const RunState& state,
-                               uint32_t status) {
+namespace {
+
+// The bytes of the stub the support library writes, measured on a program
+// made from an archive of one byte in a scratch folder: the program less
+// its archive.  -1 when it cannot be made.  Ends the engine's session.
+int64_t MeasureStubBytes(const EngineApi& api) {
+    const std::string folder = MakeScratchFolder();
+    if (folder.empty()) return -1;
+    int64_t stub = -1;
+    const std::string file = folder + "x", archive = folder + "m.arj", program = folder + "m.exe";
+    if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+        std::fputc('x', out);
+        std::fclose(out);
+        api.DoneArcFile();
+        api.CreateArcFile(ToEngineForm(archive).c_str());
+        CompExtraFeatures features{};
+        features.PathMode = 0;
+        api.SetCompExtraFeatures(&features);
+        MaskList list(api);
+        if (api.GetArchiveStatus() == StatusOk && list.Append(ToEngineForm(file))) api.CompressFileMaskListArc(list.Get());
+        if (api.GetArchiveStatus() == StatusOk) {
+            api.DoneArcFile();
+            api.InitArcFile(ToEngineForm(archive).c_str());
+            const SfxOptions options = SelfExtractingOptions(0);
+            if (api.GetArchiveStatus() == StatusOk) api.CreateExeArc(ToEngineForm(program).c_str(), &options);
+            if (api.GetArchiveStatus() == StatusOk && FileSize(program) > FileSize(archive))
+                stub = FileSize(program) - FileSize(archive);
+        }
+        api.DoneArcFile();
+        api.SetArchiveStatus(StatusOk);
+    }
+    RemoveTree(folder.substr(0, folder.size() - 1));
+    return stub;
+}
+
+}  // namespace
+
+int ReportSelfExtractingStatus(const EngineApi& api, ProgressBar* bar, const std::string& program,
+                               const RunState& state, uint32_t status) {
     if (status == StatusNotFound) {
         PrintError(bar, program, "the support library VkVod40.vkl was not found beside the engine");
         return kExitArchiveError;
     }
     if (status == StatusVolumeTooSmall) {
+        const int64_t stub = MeasureStubBytes(api);
+        const std::string smallest =
+            stub > 0 ? ": give -v " + std::to_string(stub + 1024) + " or more (bytes)" : std::string();
         PrintError(bar, program,
                    "the volume size is too small: the first volume must hold the whole program "
-                   "(the stub) and 1024 bytes of its archive");
+                   "(the stub" + (stub > 0 ? ", " + std::to_string(stub) + " bytes" : std::string()) +
+                       ") and 1024 bytes of its archive" + smallest + " (engine status " +
+                       std::to_string(StatusVolumeTooSmall) + ")");
         return kExitArchiveError;
     }
     if (status == StatusCancelled && !state.keptVolume.empty()) {
@@ -89,7 +131,7 @@ int MakeSelfExtractingProgram(const EngineApi& api, const CommandLine& line) {
     bar.Hide();
     // A volume set is the archive's refusal, not the program's.
     if (status == StatusVolumeSet) return ReportStatus(&bar, line.archive, status);
-    if (status != StatusOk) return ReportSelfExtractingStatus(&bar, program, state, status);
+    if (status != StatusOk) return ReportSelfExtractingStatus(api, &bar, program, state, status);
     if (!line.quiet) PrintMadeProgram(program, line.volumeSize);
     return kExitSuccess;
 }

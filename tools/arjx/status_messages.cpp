@@ -20,7 +20,7 @@ const char* StatusMessage(uint32_t status) {
         case StatusGarbled: return "an entry is encrypted (garbled); encrypted entries cannot be extracted or tested";
         case StatusCrcError: return "CRC error: the data does not match its checksum, the archive is damaged";
         case StatusNoTempPath: return "no folder for temporary files could be found";
-        case StatusBadTable: return "the compressed data is damaged (invalid Huffman table)";
+        case StatusBadTable: return "the entry's data are damaged (an invalid Huffman table or match) or end early";
         case StatusNothingToAdd: return "nothing to add";
         case StatusNotArchive: return "not an ARJ archive";
         case StatusNotSupported: return "this operation is not supported by the engine";

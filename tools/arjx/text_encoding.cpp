@@ -254,6 +254,24 @@ std::string PathFromAnsi(const std::string& ansi) {
 #endif
 }
 
+std::string EngineTextToUtf8(const std::string& ansi) {
+#ifdef _WIN32
+    if (ansi.empty()) return ansi;
+    const UINT page = g_enginePage != 0 ? g_enginePage : CP_ACP;
+    std::wstring wide(ansi.size(), L'\0');
+    const int units = MultiByteToWideChar(page, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0],
+                                          static_cast<int>(wide.size()));
+    if (units <= 0) return std::string();
+    std::string out(static_cast<size_t>(units) * 3, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &out[0], static_cast<int>(out.size()),
+                                          nullptr, nullptr);
+    out.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
+    return out;
+#else
+    return PathFromAnsi(ansi);
+#endif
+}
+
 std::string NameProblem(const std::string& native) {
 #ifdef _WIN32
     if (native.find('?') != std::string::npos)

@@ -45,6 +45,10 @@ std::string PathToAnsi(const std::string& native);
 // value, as the engine converts them at the system call.  Unchanged on
 // Windows.
 std::string PathFromAnsi(const std::string& ansi);
+// Text from the engine (a name or comment in its ANSI code page) as UTF-8,
+// every character kept (control characters too), for output that is
+// UTF-8 by definition, such as JSON.
+std::string EngineTextToUtf8(const std::string& ansi);
 // Why the archive cannot take a name found on disk or given on the command
 // line: on Linux, bytes that are not UTF-8, a character Windows-1252 lacks,
 // a '?' or '*' (the engine's wildcards, which it refuses in paths) or a

@@ -1,0 +1,54 @@
+#include "detailed_listing.h"
+
+#include <cstdlib>
+
+#include "session.h"
+#include "wildcards.h"
+
+namespace arjx {
+
+DetailedListing::DetailedListing(const EngineApi& api) : api_(api) { api_.InitArcFileList(&entries_); }
+
+DetailedListing::~DetailedListing() { api_.DoneArcFileList(&entries_); }
+
+bool DetailedListing::Build(const CommandLine& line) {
+    MaskList masks(api_);
+    if (!SelectByMasks(api_, line.operands, line.archive, &masks)) return false;
+    if (masks.SelectsNothing()) {
+        PrintError(nullptr, line.archive, "no entries match the masks given");
+        return false;
+    }
+    api_.SetChapterArc(line.chapter, 1);
+    // Entries carry their comments once the engine has been told to read
+    // them; the default compression settings do that.
+    CompExtraFeatures defaults{};
+    api_.SetCompExtraFeatures(&defaults);
+    api_.SetArchiveStatus(StatusOk);
+    api_.BuildArcFileList(&entries_, masks.Get());
+    uint32_t status = api_.GetArchiveStatus();
+    volumeMissing_ = status == StatusVolumeMissing;
+    if (status == StatusOk || volumeMissing_) {
+        api_.SetArchiveStatus(StatusOk);
+        api_.GetExtraInfoArc(&info_);
+        status = api_.GetArchiveStatus();
+        if (status == StatusVolumeMissing) {
+            volumeMissing_ = true;
+            status = StatusOk;
+        }
+    }
+    api_.SetArchiveStatus(StatusOk);
+    if (status != StatusOk) {
+        ReportStatus(nullptr, line.archive, status);
+        return false;
+    }
+    ArcComment comment{};
+    api_.GetMainCommentArc(&comment);
+    if (comment.Text != nullptr) {
+        comment_.assign(comment.Text, static_cast<size_t>(comment.Length));
+        hasComment_ = true;
+        std::free(comment.Text);  // a copy from the C heap that the host owns
+    }
+    return true;
+}
+
+}  // namespace arjx
