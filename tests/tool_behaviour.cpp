@@ -181,6 +181,32 @@ TEST(ToolDamage, DamagedHeadersAreSkippedAndSaidOnce) {
                          secondSkip + "\n");
 }
 
+// The first entry's header without its id, in an archive of the
+// independent archiver: the bytes from the main header to the next entry
+// are skipped and reported as anywhere else, and l, t and x exit 1.
+TEST(ToolDamage, FirstHeaderWithoutItsIdIsReported) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = ReadWholeFile(DataFile("fixtures/archives/method1.arj"));
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t first = text.find("\x60\xEA", 4);  // behind the main header's id
+    const size_t second = text.find("\x60\xEA", first + 2);
+    ASSERT_NE(second, std::string::npos);
+    bytes[first + 1] = 0;
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("first.arj"), bytes));
+    const std::string skip =
+        "first.arj: skipped " + std::to_string(second - first) + " bytes at offset " + std::to_string(first);
+    const ToolRun list = RunTool({"l", "first.arj"}, dir.Native());
+    EXPECT_TRUE(Contains(list.Out, "9 files")) << list.Out;
+    const ToolRun test = RunTool({"t", "first.arj"}, dir.Native());
+    const ToolRun extract = RunTool({"x", "first.arj", "-o", "out"}, dir.Native());
+    EXPECT_TRUE(Contains(extract.Out, "Extracted 9 entries")) << extract.Out;
+    for (const ToolRun* run : {&list, &test, &extract}) {
+        EXPECT_EQ(run->ExitCode, 1);
+        EXPECT_TRUE(Contains(run->Err, "first.arj: the archive is damaged (engine status 32773)")) << run->Err;
+        EXPECT_TRUE(Contains(run->Err, skip)) << run->Err;
+    }
+}
+
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {
     TempDir dir;
     PutFile(dir.Native(), "empty.dat", "");
