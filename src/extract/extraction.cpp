@@ -20,6 +20,7 @@
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "platform/output_folder.h"
 
 namespace arj {
 
@@ -39,13 +40,16 @@ uint32_t ReportWindow(void*, const TransferState& transfer) {
 
 // Closes the output file of an entry that failed; deletes it unless broken
 // files are to be kept (a CRC mismatch deletes it regardless).  A kept file
-// made beside an old one replaces it, as a finished one would.
-void DiscardOutput(FileHandle output, const char* outputPath, const char* tempPath, bool keepAllowed) {
+// goes under its own name, over an old one, as a finished one would.
+void DiscardOutput(FileHandle output, OutputTarget& target, bool keepAllowed) {
+    const bool keep = keepAllowed && Engine.Decomp.KeepBrokenFiles != 0;
+    if (keep && target.TempName[0] != 0) ClearUnfinishedMark(output);
     CloseFile(output);
-    if (keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)
-        PlaceOutputFile(tempPath, outputPath);
+    if (keep)
+        PlaceOutputFile(&target);
     else
-        DeletePath(tempPath[0] != 0 ? tempPath : outputPath);
+        DeleteOutputFile(&target);
+    ReleaseOutputTarget(&target);
 }
 
 void SignalRunStart(const RunList& list) {
@@ -60,9 +64,15 @@ void SignalRunStart(const RunList& list) {
 // Extracts (or tests) one directory entry.  False when the run must end.
 bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
     if (Engine.NoOutput) return true;
-    if (!check.NameIsFolder && !EnsureDirectory(outputPath)) {
-        SetStatus(StatusFileError);
-        return false;
+    if (!check.NameIsFolder) {
+        // Made as the folders of a file are, never through a link.
+        OutputFolder folder;
+        const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), true, &folder);
+        CloseOutputFolder(&folder);
+        if (opening != FolderOpening::Opened) {
+            SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
+            return false;
+        }
     }
     SetAttributes(outputPath, entry->Attributes & ~AttrDirectory);
     return true;
@@ -74,7 +84,7 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
 struct OutputFile {
     FileHandle File = InvalidHandle;
     char Path[PathBufferSize] = "";
-    char TempPath[PathBufferSize] = "";
+    OutputTarget Target;
     uint64_t Written = 0;  // where the next piece goes on
     uint32_t DosStamp = 0;
     bool HasUnixTime = false;  // a UNIX-host entry: its POSIX time, to the second
@@ -90,14 +100,14 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
     const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(output.File);
     DecodeEntryData(entry, Engine.Transfer, archive, sink);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, true);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, true);
         output.Open = false;
         return false;
     }
     Engine.Transfer.Crc = ~Engine.Transfer.Crc;
     if (Engine.Transfer.Crc != entry->FileCrc) {
         SetStatus(StatusCrcError);
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
         output.Open = false;
         return false;
     }
@@ -114,13 +124,15 @@ bool FinishOutput(OutputFile& output) {
     else
         SetFileDosStamp(output.File, output.DosStamp);
     CloseFile(output.File);
-    if (!PlaceOutputFile(output.TempPath, output.Path)) {
+    if (!PlaceOutputFile(&output.Target)) {
+        ReleaseOutputTarget(&output.Target);
         SetStatus(StatusFileError);
         return false;
     }
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributes(output.Path, attributes);
+    SetAttributesInFolder(output.Target.Folder, output.Target.Name, attributes);
+    ReleaseOutputTarget(&output.Target);
     return true;
 }
 
@@ -135,9 +147,14 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
     output.HasUnixTime = run.HasUnixTime != 0;
     output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
-    if (!Engine.NoOutput && !CreateOutputFile(&output.File, output.Path, output.TempPath, check)) {
-        SetStatus(StatusFileError);
-        return false;
+    if (!Engine.NoOutput) {
+        const OutputCreation created =
+            CreateOutputFile(&output.File, output.Path, std::strlen(Engine.OutputPath), check, &output.Target);
+        if (created != OutputCreation::Created) {
+            ReleaseOutputTarget(&output.Target);
+            SetStatus(created == OutputCreation::LinkMet ? StatusLinkInPath : StatusFileError);
+            return false;
+        }
     }
     output.Open = true;
     if (!DecodeInto(archive, entry, output)) return false;
@@ -152,7 +169,7 @@ bool ExtractNextPiece(const ArchiveFile& archive, const ArcFileItem* entry, uint
                       OutputFile& output) {
     if (piecePos != output.Written) {
         SetStatus(StatusArchiveDamaged);
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
         output.Open = false;
         return false;
     }
@@ -429,7 +446,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         }
     }
     // A run that ended inside a split file leaves nothing of it.
-    if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+    if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
     if (partialMet && Status() == StatusOk) SetStatus(StatusVolumeMissing);
     ForgetCheckedFolders();
     // The host's own local-time conversions go on from where the run's left
