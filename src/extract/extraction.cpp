@@ -43,12 +43,13 @@ uint32_t ReportWindow(void*, const TransferState& transfer) {
 // goes under its own name, over an old one, as a finished one would.
 void DiscardOutput(FileHandle output, OutputTarget& target, bool keepAllowed) {
     const bool keep = keepAllowed && Engine.Decomp.KeepBrokenFiles != 0;
-    if (keep && target.TempName[0] != 0) ClearUnfinishedMark(output);
+    const bool marked = target.TempName[0] != 0;
+    if (keep && marked) ClearUnfinishedMarkOpen(output);
     CloseFile(output);
-    if (keep)
-        PlaceOutputFile(&target);
-    else
+    if (!keep)
         DeleteOutputFile(&target);
+    else if (PlaceOutputFile(&target) && marked)
+        ClearUnfinishedMarkPlaced(target.Folder, target.Name);
     ReleaseOutputTarget(&target);
 }
 
@@ -119,6 +120,8 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
 bool FinishOutput(OutputFile& output) {
     output.Open = false;
     if (Engine.NoOutput) return true;
+    const bool marked = output.Target.TempName[0] != 0;
+    if (marked) ClearUnfinishedMarkOpen(output.File);
     if (output.HasUnixTime)
         SetFileUnixTime(output.File, output.UnixTime);
     else
@@ -129,6 +132,7 @@ bool FinishOutput(OutputFile& output) {
         SetStatus(StatusFileError);
         return false;
     }
+    if (marked) ClearUnfinishedMarkPlaced(output.Target.Folder, output.Target.Name);
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
     SetAttributesInFolder(output.Target.Folder, output.Target.Name, attributes);

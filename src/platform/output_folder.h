@@ -68,22 +68,27 @@ int DeleteInFolder(const OutputFolder& folder, const char* name);
 uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes);
 
 // Marks the file just created as name in folder as unfinished: its
-// last-write time becomes a time no archive stamp can give (an odd second
-// of 1980-01-01 with a fraction taken from name), and on posix the file is
-// locked for as long as it is open.  0 or -1.
+// last-access time, which writing leaves alone, becomes a time no archive
+// stamp and no clock of today gives (an odd second of 1980-01-01 with a
+// fraction taken from name), and on posix the file is locked for as long as
+// it is open.  0 or -1.
 int MarkUnfinished(FileHandle handle, const char* name);
-// Gives a file that is kept unfinished (a broken file the host asked to
-// keep) the current time as its last-write time, so it no longer carries
-// the mark.  0 or -1.
-int ClearUnfinishedMark(FileHandle handle);
+// Takes the mark off a file marked unfinished once it is complete (or kept
+// broken): its last-access time becomes the current time, as any new
+// file's is.  Called with the handle before the file is closed and with its
+// own name once it is in place; each backend does it at one of the two
+// (Windows through the handle, posix by name, so that a run stopped before
+// the rename leaves a file still marked).  0 or -1.
+int ClearUnfinishedMarkOpen(FileHandle handle);
+int ClearUnfinishedMarkPlaced(const OutputFolder& folder, const char* name);
 // Removes name in folder when it is provably an unfinished file of this
 // engine that nothing finishes any more: a plain writable file with one
-// name (no link), the mark of that name as its last-write time, on posix
+// name (no link), the mark of that name as its last-access time, on posix
 // owned by this user and locked by nobody, on Windows open for writing by
 // nobody.  1 when it was removed.
 int RemoveAbandonedFile(const OutputFolder& folder, const char* name);
 
-// The mark's last-write time for name (both backends): seconds since
+// The mark's last-access time for name (both backends): seconds since
 // 1970-01-01 UTC, and 100 ns units within the second (never 0, so no whole
 // second a stamp gives is ever the mark).
 struct UnfinishedMarkTime {

@@ -195,20 +195,24 @@ int MarkUnfinished(FileHandle handle, const char* name) {
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
     const UnfinishedMarkTime mark = UnfinishedMarkOf(name);
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = static_cast<time_t>(mark.Seconds);
-    times[1].tv_nsec = static_cast<long>(mark.Ticks) * 100;
+    times[0].tv_sec = static_cast<time_t>(mark.Seconds);
+    times[0].tv_nsec = static_cast<long>(mark.Ticks) * 100;
+    times[1].tv_sec = 0;
+    times[1].tv_nsec = UTIME_OMIT;
     return futimens(fd, times) == 0 ? 0 : -1;
 }
 
-int ClearUnfinishedMark(FileHandle handle) {
+int ClearUnfinishedMarkOpen(FileHandle) { return 0; }
+
+int ClearUnfinishedMarkPlaced(const OutputFolder& folder, const char* name) {
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return -1;
     struct timespec times[2];
     times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
+    times[0].tv_nsec = UTIME_NOW;
     times[1].tv_sec = 0;
-    times[1].tv_nsec = UTIME_NOW;
-    return futimens(static_cast<int>(handle), times) == 0 ? 0 : -1;
+    times[1].tv_nsec = UTIME_OMIT;
+    return utimensat(FolderFd(folder), native, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
 }
 
 int RemoveAbandonedFile(const OutputFolder& folder, const char* name) {
@@ -221,8 +225,8 @@ int RemoveAbandonedFile(const OutputFolder& folder, const char* name) {
     struct stat st, named;
     bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
                      !IsReadOnly(st) && !ShareIsOpen(st.st_dev, st.st_ino) &&
-                     static_cast<int64_t>(st.st_mtim.tv_sec) == mark.Seconds &&
-                     st.st_mtim.tv_nsec == static_cast<long>(mark.Ticks) * 100;
+                     static_cast<int64_t>(st.st_atim.tv_sec) == mark.Seconds &&
+                     st.st_atim.tv_nsec == static_cast<long>(mark.Ticks) * 100;
     // A run still writing it holds its lock.
     abandoned = abandoned && flock(fd, LOCK_EX | LOCK_NB) == 0;
     // Still the file looked at under that name.

@@ -152,15 +152,21 @@ uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uin
 }
 
 int MarkUnfinished(FileHandle handle, const char* name) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
     const FILETIME mark = FileTimeOfTicks(MarkTicks(name));
-    return SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &mark) ? 0 : -1;
+    if (!SetFileTime(file, nullptr, &mark, nullptr)) return -1;
+    // All ones: what is done through this handle leaves the time as it is.
+    const FILETIME keep = {0xFFFFFFFFu, 0xFFFFFFFFu};
+    return SetFileTime(file, nullptr, &keep, nullptr) ? 0 : -1;
 }
 
-int ClearUnfinishedMark(FileHandle handle) {
+int ClearUnfinishedMarkOpen(FileHandle handle) {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    return SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, nullptr, &now) ? 0 : -1;
+    return SetFileTime(reinterpret_cast<HANDLE>(handle), nullptr, &now, nullptr) ? 0 : -1;
 }
+
+int ClearUnfinishedMarkPlaced(const OutputFolder&, const char*) { return 0; }
 
 int RemoveAbandonedFile(const OutputFolder& folder, const char* name) {
     char path[PathBufferSize];
@@ -174,8 +180,8 @@ int RemoveAbandonedFile(const OutputFolder& folder, const char* name) {
     const bool abandoned =
         GetFileInformationByHandle(file, &info) &&
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 &&
-        info.nNumberOfLinks == 1 && info.ftLastWriteTime.dwLowDateTime == static_cast<DWORD>(mark) &&
-        info.ftLastWriteTime.dwHighDateTime == static_cast<DWORD>(mark >> 32);
+        info.nNumberOfLinks == 1 && info.ftLastAccessTime.dwLowDateTime == static_cast<DWORD>(mark) &&
+        info.ftLastAccessTime.dwHighDateTime == static_cast<DWORD>(mark >> 32);
     CloseHandle(file);
     return abandoned && DeletePath(path) ? 1 : 0;
 }
