@@ -45,7 +45,9 @@ std::string WordText(size_t bytes, uint32_t seed);
 // sends it SIGINT.
 class TerminalRun {
 public:
-    TerminalRun(const std::vector<std::string>& args, const std::string& cwd);
+    // outputFile: standard output goes there instead (the terminal keeps
+    // standard input and error).
+    TerminalRun(const std::vector<std::string>& args, const std::string& cwd, const std::string& outputFile = "");
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;
