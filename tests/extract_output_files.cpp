@@ -232,15 +232,9 @@ std::string UnixPathOf(const std::string& native) {
 }
 #endif
 
-void SwapFolder(void* context) {
-    auto* swap = static_cast<Swap*>(context);
-    if (swap->done) return;
-    swap->done = true;
 #ifdef _WIN32
-    // Wine makes no links of its own: the Linux side does, as the other
-    // process would.
-    if (!MoveFileA(swap->folder.c_str(), swap->moved.c_str())) return;
-    const std::string command = "Z:\\bin\\ln -s " + UnixPathOf(swap->target) + " " + UnixPathOf(swap->folder);
+// Runs a command on the Linux side and waits for it.
+void RunUnixCommand(const std::string& command) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
@@ -249,6 +243,18 @@ void SwapFolder(void* context) {
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+}
+#endif
+
+void SwapFolder(void* context) {
+    auto* swap = static_cast<Swap*>(context);
+    if (swap->done) return;
+    swap->done = true;
+#ifdef _WIN32
+    // Wine makes no links of its own: the Linux side does, as the other
+    // process would.
+    if (!MoveFileA(swap->folder.c_str(), swap->moved.c_str())) return;
+    RunUnixCommand("Z:\\bin\\ln -s " + UnixPathOf(swap->target) + " " + UnixPathOf(swap->folder));
 #else
     if (rename(swap->folder.c_str(), swap->moved.c_str()) != 0) return;
     symlink(swap->target.c_str(), swap->folder.c_str());
@@ -281,10 +287,77 @@ TEST_F(OutputFiles, AFolderSwappedForALinkRedirectsNothing) {
             // Where the folder the engine opened is now.
             EXPECT_EQ(arjtest::ReadWholeFile((swapped ? moved : out).NativeFile("d/a.bin")), data);
         }
+#ifdef _WIN32
+        RunUnixCommand("Z:\\bin\\rm -rf " + UnixPathOf(swap.folder));
+#else
         std::error_code error;
         std::filesystem::remove(swap.folder, error);  // the link, or the folder the swap left
         std::filesystem::remove_all(swap.folder, error);
+#endif
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The output limit: an entry that would take the run past it ends the run
+// with StatusOutputLimit and leaves nothing of itself, whether its size
+// shows that at once or it is a file split over volumes whose next piece
+// would go past; the files before it stay.
+TEST_F(OutputFiles, TheOutputLimitEndsTheRunAndLeavesNothingPartial) {
+    const Bytes a = Pattern(3000), b = Pattern(5000), c = Pattern(7000);
+    EntrySpec claim = Stored("claim.bin", Pattern(100));
+    claim.OriginalSize = 3000000000u;  // a header that claims far more than its data
+    const struct {
+        const char* what;
+        std::vector<EntrySpec> entries;
+        uint64_t limit;
+        uint32_t status;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"below the first file", {Stored("a.bin", a), Stored("b.bin", b)}, 2999, StatusOutputLimit, {}},
+        {"the first two files exactly", {Stored("a.bin", a), Stored("b.bin", b), Stored("c.bin", c)}, 8000,
+         StatusOutputLimit, {"a.bin", "b.bin"}},
+        {"room for every file", {Stored("a.bin", a), Stored("b.bin", b)}, 8000, StatusOk, {"a.bin", "b.bin"}},
+        {"no limit", {Stored("a.bin", a), Stored("b.bin", b)}, 0, StatusOk, {"a.bin", "b.bin"}},
+        {"a claimed size past it", {Stored("a.bin", a), claim}, 1u << 20, StatusOutputLimit, {"a.bin"}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        Build(t.entries);
+        SetOutputLimitArc(static_cast<uint32_t>(t.limit), static_cast<uint32_t>(t.limit >> 32));
+        EXPECT_EQ(Extract(), t.status);
+        EXPECT_EQ(Names(""), t.files);
+        for (const std::string& name : Names("")) std::remove(out.NativeFile(name).c_str());
+    }
+    // A test writes nothing and is not limited.
+    Build({Stored("a.bin", a), Stored("b.bin", b)});
+    SetOutputLimitArc(1, 0);
+    InitArcFile(work.EngineFile("a.arj").c_str());
+    TestArc();
+    EXPECT_EQ(GetArchiveStatus(), 0u);
+    DoneArcFile();
+
+    // alice29.txt begins in vol.arj with its first 105,312 bytes and ends
+    // in vol.a01: the file in progress is removed at the second piece.
+    for (const char* volume : {"vol.arj", "vol.a01", "vol.a02"})
+        ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile(volume),
+                                            arjtest::ReadWholeFile(arjtest::DataFile(std::string("fixtures/archives/") + volume))));
+    SetOutputLimitArc(120000, 0);
+    InitArcFile(work.EngineFile("vol.arj").c_str());
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    record.KeepBrokenFiles = 1;  // a file cut at the limit is never kept
+    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    FileMaskList all = {nullptr, nullptr};
+    ExtractFileMaskListArc(&all);
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusOutputLimit));
+    DoneArcFile();
+    EXPECT_EQ(Names(""), std::vector<std::string>{});
+    SetOutputLimitArc(0, 0);
 }
 
 }  // namespace

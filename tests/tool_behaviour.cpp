@@ -207,6 +207,35 @@ TEST(ToolDamage, FirstHeaderWithoutItsIdIsReported) {
     }
 }
 
+// x --max-output: the entry that would go past the limit is not left
+// behind and x ends there with exit 1; the files before it stay.  A size
+// takes K, M or G.
+TEST(ToolExtract, MaxOutputEndsTheRunAtTheLimit) {
+    TempDir dir;
+    PutFile(dir.Native(), "a.txt", std::string(3000, 'a'));
+    PutFile(dir.Native(), "b.txt", WordText(6000, 1));
+    PutFile(dir.Native(), "c.txt", std::string(100, 'c'));
+    ASSERT_EQ(RunTool({"a", "x.arj", "a.txt", "b.txt", "c.txt"}, dir.Native()).ExitCode, 0);
+    const ToolRun capped = RunTool({"x", "x.arj", "-o", "capped", "--max-output", "8K"}, dir.Native());
+    EXPECT_EQ(capped.ExitCode, 1);
+    EXPECT_TRUE(Contains(capped.Err, "the output limit was reached")) << capped.Err;
+    EXPECT_TRUE(Contains(capped.Err, "engine status 32778")) << capped.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "capped/a.txt"), std::string(3000, 'a'));
+    EXPECT_FALSE(FileExists(dir.NativeFile("capped/b.txt")));
+    EXPECT_FALSE(FileExists(dir.NativeFile("capped/c.txt")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativeFile("capped")),
+                            std::filesystem::directory_iterator()),
+              1);
+    const ToolRun room = RunTool({"x", "x.arj", "-o", "room", "--max-output=9100"}, dir.Native());
+    EXPECT_EQ(room.ExitCode, 0) << room.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "room/c.txt"), std::string(100, 'c'));
+    for (const char* size : {"0", "5X", "", "1T"}) {
+        const ToolRun bad = RunTool({"x", "x.arj", "--max-output", size}, dir.Native());
+        EXPECT_EQ(bad.ExitCode, 2) << size;
+        EXPECT_TRUE(Contains(bad.Err, "--max-output")) << bad.Err;
+    }
+}
+
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {
     TempDir dir;
     PutFile(dir.Native(), "empty.dat", "");

@@ -33,6 +33,36 @@ constexpr int32_t SignalTesting = 11;
 // The session's decoder: the engine extracts and tests on one thread.
 Decoder SessionDecoder;
 
+// The output limit of every run (0: none), and what the run in progress may
+// still write.
+uint64_t OutputLimit = 0;
+struct OutputBudget {
+    bool Limited;
+    uint64_t Left;
+    bool Exceeded;  // a write was refused
+};
+OutputBudget Budget = {false, 0, false};
+
+// Writes to the output file (context) within the budget: a write that would
+// go past it writes nothing and fails.
+int32_t WriteWithinBudget(void* context, const uint8_t* data, int32_t size) {
+    if (size < 0 || static_cast<uint64_t>(size) > Budget.Left) {
+        Budget.Exceeded = true;
+        return -1;
+    }
+    const int32_t written = WriteBytes(data, size, *static_cast<const FileHandle*>(context));
+    if (written > 0) Budget.Left -= static_cast<uint64_t>(written);
+    return written;
+}
+
+// False, with StatusOutputLimit, when the entry's size alone would take the
+// run past its limit.
+bool EntryFitsBudget(const ArcFileItem* entry) {
+    if (!Budget.Limited || entry->OriginalSize <= Budget.Left) return true;
+    SetStatus(StatusOutputLimit);
+    return false;
+}
+
 uint32_t ReportWindow(void*, const TransferState& transfer) {
     ReportProgress(transfer);
     return Status();
@@ -98,10 +128,14 @@ struct OutputFile {
 // into output, which is open unless nothing is written, and checks its
 // CRC-32.  On a failure the file is discarded and the status tells why.
 bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output) {
-    const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(output.File);
+    const DecodeOutput sink = Engine.NoOutput   ? NoDecodeOutput()
+                              : Budget.Limited ? OutputTo(ByteSink{WriteWithinBudget, &output.File})
+                                               : OutputToFile(output.File);
     DecodeEntryData(entry, Engine.Transfer, archive, sink);
+    if (Budget.Exceeded) SetStatus(StatusOutputLimit);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, true);
+        // A file cut at the limit is never kept.
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded);
         output.Open = false;
         return false;
     }
@@ -151,6 +185,7 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
     output.HasUnixTime = run.HasUnixTime != 0;
     output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
+    if (!EntryFitsBudget(entry)) return false;
     if (!Engine.NoOutput) {
         const OutputCreation created =
             CreateOutputFile(&output.File, output.Path, std::strlen(Engine.OutputPath), check, &output.Target);
@@ -171,8 +206,8 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
 // The file is finished with its last piece.  False when the run must end.
 bool ExtractNextPiece(const ArchiveFile& archive, const ArcFileItem* entry, uint32_t piecePos, bool goesOn,
                       OutputFile& output) {
-    if (piecePos != output.Written) {
-        SetStatus(StatusArchiveDamaged);
+    if (piecePos != output.Written || !EntryFitsBudget(entry)) {
+        if (Status() == StatusOk) SetStatus(StatusArchiveDamaged);
         if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
         output.Open = false;
         return false;
@@ -216,6 +251,8 @@ private:
 }  // namespace
 
 const DecodeObserver HostProgress = {ReportWindow, nullptr};
+
+void SetOutputLimit(uint64_t bytes) { OutputLimit = bytes; }
 
 int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     FindDataRecord existing;
@@ -342,6 +379,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         return;
     }
     SignalRunStart(list);
+    Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
     // The stamps of one run are converted in the zone as it is read at the
     // run's first conversion.

@@ -32,6 +32,11 @@ void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks);
 // header that failed its checks.
 void TestEveryEntry(ArchiveFile& archive);
 
+// The most bytes one extraction run may write into files; 0 for no limit.
+// A run that would go past it ends with StatusOutputLimit at that entry,
+// whose file is removed.
+void SetOutputLimit(uint64_t bytes);
+
 // Tells the host's progress callback of each full window a decoder hands
 // on; its refusal (or a status the host set) ends the entry.
 extern const DecodeObserver HostProgress;

@@ -679,7 +679,8 @@ int32_t MarkPartialFiles(RunList* run) {
 // main header; when attaching found it further on (the header there had no
 // id), a recovering walk starts at the main header's end all the same, so
 // the bytes up to the first header that holds together are damage like any
-// other skipped range, never passed over in silence.
+// other skipped range, never passed over in silence.  (A rewrite carries
+// such bytes over with the main header, losing nothing.)
 int32_t WalkStart(const ArchiveFile& volume, const ScanScope& scope) {
     if (!scope.Recover || volume.HeadLost || volume.MainHeaderPos < 0) return volume.FirstEntryPos;
     const int64_t mainEnd = static_cast<int64_t>(volume.MainHeaderPos) + volume.MainHeaderLength;

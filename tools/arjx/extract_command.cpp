@@ -67,7 +67,21 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     // The names tell the entries among the headers where the masks may leave
     // some out, or where the headers are searched for behind a program.
     state.keepEveryName = !line.operands.empty() || !StartsWithMainHeader(line.archive);
+    // --max-output counts for the whole command: a run after a failed entry
+    // may write what the runs before it left of the limit.  Nothing left
+    // fails the run as the engine would.
+    const auto limitRun = [&]() {
+        if (line.maxOutput == 0) return true;
+        const uint64_t left = state.bytesReported < line.maxOutput ? line.maxOutput - state.bytesReported : 0;
+        if (left == 0) {
+            api.SetArchiveStatus(StatusOutputLimit);
+            return false;
+        }
+        api.SetOutputLimitArc(static_cast<uint32_t>(left), static_cast<uint32_t>(left >> 32));
+        return true;
+    };
     api.SetArchiveStatus(0);
+    limitRun();
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();
     if (status == StatusOk && state.named == 0 && (!line.operands.empty() || line.chapterGiven)) {
@@ -90,7 +104,10 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     EntryRuns runs;
     const int code = RunOverEntries(
         api, line.archive, entries, &state,
-        [&](const FileMaskList* rest) { api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get()); }, &runs,
+        [&](const FileMaskList* rest) {
+            if (limitRun()) api.ExtractFileMaskListArc(rest != nullptr ? rest : masks.Get());
+        },
+        &runs,
         &status);
     bar.Hide();
     RestoreEntryMetadata(line.archive, entries, runs);

@@ -84,6 +84,7 @@ void ARJCALLBACK OnRenamed(void* user, const char* /*source*/, const char* /*new
 
 int32_t ARJCALLBACK OnProgress(void* user, int32_t percent, int32_t bytes) {
     if (Interrupted()) return 0;  // the engine stops with StatusCancelled
+    if (bytes > 0) StateOf(user)->bytesReported += static_cast<uint64_t>(bytes);
     StateOf(user)->bar->Advance(percent, bytes);
     return 1;
 }

@@ -20,6 +20,8 @@ enum class ReplacePolicy {
 
 struct RunState {
     ProgressBar* bar = nullptr;
+    // The bytes the progress reports of the command's runs counted.
+    uint64_t bytesReported = 0;
     // The line printed per entry ("Extracting", ...); none when null.
     const char* verb = nullptr;
     // Adding: the engine names the path on disk, then the name to store, both

@@ -71,6 +71,7 @@ class Status(enum.IntEnum):
     VOLUME_TOO_SMALL = 32775
     VOLUME_MISSING = 32776
     VOLUME_SET = 32777
+    OUTPUT_LIMIT = 32778
 
 
 _MESSAGES = {
@@ -98,6 +99,7 @@ _MESSAGES = {
     Status.VOLUME_TOO_SMALL: "the volume size is too small: the first volume must hold the whole program",
     Status.VOLUME_MISSING: "a volume of the set is missing",
     Status.VOLUME_SET: "the archive is a volume of a set, which is only read: it is not changed",
+    Status.OUTPUT_LIMIT: "the output limit was reached: the entry would write past it, and nothing of it is left",
 }
 
 

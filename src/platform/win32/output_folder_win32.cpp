@@ -41,8 +41,8 @@ int HoldFolder(const char* path, bool followLinks, HANDLE* held) {
     int result = 0;
     if (!GetFileInformationByHandle(*held, &info))
         result = -2;
-    else if (!followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-        result = 1;
+    else if (!followLinks && ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || IsLinkPath(path)))
+        result = 1;  // Wine shows its links by name only
     else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         result = 2;
     if (result != 0) {
