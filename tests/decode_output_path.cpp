@@ -265,6 +265,7 @@ TEST_F(OutputPathTest, CreateOutputFileMakesTheDirectoryAndTheFile) {
     arj::ReleaseOutputTarget(&target);
     EXPECT_EQ(arjtest::ReadWholeFile(directory + "/f.txt"), (std::vector<uint8_t>{'d', 'e'}));
     EXPECT_EQ(namesIn(), std::vector<std::string>{"f.txt"});  // nothing left beside it
+    arj::CloseKeptFolder();
 }
 
 // Failures are the return value alone: the extraction that called sets
@@ -289,6 +290,7 @@ TEST_F(OutputPathTest, CreateOutputFileFailuresAreReported) {
                   arj::OutputCreation::Failed)
             << c.path;
         arj::ReleaseOutputTarget(&target);
+        arj::CloseKeptFolder();
         EXPECT_EQ(handle, arj::InvalidHandle) << c.path;
         EXPECT_EQ(arj::Status(), static_cast<uint32_t>(StatusOk)) << c.path;
     }

@@ -79,7 +79,7 @@ void DiscardOutput(FileHandle output, OutputTarget& target, bool keepAllowed) {
     if (!keep)
         DeleteOutputFile(&target);
     else if (PlaceOutputFile(&target) && marked)
-        ClearUnfinishedMarkPlaced(target.Folder, target.Name);
+        ClearUnfinishedMarkPlaced(*target.Folder, target.Name);
     ReleaseOutputTarget(&target);
 }
 
@@ -166,10 +166,10 @@ bool FinishOutput(OutputFile& output) {
         SetStatus(StatusFileError);
         return false;
     }
-    if (marked) ClearUnfinishedMarkPlaced(output.Target.Folder, output.Target.Name);
+    if (marked) ClearUnfinishedMarkPlaced(*output.Target.Folder, output.Target.Name);
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributesInFolder(output.Target.Folder, output.Target.Name, attributes);
+    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes);
     ReleaseOutputTarget(&output.Target);
     return true;
 }
@@ -381,6 +381,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     SignalRunStart(list);
     Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
+    CloseKeptFolder();
     // The stamps of one run are converted in the zone as it is read at the
     // run's first conversion.
     SettleLocalTime();
@@ -491,6 +492,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
     if (partialMet && Status() == StatusOk) SetStatus(StatusVolumeMissing);
     ForgetCheckedFolders();
+    CloseKeptFolder();
     // The host's own local-time conversions go on from where the run's left
     // the C library.
     SettleLocalTime();

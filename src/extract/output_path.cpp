@@ -168,6 +168,9 @@ bool OutputFolderSeen = false;
 void ForgetCheckedFolders() {
     CheckedLength = 0;
     OutputFolderSeen = false;
+#ifdef _WIN32
+    CloseKeptFolder();  // a held folder would keep the host from moving it
+#endif
 }
 
 bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* check) {
@@ -223,6 +226,11 @@ namespace {
 
 constexpr int32_t TempNameAttempts = 64;
 
+// The folder of the last file made, and the output directory's length it
+// was opened with.
+OutputFolder KeptFolder;
+size_t KeptBase = 0;
+
 // The temporary name of attempt for the file name: the same for the same
 // name in every run, so that the run after an interrupted one meets what
 // that one left and can remove it.
@@ -238,11 +246,11 @@ FileHandle CreateTemporary(OutputTarget* target) {
     for (int32_t attempt = 0; attempt < TempNameAttempts; ++attempt) {
         char* temp = target->TempName;
         FormatTempName(target->Name, attempt, temp);
-        FileHandle handle = CreateFileInFolder(target->Folder, temp);
+        FileHandle handle = CreateFileInFolder(*target->Folder, temp);
         if (handle == InvalidHandle) {
             uint32_t attributes;
-            if (KindInFolder(target->Folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
-            if (RemoveAbandonedFile(target->Folder, temp)) handle = CreateFileInFolder(target->Folder, temp);
+            if (KindInFolder(*target->Folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
+            if (RemoveAbandonedFile(*target->Folder, temp)) handle = CreateFileInFolder(*target->Folder, temp);
         }
         if (handle != InvalidHandle) {
             // Unmarked, it is only never taken for an abandoned one.
@@ -271,9 +279,16 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     CopyString(target->Name + nameLength, parts.Ext, sizeof target->Name - nameLength);
     if (directory[0] == 0 || target->Name[0] == 0) return OutputCreation::Failed;
     fault::RunHook(fault::HookPoint::OutputPathChecked);
-    const FolderOpening opening = OpenOutputFolder(directory, baseLength, true, &target->Folder);
-    if (opening != FolderOpening::Opened)
-        return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
+    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength &&
+                      std::strcmp(KeptFolder.Path, directory) == 0 && FolderStillAt(KeptFolder, directory);
+    if (!kept) {
+        CloseOutputFolder(&KeptFolder);
+        KeptBase = baseLength;
+        const FolderOpening opening = OpenOutputFolder(directory, baseLength, true, &KeptFolder);
+        if (opening != FolderOpening::Opened)
+            return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
+    }
+    target->Folder = &KeptFolder;
     // The folders it made are trusted only once a look has seen them.
     if (!check.FolderKnown) OutputFolderSeen = true;
     fault::RunHook(fault::HookPoint::OutputFolderOpened);
@@ -283,7 +298,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     // itself, not what it names.
     if (!(check.FolderKnown && check.NameFree)) {
         uint32_t attributes;
-        const NameKind kind = KindInFolder(target->Folder, target->Name, &attributes);
+        const NameKind kind = KindInFolder(*target->Folder, target->Name, &attributes);
         if (kind == NameKind::Folder) return OutputCreation::Failed;  // no file can replace it
         // A read-only file cannot be replaced (the rename would be refused):
         // the entry fails now, before anything of it is decoded.
@@ -291,10 +306,10 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
             return OutputCreation::Failed;
         target->Replaces = kind != NameKind::Missing;
     }
-    if (std::strlen(target->Folder.Path) + 12 > MaxPathLength) {
+    if (std::strlen(target->Folder->Path) + 12 > MaxPathLength) {
         // No temporary name fits beside it: a free name is made as it is.
         if (target->Replaces) return OutputCreation::Failed;
-        *handleOut = CreateFileInFolder(target->Folder, target->Name);
+        *handleOut = CreateFileInFolder(*target->Folder, target->Name);
     } else {
         *handleOut = CreateTemporary(target);
     }
@@ -303,15 +318,17 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
 
 int PlaceOutputFile(OutputTarget* target) {
     if (target->TempName[0] == 0) return 1;
-    if (RenameInFolder(target->Folder, target->TempName, target->Name, target->Replaces)) return 1;
-    DeleteInFolder(target->Folder, target->TempName);
+    if (RenameInFolder(*target->Folder, target->TempName, target->Name, target->Replaces)) return 1;
+    DeleteInFolder(*target->Folder, target->TempName);
     return 0;
 }
 
 void DeleteOutputFile(OutputTarget* target) {
-    DeleteInFolder(target->Folder, target->TempName[0] != 0 ? target->TempName : target->Name);
+    DeleteInFolder(*target->Folder, target->TempName[0] != 0 ? target->TempName : target->Name);
 }
 
-void ReleaseOutputTarget(OutputTarget* target) { CloseOutputFolder(&target->Folder); }
+void ReleaseOutputTarget(OutputTarget* target) { target->Folder = nullptr; }
+
+void CloseKeptFolder() { CloseOutputFolder(&KeptFolder); }
 
 }  // namespace arj

@@ -76,7 +76,7 @@ void ForgetCheckedFolders();
 // its own name once complete, so that a run stopped at any point leaves no
 // part of a file under the file's name.
 struct OutputTarget {
-    OutputFolder Folder;
+    OutputFolder* Folder = nullptr;  // open while the file is written (KeptOutputFolder)
     char Name[PathBufferSize] = "";  // its own name in the folder
     char TempName[16] = "";          // the name it is written under; "" when under Name itself
     bool Replaces = false;           // something had Name: the file goes over it
@@ -99,8 +99,14 @@ enum class OutputCreation { Created, LinkMet, Failed };
 // below the output directory is a link (StatusLinkInPath for the caller);
 // Failed with *handleOut invalid when the folder or the file cannot be
 // made, or path is a directory or a read-only file, which no new file can
-// replace (StatusFileError).  The folder stays open in target until
-// ReleaseOutputTarget, whatever the outcome.
+// replace (StatusFileError).
+//
+// The folder stays open after the file, for the next file of the run in the
+// same folder, which takes it without opening the folders again when the
+// folder's path still names it (FolderStillAt); CloseKeptFolder closes it,
+// at the end of a run, and on Windows, where the folder is held, whenever
+// the host's code is about to run (ForgetCheckedFolders), so that the host
+// may move it between entries.
 OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
                                 const OutputPathCheck& check, OutputTarget* target);
 // Puts the file CreateOutputFile made, once closed, under its own name.  1
@@ -110,7 +116,8 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
 int PlaceOutputFile(OutputTarget* target);
 // Deletes the closed file CreateOutputFile made.
 void DeleteOutputFile(OutputTarget* target);
-// Closes the target's folder.
+// Done with the target (its folder stays kept).
 void ReleaseOutputTarget(OutputTarget* target);
+void CloseKeptFolder();
 
 }  // namespace arj

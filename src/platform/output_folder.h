@@ -50,6 +50,11 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
 // Closes what OpenOutputFolder opened (nothing when it is not open).
 void CloseOutputFolder(OutputFolder* folder);
 
+// True when path (the folder's engine path) still names the folder open in
+// folder, the last component not followed: posix compares the two; on
+// Windows a held folder cannot have moved.
+bool FolderStillAt(const OutputFolder& folder, const char* path);
+
 // What has name in folder, without following a link there; *attributes
 // gets the attributes of a file or folder (InvalidAttributes otherwise).
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes);

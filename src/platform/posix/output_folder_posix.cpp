@@ -98,6 +98,17 @@ void CloseOutputFolder(OutputFolder* folder) {
     folder->Handle = -1;
 }
 
+bool FolderStillAt(const OutputFolder& folder, const char* path) {
+    char native[NativePathSize];
+    if (folder.Handle < 0 || !ToNativePath(path, PathBufferSize, native)) return false;
+    size_t length = std::strlen(native);
+    while (length > 1 && native[length - 1] == '/') native[--length] = 0;
+    struct stat open, named;
+    return fstat(FolderFd(folder), &open) == 0 &&
+           fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
     *attributes = InvalidAttributes;
     char native[NativePathSize];

@@ -118,6 +118,8 @@ void CloseOutputFolder(OutputFolder* folder) {
     folder->Handle = -1;
 }
 
+bool FolderStillAt(const OutputFolder& folder, const char*) { return folder.HeldCount > 0; }
+
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
     *attributes = InvalidAttributes;
     char path[PathBufferSize];
