@@ -168,9 +168,6 @@ bool OutputFolderSeen = false;
 void ForgetCheckedFolders() {
     CheckedLength = 0;
     OutputFolderSeen = false;
-#ifdef _WIN32
-    CloseKeptFolder();  // a held folder would keep the host from moving it
-#endif
 }
 
 bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* check) {
@@ -327,7 +324,12 @@ void DeleteOutputFile(OutputTarget* target) {
     DeleteInFolder(*target->Folder, target->TempName[0] != 0 ? target->TempName : target->Name);
 }
 
-void ReleaseOutputTarget(OutputTarget* target) { target->Folder = nullptr; }
+void ReleaseOutputTarget(OutputTarget* target) {
+    target->Folder = nullptr;
+#ifdef _WIN32
+    CloseKeptFolder();  // a held folder would keep the host's code from moving it
+#endif
+}
 
 void CloseKeptFolder() { CloseOutputFolder(&KeptFolder); }
 

@@ -103,10 +103,9 @@ enum class OutputCreation { Created, LinkMet, Failed };
 //
 // The folder stays open after the file, for the next file of the run in the
 // same folder, which takes it without opening the folders again when the
-// folder's path still names it (FolderStillAt); CloseKeptFolder closes it,
-// at the end of a run, and on Windows, where the folder is held, whenever
-// the host's code is about to run (ForgetCheckedFolders), so that the host
-// may move it between entries.
+// folder's path still names it (FolderStillAt); CloseKeptFolder closes it at
+// the end of a run.  On Windows, where the folder is held, ReleaseOutputTarget
+// closes it, so that the host's code may move it between entries.
 OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
                                 const OutputPathCheck& check, OutputTarget* target);
 // Puts the file CreateOutputFile made, once closed, under its own name.  1
@@ -116,7 +115,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
 int PlaceOutputFile(OutputTarget* target);
 // Deletes the closed file CreateOutputFile made.
 void DeleteOutputFile(OutputTarget* target);
-// Done with the target (its folder stays kept).
+// Done with the target (its folder stays kept but on Windows).
 void ReleaseOutputTarget(OutputTarget* target);
 void CloseKeptFolder();
 
