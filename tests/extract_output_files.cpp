@@ -233,16 +233,19 @@ std::string UnixPathOf(const std::string& native) {
 #endif
 
 #ifdef _WIN32
-// Runs a command on the Linux side and waits for it.
-void RunUnixCommand(const std::string& command) {
+// Runs a command on the Linux side and waits for it: Wine starts a Linux
+// program without a handle to wait on, so the command leaves a marker file
+// (marker, a native path) once it is done.
+void RunUnixCommand(const std::string& command, const std::string& marker) {
+    std::string line = "Z:\\bin\\sh -c \"" + command + " && touch " + UnixPathOf(marker) + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    std::string line = command;
     if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
-    WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
+    for (int wait = 0; wait < 1000 && !arjtest::FileExists(marker); ++wait) Sleep(10);
+    DeleteFileA(marker.c_str());
 }
 #endif
 
@@ -254,7 +257,7 @@ void SwapFolder(void* context) {
     // Wine makes no links of its own: the Linux side does, as the other
     // process would.
     if (!MoveFileA(swap->folder.c_str(), swap->moved.c_str())) return;
-    RunUnixCommand("Z:\\bin\\ln -s " + UnixPathOf(swap->target) + " " + UnixPathOf(swap->folder));
+    RunUnixCommand("ln -s " + UnixPathOf(swap->target) + " " + UnixPathOf(swap->folder), swap->moved + ".done");
 #else
     if (rename(swap->folder.c_str(), swap->moved.c_str()) != 0) return;
     symlink(swap->target.c_str(), swap->folder.c_str());
@@ -288,7 +291,7 @@ TEST_F(OutputFiles, AFolderSwappedForALinkRedirectsNothing) {
             EXPECT_EQ(arjtest::ReadWholeFile((swapped ? moved : out).NativeFile("d/a.bin")), data);
         }
 #ifdef _WIN32
-        RunUnixCommand("Z:\\bin\\rm -rf " + UnixPathOf(swap.folder));
+        RunUnixCommand("rm -rf " + UnixPathOf(swap.folder), swap.moved + ".done");
 #else
         std::error_code error;
         std::filesystem::remove(swap.folder, error);  // the link, or the folder the swap left
