@@ -22,6 +22,8 @@
 #include "arjengine.h"
 #include "platform/crc32.h"
 #include "platform/fault_injection.h"
+#include "platform/file_attributes.h"
+#include "platform/file_system.h"
 #include "platform/file_io.h"
 #include "platform/output_folder.h"
 #include "support/arj_builder.h"
@@ -298,6 +300,53 @@ TEST_F(OutputFiles, AFolderSwappedForALinkRedirectsNothing) {
         std::filesystem::remove_all(swap.folder, error);
 #endif
     }
+}
+
+// The same swap while the host is asked whether to replace a read-only file
+// there: the yes answer makes the file writable in the folder the engine
+// opens, never through the link, so what the link leads to stays as it was.
+int32_t ARJCALLBACK SwapAndReplace(void* user, const FindDataRecord*, const FindDataRecord*) {
+    SwapFolder(user);
+    return 0;
+}
+
+TEST_F(OutputFiles, AFolderSwappedWhileTheHostIsAskedRedirectsNothing) {
+    Build({Stored("d/f.txt", Pattern(100))});
+    arjtest::TempDir outside, moved;
+    Swap swap;
+    swap.folder = out.NativeFile("d");
+    swap.moved = moved.NativeFile("d");
+    swap.target = outside.Native();
+    ASSERT_TRUE(std::filesystem::create_directory(swap.folder));
+    for (const arjtest::TempDir* dir : {&out, &outside}) {
+        const std::string file = dir == &out ? "d/f.txt" : "f.txt";
+        ASSERT_TRUE(arjtest::WriteWholeFile(dir->NativeFile(file), "old", 3));
+        ASSERT_EQ(arj::SetAttributes(dir->EngineFile(file).c_str(), arj::AttrReadOnly), 0u);
+    }
+    InitArcFile(work.EngineFile("a.arj").c_str());
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    SetOkToReplaceProc(&swap, SwapAndReplace);
+    FileMaskList all = {nullptr, nullptr};
+    ExtractFileMaskListArc(&all);
+    EXPECT_TRUE(swap.done);
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusLinkInPath));
+    DoneArcFile();
+    EXPECT_EQ(outside.List(), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(arjtest::ReadWholeFile(outside.NativeFile("f.txt")), (Bytes{'o', 'l', 'd'}));
+    EXPECT_NE(arj::GetAttributes(outside.EngineFile("f.txt").c_str()) & arj::AttrReadOnly, 0u);
+    for (const arjtest::TempDir* dir : {&moved, &outside}) {
+        const std::string file = dir == &moved ? "d/f.txt" : "f.txt";
+        arj::SetAttributes(dir->EngineFile(file).c_str(), arj::AttrArchive);
+    }
+#ifdef _WIN32
+    RunUnixCommand("rm -f " + UnixPathOf(swap.folder), swap.moved + ".done");
+#else
+    unlink(swap.folder.c_str());
+#endif
 }
 
 }  // namespace

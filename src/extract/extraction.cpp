@@ -95,17 +95,16 @@ void SignalRunStart(const RunList& list) {
 // Extracts (or tests) one directory entry.  False when the run must end.
 bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
     if (Engine.NoOutput) return true;
-    if (!check.NameIsFolder) {
-        // Made as the folders of a file are, never through a link.
-        OutputFolder folder;
-        const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), true, &folder);
-        CloseOutputFolder(&folder);
-        if (opening != FolderOpening::Opened) {
-            SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
-            return false;
-        }
+    // Made as the folders of a file are, and given its attributes through
+    // the folder opened, never through a link.
+    OutputFolder folder;
+    const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, &folder);
+    if (opening != FolderOpening::Opened) {
+        SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
+        return false;
     }
-    SetAttributes(outputPath, entry->Attributes & ~AttrDirectory);
+    SetAttributesInFolder(folder, ".", entry->Attributes & ~AttrDirectory);
+    CloseOutputFolder(&folder);
     return true;
 }
 
@@ -254,13 +253,20 @@ const DecodeObserver HostProgress = {ReportWindow, nullptr};
 
 void SetOutputLimit(uint64_t bytes) { OutputLimit = bytes; }
 
-int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
+int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath, bool* deferReset) {
+    if (deferReset != nullptr) *deferReset = false;
+    const auto reset = [&] {
+        if (deferReset != nullptr && !IsDirectoryEntry(entry))
+            *deferReset = true;
+        else
+            ResetToArchiveAttribute(outputPath);
+    };
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
     // OverwriteAll asks for every replacement: a read-only file is made
     // writable first, as the yes answer does.
     if (Engine.Decomp.OverwriteAll != 0) {
-        ResetToArchiveAttribute(outputPath);
+        reset();
         return OverwriteReplace;
     }
     // Without a question to ask the file is replaced as it stands: the host
@@ -269,13 +275,13 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     const auto& slot = Engine.Callbacks.ReplaceProc;
     if (slot.Proc == nullptr) return OverwriteReplace;
     if (IsDirectoryEntry(entry)) {
-        ResetToArchiveAttribute(outputPath);
+        reset();
         return OverwriteReplace;
     }
     FindDataRecord replacement;
     DescribeEntry(entry, &replacement);
     const int32_t answer = slot.Proc(slot.User, &existing, &replacement);
-    if (answer == OverwriteReplace) ResetToArchiveAttribute(outputPath);
+    if (answer == OverwriteReplace) reset();
     return answer;
 }
 
@@ -462,11 +468,13 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             }
             // Nothing has a free name, so there is nothing to ask about.
             if (!check.NameFree) {
-                const int32_t decision = DecideOverwrite(entry, outputPath);
+                bool resetExisting = false;
+                const int32_t decision = DecideOverwrite(entry, outputPath, &resetExisting);
                 if (Engine.Callbacks.ReplaceProc.Proc != nullptr) {
                     ForgetCheckedFolders();
                     check = NothingKnown;
                 }
+                check.ResetExisting = resetExisting;
                 if (decision == OverwriteSkip) {
                     skippingPieces = goesOn;
                     continue;

@@ -297,6 +297,10 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
         uint32_t attributes;
         const NameKind kind = KindInFolder(*target->Folder, target->Name, &attributes);
         if (kind == NameKind::Folder) return OutputCreation::Failed;  // no file can replace it
+        if (kind == NameKind::Other && check.ResetExisting && attributes != InvalidAttributes) {
+            SetAttributesInFolder(*target->Folder, target->Name, AttrArchive);
+            attributes = AttrArchive;
+        }
         // A read-only file cannot be replaced (the rename would be refused):
         // the entry fails now, before anything of it is decoded.
         if (kind == NameKind::Other && attributes != InvalidAttributes && (attributes & AttrReadOnly) != 0)

@@ -50,8 +50,12 @@ struct OutputPathCheck {
     bool FolderKnown;  // every folder of the path exists, and none below the output directory is a link
     bool NameFree;     // nothing has the path's own name
     bool NameIsFolder; // the path itself is a folder, as are all its folders below the output directory
+    // Set by the caller: the host asked for the file there to be replaced,
+    // so CreateOutputFile resets its attributes to the archive bit first
+    // (a read-only file becomes writable), in the folder it opened.
+    bool ResetExisting;
 };
-constexpr OutputPathCheck NothingKnown = {false, false, false};
+constexpr OutputPathCheck NothingKnown = {false, false, false, false};
 
 // HasLinkBelow for the next entry of one extraction run: true when a
 // component after the first directoryLength characters is a link; check
