@@ -222,6 +222,7 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
 namespace {
 
 constexpr int32_t TempNameAttempts = 64;
+constexpr size_t TempNameLength = 12;  // "HHHHHHHH.$XT"
 
 // The folder of the last file made, and the output directory's length it
 // was opened with.
@@ -250,7 +251,8 @@ FileHandle CreateTemporary(OutputTarget* target) {
             if (RemoveAbandonedFile(*target->Folder, temp)) handle = CreateFileInFolder(*target->Folder, temp);
         }
         if (handle != InvalidHandle) {
-            // Unmarked, it is only never taken for an abandoned one.
+            // A file the mark could not be put on is never taken for an
+            // abandoned one: left by a stopped run, it stays.
             MarkUnfinished(handle, temp);
             return handle;
         }
@@ -307,7 +309,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
             return OutputCreation::Failed;
         target->Replaces = kind != NameKind::Missing;
     }
-    if (std::strlen(target->Folder->Path) + 12 > MaxPathLength) {
+    if (std::strlen(target->Folder->Path) + TempNameLength > MaxPathLength) {
         // No temporary name fits beside it: a free name is made as it is.
         if (target->Replaces) return OutputCreation::Failed;
         *handleOut = CreateFileInFolder(*target->Folder, target->Name);
