@@ -26,6 +26,7 @@
 #include "platform/file_system.h"
 #include "platform/file_io.h"
 #include "platform/output_folder.h"
+#include "platform/paths.h"
 #include "support/arj_builder.h"
 #include "support/test_files.h"
 
@@ -178,6 +179,21 @@ TEST_F(OutputFiles, OnlyTheEnginesOwnAbandonedFileIsRemoved) {
         std::remove(out.NativeFile("f.bin").c_str());
         std::remove(work.NativeFile("other").c_str());
     }
+}
+
+// A file whose folder leaves no room for a temporary name beside it (its
+// path is the longest there is) is made under its own name, as before.
+TEST_F(OutputFiles, AFileWithoutRoomForATemporaryNameIsStillExtracted) {
+    const std::string prefix = out.Engine() + "\\";
+    std::string folder;
+    while (prefix.size() + folder.size() + 100 + 2 < arj::MaxPathLength) folder += std::string(99, 'd') + "/";
+    folder += std::string(arj::MaxPathLength - prefix.size() - folder.size() - 2, 'e');
+    ASSERT_EQ(prefix.size() + folder.size() + 2, arj::MaxPathLength);
+    const Bytes data = Pattern(500);
+    Build({Stored(folder + "/f", data)});
+    ASSERT_EQ(Extract(), 0u);
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"f"});
+    EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(folder + "/f")), data);
 }
 
 // A broken file the host asked to keep is kept under its own name, without
