@@ -134,7 +134,13 @@ enum ArchiveStatusCode {
      * at its end, when nothing else failed.  SkipFileProc (when registered)
      * is not asked; the host learns the path from SetFileNameProc, the file
      * in progress when the change was seen being the last one named. */
-    StatusSourceChanged = 32779
+    StatusSourceChanged = 32779,
+    /* Extension (output limit): the entry would take the bytes one
+     * extraction writes past the limit SetOutputLimitArc set.  The entry's
+     * file is not left behind (nothing of it is written when its size shows
+     * it at once, a file in progress is removed whatever KeepBrokenFiles
+     * says); the entries before it stay extracted and the run ends there. */
+    StatusOutputLimit = 32780
 };
 
 /* The one option bit the engine interprets itself: when an archived entry may
@@ -623,8 +629,37 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * ends at the first entry that fails, as always (unless the callback of
  * SetEntryFailedProc lets it go on), and otherwise, when damage
  * was met or the end marker is missing, with StatusArchiveDamaged or
- * StatusArchiveTruncated after the last entry, never with 0. */
+ * StatusArchiveTruncated after the last entry, never with 0.
+ *
+ * Output files.  Each file is written under a temporary name in its folder,
+ * "HHHHHHHH.$XT" (eight hex digits from the CRC-32 of its name, or the next
+ * numbers when those are taken), and renamed to its name once complete,
+ * over the existing file when the host agreed to replace it; so a run
+ * stopped at any point, even by the end of the process, leaves no part of a
+ * file under the file's name, at most the temporary file.  The folders below
+ * the output directory are opened one by one without following links, and
+ * the file is made in the folder so opened (on Windows the folders are held
+ * open, which keeps them from being moved or replaced), so a folder swapped
+ * for a link during the run cannot redirect a file.  While written, the
+ * temporary file carries a last-access time no archive stamp gives (an odd
+ * second of 1980-01-01 with a fraction from its name), taken off once it is
+ * in place; a later run that comes to the same temporary name removes such
+ * a file when it has one name, is writable, and nothing holds it open for
+ * writing (on Linux: nobody holds its lock and it belongs to the user), and
+ * else leaves it and takes the next name.  A broken file kept with
+ * KeepBrokenFiles is kept under its own name, as a finished one.
+ *
+ * Extension (output limit): see SetOutputLimitArc. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
+/* Extension: the most bytes one ExtractFileMaskListArc call may write into
+ * files, as two 32-bit halves of a 64-bit count (low first); 0 and 0, the
+ * default, for no limit.  An entry whose original size would take the
+ * bytes written past the limit, or that writes past it, ends the run with
+ * StatusOutputLimit; its file is not left behind, and the files before it
+ * stay.  Testing writes nothing and is not limited.  Kept for the life of
+ * the loaded library, whatever sessions begin and end.  The status is left
+ * alone. */
+ARJEXPORT void ARJAPI SetOutputLimitArc(uint32_t lowBytes, uint32_t highBytes);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends
  * without its end-of-archive marker fails with StatusArchiveTruncated, or

@@ -227,34 +227,45 @@ TEST_F(OutputPathTest, ResultsThatDoNotFitAreRefused) {
 
 TEST_F(OutputPathTest, CreateOutputFileMakesTheDirectoryAndTheFile) {
     TempDir dir;
-    Configure(dir.Engine() + "\\out\\", 2, "");
+    const std::string out = dir.Engine() + "\\out\\";
+    Configure(out, 2, "");
     std::string path = Build("..\\..\\sub/deeper\\f.txt");
     ASSERT_EQ(path, dir.Engine() + "\\out\\sub\\deeper\\f.txt");
+    const std::string directory = dir.NativeFile("out/sub/deeper");
+    const auto namesIn = [&directory] {
+        std::vector<std::string> names;
+        for (const auto& item : std::filesystem::directory_iterator(directory)) names.push_back(item.path().filename().string());
+        return names;
+    };
 
+    // A new file is written under a name of its own until it is placed.
     arj::FileHandle handle = arj::InvalidHandle;
-    char temp[arj::PathBufferSize];
-    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), temp), 1);
+    arj::OutputTarget target;
+    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), out.size(), arj::NothingKnown, &target),
+              arj::OutputCreation::Created);
     ASSERT_NE(handle, arj::InvalidHandle);
-    EXPECT_STREQ(temp, "");
+    EXPECT_EQ(namesIn(), std::vector<std::string>{target.TempName});
     EXPECT_EQ(arj::WriteBytes("abc", 3, handle), 3);
     EXPECT_EQ(arj::CloseFile(handle), 1);
-    EXPECT_EQ(arj::PlaceOutputFile(temp, path.c_str()), 1);
+    EXPECT_EQ(arj::PlaceOutputFile(&target), 1);
+    arj::ReleaseOutputTarget(&target);
     EXPECT_EQ(dir.List(), std::vector<std::string>{"out"});
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"f.txt"});
 
     // An existing file stays whole while its replacement is made beside it,
     // and the replacement takes its name once placed.
-    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), temp), 1);
+    ASSERT_EQ(arj::CreateOutputFile(&handle, path.c_str(), out.size(), arj::NothingKnown, &target),
+              arj::OutputCreation::Created);
     EXPECT_EQ(arj::GetFileLength(handle), 0);
     EXPECT_EQ(arj::WriteBytes("de", 2, handle), 2);
     EXPECT_EQ(arj::CloseFile(handle), 1);
-    const std::string directory = dir.NativeFile("out/sub/deeper");
     EXPECT_EQ(arjtest::ReadWholeFile(directory + "/f.txt"), (std::vector<uint8_t>{'a', 'b', 'c'}));
-    EXPECT_EQ(std::string(temp).rfind(dir.Engine() + "\\out\\sub\\deeper\\", 0), 0u) << temp;
-    EXPECT_EQ(arj::PlaceOutputFile(temp, path.c_str()), 1);
+    EXPECT_TRUE(target.Replaces);
+    EXPECT_EQ(arj::PlaceOutputFile(&target), 1);
+    arj::ReleaseOutputTarget(&target);
     EXPECT_EQ(arjtest::ReadWholeFile(directory + "/f.txt"), (std::vector<uint8_t>{'d', 'e'}));
-    size_t names = 0;
-    for (const auto& item : std::filesystem::directory_iterator(directory)) names += item.path().filename() == "f.txt" ? 1 : 100;
-    EXPECT_EQ(names, 1u);  // nothing left beside it
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"f.txt"});  // nothing left beside it
+    arj::CloseKeptFolder();
 }
 
 // Failures are the return value alone: the extraction that called sets
@@ -274,8 +285,12 @@ TEST_F(OutputPathTest, CreateOutputFileFailuresAreReported) {
     arj::SetStatus(StatusOk);
     for (const Case& c : cases) {
         arj::FileHandle handle = 12345;
-        char temp[arj::PathBufferSize];
-        EXPECT_EQ(arj::CreateOutputFile(&handle, c.path.c_str(), temp), 0) << c.path;
+        arj::OutputTarget target;
+        EXPECT_EQ(arj::CreateOutputFile(&handle, c.path.c_str(), dir.Engine().size() + 1, arj::NothingKnown, &target),
+                  arj::OutputCreation::Failed)
+            << c.path;
+        arj::ReleaseOutputTarget(&target);
+        arj::CloseKeptFolder();
         EXPECT_EQ(handle, arj::InvalidHandle) << c.path;
         EXPECT_EQ(arj::Status(), static_cast<uint32_t>(StatusOk)) << c.path;
     }

@@ -152,7 +152,7 @@ protected:
     std::vector<Listed> entries;
 };
 
-enum class Damage { HeaderByte, CutInEntry, Garbage, SectorInData, SectorOverHeader, StartLost };
+enum class Damage { FirstId, HeaderByte, CutInEntry, Garbage, SectorInData, SectorOverHeader, StartLost };
 
 // One kind of damage each: the entries that must come back byte for byte,
 // those listed that fail, and the status the last run ends with.
@@ -172,6 +172,7 @@ TEST_F(Recovering, EachKindOfDamageGivesBackEveryWholeEntry) {
         std::vector<size_t> failed;  // of them, those listed and failing
         uint32_t endStatus;
     } cases[] = {
+        {"the id of the first entry's header", Damage::FirstId, 0, {0}, {}, StatusArchiveDamaged},
         {"a byte of the 5th entry's name", Damage::HeaderByte, 4, {4}, {}, StatusArchiveDamaged},
         {"a cut inside the 7th entry's data", Damage::CutInEntry, 6, {6, 7, 8, 9}, {6}, StatusBadTable},
         {"1,000 bytes of garbage between the 7th and 8th entries", Damage::Garbage, 7, {}, {}, StatusArchiveDamaged},
@@ -185,6 +186,7 @@ TEST_F(Recovering, EachKindOfDamageGivesBackEveryWholeEntry) {
         std::vector<size_t> lost = c.lost;
         const Listed& e = entries[c.at];
         switch (c.damage) {
+            case Damage::FirstId: b[e.HeaderPos + 1] = 0; break;
             case Damage::HeaderByte: b[e.HeaderPos + 4 + 30 + 2] ^= 0x20; break;
             case Damage::CutInEntry: b.resize((e.HeaderPos + e.End) / 2 + 40); break;
             case Damage::Garbage: {

@@ -396,14 +396,13 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
     directory.AccessMode = 0x10;
     // What the link is, which entry meets it, and the status on each system.
     // Wine reports a link to a file as the file and none for a dangling one:
-    // there the file link is replaced by the new file and the dangling one
-    // cannot be created over; neither is followed.
+    // there both are replaced by the new file; neither is followed.
     const struct { const char* what; const char* link; bool toDirectory; EntrySpec entry; uint32_t status, wine; } cases[] = {
         {"a folder link", "link", true, Stored("link/evil.txt", "evil"), StatusLinkInPath, StatusLinkInPath},
         {"a folder link deeper down", "a", true, Stored("a/b/c/evil.txt", "evil"), StatusLinkInPath, StatusLinkInPath},
         {"a folder link as a directory entry", "link", true, directory, StatusLinkInPath, StatusLinkInPath},
         {"a file link", "victim.txt", false, Stored("victim.txt", "evil"), StatusLinkInPath, StatusOk},
-        {"a dangling link", "missing.txt", false, Stored("missing.txt", "evil"), StatusLinkInPath, StatusFileError},
+        {"a dangling link", "missing.txt", false, Stored("missing.txt", "evil"), StatusLinkInPath, StatusOk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -434,18 +433,20 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
 // the host's code has run: a host that puts a link in its place from a
 // callback (the name of the next entry, or progress) gets the run ended
 // there, and nothing reaches what the link names.
+// On Windows a folder the engine writes a file in is held open and cannot
+// be moved meanwhile: a swap from the progress of a file in it is refused.
 struct FolderSwap {
     std::string folder, moved, target;
-    bool armed = false, done = false;
+    bool armed = false, done = false, refused = false;
     void Swap() {
         if (!armed || done) return;
         done = true;
 #ifdef _WIN32
-        MoveFileA(folder.c_str(), moved.c_str());
+        refused = !MoveFileA(folder.c_str(), moved.c_str());
 #else
-        rename(folder.c_str(), moved.c_str());
+        refused = rename(folder.c_str(), moved.c_str()) != 0;
 #endif
-        MakeSymbolicLink(target, folder);
+        if (!refused) MakeSymbolicLink(target, folder);
     }
 };
 
@@ -479,10 +480,20 @@ TEST_F(Extraction, AFolderIsLookedAtAgainAfterTheHostsCode) {
             SetSetFileNameProc(&swap, SwapOnName);
         ExtractAll();
         EXPECT_TRUE(swap.done);
-        EXPECT_EQ(GetArchiveStatus(), StatusLinkInPath);
         EXPECT_EQ(outside.List(), std::vector<std::string>{});
-        EXPECT_TRUE(arjtest::FileExists(moved.NativeFile("d/a.txt")));
-        RemoveLink(swap.folder);
+#ifdef _WIN32
+        EXPECT_EQ(swap.refused, onProgress);
+#else
+        EXPECT_FALSE(swap.refused);
+#endif
+        if (swap.refused) {
+            EXPECT_EQ(GetArchiveStatus(), 0u);
+            EXPECT_TRUE(arjtest::FileExists(out.NativeFile("d/c.txt")));
+        } else {
+            EXPECT_EQ(GetArchiveStatus(), StatusLinkInPath);
+            EXPECT_TRUE(arjtest::FileExists(moved.NativeFile("d/a.txt")));
+            RemoveLink(swap.folder);
+        }
         DoneFileMaskList(&masks);
         DoneArcFile();
     }

@@ -64,6 +64,7 @@ struct Api {
     decltype(&SetThreadCountArc) SetThreads = Find<decltype(&SetThreadCountArc)>("SetThreadCountArc");
     decltype(&CreateExeArc) CreateExe = Find<decltype(&CreateExeArc)>("CreateExeArc");
     decltype(&SetCodePagesArc) SetCodePages = Find<decltype(&SetCodePagesArc)>("SetCodePagesArc");
+    decltype(&SetOutputLimitArc) SetOutputLimit = Find<decltype(&SetOutputLimitArc)>("SetOutputLimitArc");
 };
 
 class HostConformance : public ::testing::Test {
@@ -76,6 +77,7 @@ protected:
     void TearDown() override {
         api.SetThreads(0);
         if (api.SetCodePages != nullptr) api.SetCodePages(0, 0);
+        if (api.SetOutputLimit != nullptr) api.SetOutputLimit(0, 0);
         api.Done();
     }
 
@@ -173,6 +175,37 @@ TEST_F(HostConformance, AReadOnlyFileIsReplacedOnlyWhenTheHostAsked) {
             api.Done();
             arj::SetAttributes(out.EngineFile("a.txt").c_str(), arj::AttrArchive);
         }
+    }
+}
+
+// ---- The output limit through the loaded module ------------------------------------
+
+// The limit's two 32-bit halves reach the engine as one count: a high half
+// of 1 (4 GiB) lets the file through, a low half below its size stops it
+// with StatusOutputLimit and nothing of it left.
+TEST_F(HostConformance, TheOutputLimitTakesTwoHalves) {
+    ASSERT_NE(api.SetOutputLimit, nullptr) << "SetOutputLimitArc is not exported";
+    arjtest::EntrySpec entry;
+    entry.Name = "a.txt";
+    entry.Data.assign(1000, 'a');
+    ASSERT_TRUE(arjtest::WriteWholeFile(dir.NativeFile("a.arj"), arjtest::MakeArchive({entry})));
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "4 GiB" : "999 bytes");
+        arjtest::TempDir out;
+        api.SetOutputLimit(fits ? 0u : 999u, fits ? 1u : 0u);
+        api.Init(dir.EngineFile("a.arj").c_str());
+        DecompExtraFeatures options;
+        std::memset(&options, 0, sizeof options);
+        options.PathMode = 2;
+        arj::CopyString(options.OutputDir, (out.Engine() + "\\").c_str(), sizeof options.OutputDir);
+        api.SetDecomp(&options);
+        FileMaskList masks;
+        api.InitMasks(&masks);
+        api.Extract(&masks);
+        api.DoneMasks(&masks);
+        EXPECT_EQ(api.Status(), fits ? 0u : static_cast<uint32_t>(StatusOutputLimit));
+        EXPECT_EQ(out.List(), fits ? std::vector<std::string>{"a.txt"} : std::vector<std::string>{});
+        api.Done();
     }
 }
 

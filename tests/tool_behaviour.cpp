@@ -181,6 +181,61 @@ TEST(ToolDamage, DamagedHeadersAreSkippedAndSaidOnce) {
                          secondSkip + "\n");
 }
 
+// The first entry's header without its id, in an archive of the
+// independent archiver: the bytes from the main header to the next entry
+// are skipped and reported as anywhere else, and l, t and x exit 1.
+TEST(ToolDamage, FirstHeaderWithoutItsIdIsReported) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = ReadWholeFile(DataFile("fixtures/archives/method1.arj"));
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t first = text.find("\x60\xEA", 4);  // behind the main header's id
+    const size_t second = text.find("\x60\xEA", first + 2);
+    ASSERT_NE(second, std::string::npos);
+    bytes[first + 1] = 0;
+    ASSERT_TRUE(WriteWholeFile(dir.NativeFile("first.arj"), bytes));
+    const std::string skip =
+        "first.arj: skipped " + std::to_string(second - first) + " bytes at offset " + std::to_string(first);
+    const ToolRun list = RunTool({"l", "first.arj"}, dir.Native());
+    EXPECT_TRUE(Contains(list.Out, "9 files")) << list.Out;
+    const ToolRun test = RunTool({"t", "first.arj"}, dir.Native());
+    const ToolRun extract = RunTool({"x", "first.arj", "-o", "out"}, dir.Native());
+    EXPECT_TRUE(Contains(extract.Out, "Extracted 9 entries")) << extract.Out;
+    for (const ToolRun* run : {&list, &test, &extract}) {
+        EXPECT_EQ(run->ExitCode, 1);
+        EXPECT_TRUE(Contains(run->Err, "first.arj: the archive is damaged (engine status 32773)")) << run->Err;
+        EXPECT_TRUE(Contains(run->Err, skip)) << run->Err;
+    }
+}
+
+// x --max-output: the entry that would go past the limit is not left
+// behind and x ends there with exit 1; the files before it stay.  A size
+// takes K, M or G.
+TEST(ToolExtract, MaxOutputEndsTheRunAtTheLimit) {
+    TempDir dir;
+    PutFile(dir.Native(), "a.txt", std::string(3000, 'a'));
+    PutFile(dir.Native(), "b.txt", WordText(6000, 1));
+    PutFile(dir.Native(), "c.txt", std::string(100, 'c'));
+    ASSERT_EQ(RunTool({"a", "x.arj", "a.txt", "b.txt", "c.txt"}, dir.Native()).ExitCode, 0);
+    const ToolRun capped = RunTool({"x", "x.arj", "-o", "capped", "--max-output", "8K"}, dir.Native());
+    EXPECT_EQ(capped.ExitCode, 1);
+    EXPECT_TRUE(Contains(capped.Err, "the output limit was reached")) << capped.Err;
+    EXPECT_TRUE(Contains(capped.Err, "engine status 32780")) << capped.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "capped/a.txt"), std::string(3000, 'a'));
+    EXPECT_FALSE(FileExists(dir.NativeFile("capped/b.txt")));
+    EXPECT_FALSE(FileExists(dir.NativeFile("capped/c.txt")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.NativeFile("capped")),
+                            std::filesystem::directory_iterator()),
+              1);
+    const ToolRun room = RunTool({"x", "x.arj", "-o", "room", "--max-output=9100"}, dir.Native());
+    EXPECT_EQ(room.ExitCode, 0) << room.Err;
+    EXPECT_EQ(GetFile(dir.Native(), "room/c.txt"), std::string(100, 'c'));
+    for (const char* size : {"0", "5X", "", "1T"}) {
+        const ToolRun bad = RunTool({"x", "x.arj", "--max-output", size}, dir.Native());
+        EXPECT_EQ(bad.ExitCode, 2) << size;
+        EXPECT_TRUE(Contains(bad.Err, "--max-output")) << bad.Err;
+    }
+}
+
 TEST(ToolList, LabelsEmptyTotalsAndMasksThatSelectNothing) {
     TempDir dir;
     PutFile(dir.Native(), "empty.dat", "");

@@ -206,15 +206,23 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     return run;
 }
 
-TerminalRun::TerminalRun(const std::vector<std::string>& args, const std::string& cwd)
-    : TerminalRun(ToolPath(), args, cwd) {}
+TerminalRun::TerminalRun(const std::vector<std::string>& args, const std::string& cwd, const std::string& outputFile)
+    : TerminalRun(ToolPath(), args, cwd, outputFile) {}
 
-TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd) {
+TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                         const std::string& outputFile) {
     winsize size {};
     size.ws_row = 24;
     size.ws_col = 100;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) ExecProgram(program, args, cwd);
+    if (pid_ == 0) {
+        if (!outputFile.empty()) {
+            const int fd = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+            close(fd);
+        }
+        ExecProgram(program, args, cwd);
+    }
 }
 
 TerminalRun::~TerminalRun() {

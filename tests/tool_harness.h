@@ -45,9 +45,12 @@ std::string WordText(size_t bytes, uint32_t seed);
 // sends it SIGINT.
 class TerminalRun {
 public:
-    TerminalRun(const std::vector<std::string>& args, const std::string& cwd);
+    // outputFile: standard output goes there instead (the terminal keeps
+    // standard input and error).
+    TerminalRun(const std::vector<std::string>& args, const std::string& cwd, const std::string& outputFile = "");
     // Any program (a native path), e.g. a self-extracting one.
-    TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd);
+    TerminalRun(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                const std::string& outputFile = "");
     ~TerminalRun();
     TerminalRun(const TerminalRun&) = delete;
     TerminalRun& operator=(const TerminalRun&) = delete;

@@ -5,8 +5,11 @@
 #include <string>
 
 #ifndef _WIN32
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -87,6 +90,14 @@ void InterruptAtTheFirstProgressReport(TerminalRun& run) {
     ASSERT_TRUE(WaitForTerminalWrite(run.Pid())) << run.Screen();
     run.Type("\x03");
     run.Type("\x11");
+}
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool NoTemporaryFiles(const TempDir& dir) {
@@ -170,6 +181,38 @@ TEST(ToolTerminal, AMissingVolumeIsAskedForUntilItIsThereOrGivenUp) {
         EXPECT_EQ(GetFile(dir.Native(), "out/random40k.bin").size(), putInPlace ? 40000u : 0u);
         EXPECT_EQ(GetFile(dir.Native(), "out/sum.bin").size(), 38240u);
     }
+#endif
+}
+
+// kill -9 at the first progress report of x, while a large stored file is
+// written: nothing is under the file's name, only its temporary file, and
+// the next x removes that and extracts the file.  Standard output goes to a
+// file, so the first write to the terminal (stopped with Ctrl-S) is the
+// progress bar's, drawn once the file is open and its first bytes read.
+TEST(ToolTerminal, AKilledExtractionLeavesNoFileUnderItsName) {
+    SKIP_WITHOUT_PSEUDO_TERMINAL();
+#ifndef _WIN32
+    TempDir dir;
+    const std::vector<uint8_t> bytes = RandomBytes(8u << 20, 3);  // stored: it does not compress
+    const std::string big(bytes.begin(), bytes.end());
+    PutFile(dir.Native(), "big.bin", big);
+    ASSERT_EQ(RunTool({"a", "big.arj", "big.bin"}, dir.Native()).ExitCode, 0);
+    {
+        TerminalRun run({"x", "big.arj", "-o", "out"}, dir.Native(), dir.NativeFile("lines.txt"));
+        ASSERT_TRUE(run.Started());
+        run.Type("\x13");
+        ASSERT_TRUE(WaitForTerminalWrite(run.Pid())) << run.Screen();
+        ASSERT_EQ(kill(run.Pid(), SIGKILL), 0);
+        run.Finish();
+    }
+    const std::vector<std::string> left = ListFolder(dir.NativeFile("out"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].size(), 12u);
+    EXPECT_EQ(left[0].substr(8), ".$XT");
+    const ToolRun again = RunTool({"x", "big.arj", "-o", "out"}, dir.Native());
+    EXPECT_EQ(again.ExitCode, 0) << again.Err;
+    EXPECT_EQ(ListFolder(dir.NativeFile("out")), std::vector<std::string>{"big.bin"});
+    EXPECT_TRUE(GetFile(dir.Native(), "out/big.bin") == big);
 #endif
 }
 

@@ -11,6 +11,10 @@ ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList* masks) {
     arj::ExtractSelectedEntries(archive, masks);
 }
 
+ARJEXPORT void ARJAPI SetOutputLimitArc(uint32_t lowBytes, uint32_t highBytes) {
+    arj::SetOutputLimit(static_cast<uint64_t>(highBytes) << 32 | lowBytes);
+}
+
 ARJEXPORT void ARJAPI TestArc(void) {
     arj::ArchiveFile archive = arj::AttachedArchive();
     arj::TestEveryEntry(archive);

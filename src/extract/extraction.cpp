@@ -20,6 +20,7 @@
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "platform/output_folder.h"
 
 namespace arj {
 
@@ -32,6 +33,36 @@ constexpr int32_t SignalTesting = 11;
 // The session's decoder: the engine extracts and tests on one thread.
 Decoder SessionDecoder;
 
+// The output limit of every run (0: none), and what the run in progress may
+// still write.
+uint64_t OutputLimit = 0;
+struct OutputBudget {
+    bool Limited;
+    uint64_t Left;
+    bool Exceeded;  // a write was refused
+};
+OutputBudget Budget = {false, 0, false};
+
+// Writes to the output file (context) within the budget: a write that would
+// go past it writes nothing and fails.
+int32_t WriteWithinBudget(void* context, const uint8_t* data, int32_t size) {
+    if (size < 0 || static_cast<uint64_t>(size) > Budget.Left) {
+        Budget.Exceeded = true;
+        return -1;
+    }
+    const int32_t written = WriteBytes(data, size, *static_cast<const FileHandle*>(context));
+    if (written > 0) Budget.Left -= static_cast<uint64_t>(written);
+    return written;
+}
+
+// False, with StatusOutputLimit, when the entry's size alone would take the
+// run past its limit.
+bool EntryFitsBudget(const ArcFileItem* entry) {
+    if (!Budget.Limited || entry->OriginalSize <= Budget.Left) return true;
+    SetStatus(StatusOutputLimit);
+    return false;
+}
+
 uint32_t ReportWindow(void*, const TransferState& transfer) {
     ReportProgress(transfer);
     return Status();
@@ -39,13 +70,17 @@ uint32_t ReportWindow(void*, const TransferState& transfer) {
 
 // Closes the output file of an entry that failed; deletes it unless broken
 // files are to be kept (a CRC mismatch deletes it regardless).  A kept file
-// made beside an old one replaces it, as a finished one would.
-void DiscardOutput(FileHandle output, const char* outputPath, const char* tempPath, bool keepAllowed) {
+// goes under its own name, over an old one, as a finished one would.
+void DiscardOutput(FileHandle output, OutputTarget& target, bool keepAllowed) {
+    const bool keep = keepAllowed && Engine.Decomp.KeepBrokenFiles != 0;
+    const bool marked = target.TempName[0] != 0;
+    if (keep && marked) ClearUnfinishedMarkOpen(output);
     CloseFile(output);
-    if (keepAllowed && Engine.Decomp.KeepBrokenFiles != 0)
-        PlaceOutputFile(tempPath, outputPath);
-    else
-        DeletePath(tempPath[0] != 0 ? tempPath : outputPath);
+    if (!keep)
+        DeleteOutputFile(&target);
+    else if (PlaceOutputFile(&target) && marked)
+        ClearUnfinishedMarkPlaced(*target.Folder, target.Name);
+    ReleaseOutputTarget(&target);
 }
 
 void SignalRunStart(const RunList& list) {
@@ -60,11 +95,16 @@ void SignalRunStart(const RunList& list) {
 // Extracts (or tests) one directory entry.  False when the run must end.
 bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
     if (Engine.NoOutput) return true;
-    if (!check.NameIsFolder && !EnsureDirectory(outputPath)) {
-        SetStatus(StatusFileError);
+    // Made as the folders of a file are, and given its attributes through
+    // the folder opened, never through a link.
+    OutputFolder folder;
+    const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, &folder);
+    if (opening != FolderOpening::Opened) {
+        SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
         return false;
     }
-    SetAttributes(outputPath, entry->Attributes & ~AttrDirectory);
+    SetAttributesInFolder(folder, ".", entry->Attributes & ~AttrDirectory);
+    CloseOutputFolder(&folder);
     return true;
 }
 
@@ -74,7 +114,7 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
 struct OutputFile {
     FileHandle File = InvalidHandle;
     char Path[PathBufferSize] = "";
-    char TempPath[PathBufferSize] = "";
+    OutputTarget Target;
     uint64_t Written = 0;  // where the next piece goes on
     uint32_t DosStamp = 0;
     bool HasUnixTime = false;  // a UNIX-host entry: its POSIX time, to the second
@@ -87,17 +127,21 @@ struct OutputFile {
 // into output, which is open unless nothing is written, and checks its
 // CRC-32.  On a failure the file is discarded and the status tells why.
 bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output) {
-    const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputToFile(output.File);
+    const DecodeOutput sink = Engine.NoOutput   ? NoDecodeOutput()
+                              : Budget.Limited ? OutputTo(ByteSink{WriteWithinBudget, &output.File})
+                                               : OutputToFile(output.File);
     DecodeEntryData(entry, Engine.Transfer, archive, sink);
+    if (Budget.Exceeded) SetStatus(StatusOutputLimit);
     if (Status() != StatusOk) {
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, true);
+        // A file cut at the limit is never kept.
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded);
         output.Open = false;
         return false;
     }
     Engine.Transfer.Crc = ~Engine.Transfer.Crc;
     if (Engine.Transfer.Crc != entry->FileCrc) {
         SetStatus(StatusCrcError);
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
         output.Open = false;
         return false;
     }
@@ -109,18 +153,23 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
 bool FinishOutput(OutputFile& output) {
     output.Open = false;
     if (Engine.NoOutput) return true;
+    const bool marked = output.Target.TempName[0] != 0;
+    if (marked) ClearUnfinishedMarkOpen(output.File);
     if (output.HasUnixTime)
         SetFileUnixTime(output.File, output.UnixTime);
     else
         SetFileDosStamp(output.File, output.DosStamp);
     CloseFile(output.File);
-    if (!PlaceOutputFile(output.TempPath, output.Path)) {
+    if (!PlaceOutputFile(&output.Target)) {
+        ReleaseOutputTarget(&output.Target);
         SetStatus(StatusFileError);
         return false;
     }
+    if (marked) ClearUnfinishedMarkPlaced(*output.Target.Folder, output.Target.Name);
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributes(output.Path, attributes);
+    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes);
+    ReleaseOutputTarget(&output.Target);
     return true;
 }
 
@@ -135,9 +184,15 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
     output.HasUnixTime = run.HasUnixTime != 0;
     output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
-    if (!Engine.NoOutput && !CreateOutputFile(&output.File, output.Path, output.TempPath, check)) {
-        SetStatus(StatusFileError);
-        return false;
+    if (!EntryFitsBudget(entry)) return false;
+    if (!Engine.NoOutput) {
+        const OutputCreation created =
+            CreateOutputFile(&output.File, output.Path, std::strlen(Engine.OutputPath), check, &output.Target);
+        if (created != OutputCreation::Created) {
+            ReleaseOutputTarget(&output.Target);
+            SetStatus(created == OutputCreation::LinkMet ? StatusLinkInPath : StatusFileError);
+            return false;
+        }
     }
     output.Open = true;
     if (!DecodeInto(archive, entry, output)) return false;
@@ -150,9 +205,9 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
 // The file is finished with its last piece.  False when the run must end.
 bool ExtractNextPiece(const ArchiveFile& archive, const ArcFileItem* entry, uint32_t piecePos, bool goesOn,
                       OutputFile& output) {
-    if (piecePos != output.Written) {
-        SetStatus(StatusArchiveDamaged);
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+    if (piecePos != output.Written || !EntryFitsBudget(entry)) {
+        if (Status() == StatusOk) SetStatus(StatusArchiveDamaged);
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
         output.Open = false;
         return false;
     }
@@ -210,13 +265,22 @@ bool HostLetsRunGoOn(const ArcFileItem* entry) {
 
 const DecodeObserver HostProgress = {ReportWindow, nullptr};
 
-int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
+void SetOutputLimit(uint64_t bytes) { OutputLimit = bytes; }
+
+int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath, bool* deferReset) {
+    if (deferReset != nullptr) *deferReset = false;
+    const auto reset = [&] {
+        if (deferReset != nullptr && !IsDirectoryEntry(entry))
+            *deferReset = true;
+        else
+            ResetToArchiveAttribute(outputPath);
+    };
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
     // OverwriteAll asks for every replacement: a read-only file is made
     // writable first, as the yes answer does.
     if (Engine.Decomp.OverwriteAll != 0) {
-        ResetToArchiveAttribute(outputPath);
+        reset();
         return OverwriteReplace;
     }
     // Without a question to ask the file is replaced as it stands: the host
@@ -225,13 +289,13 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath) {
     const auto& slot = Engine.Callbacks.ReplaceProc;
     if (slot.Proc == nullptr) return OverwriteReplace;
     if (IsDirectoryEntry(entry)) {
-        ResetToArchiveAttribute(outputPath);
+        reset();
         return OverwriteReplace;
     }
     FindDataRecord replacement;
     DescribeEntry(entry, &replacement);
     const int32_t answer = slot.Proc(slot.User, &existing, &replacement);
-    if (answer == OverwriteReplace) ResetToArchiveAttribute(outputPath);
+    if (answer == OverwriteReplace) reset();
     return answer;
 }
 
@@ -335,7 +399,9 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         return;
     }
     SignalRunStart(list);
+    Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
+    CloseKeptFolder();
     // The stamps of one run are converted in the zone as it is read at the
     // run's first conversion.
     SettleLocalTime();
@@ -432,11 +498,13 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             }
             // Nothing has a free name, so there is nothing to ask about.
             if (!check.NameFree) {
-                const int32_t decision = DecideOverwrite(entry, outputPath);
+                bool resetExisting = false;
+                const int32_t decision = DecideOverwrite(entry, outputPath, &resetExisting);
                 if (Engine.Callbacks.ReplaceProc.Proc != nullptr) {
                     ForgetCheckedFolders();
                     check = NothingKnown;
                 }
+                check.ResetExisting = resetExisting;
                 if (decision == OverwriteSkip) {
                     skippingPieces = goesOn;
                     continue;
@@ -462,9 +530,10 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         }
     }
     // A run that ended inside a split file leaves nothing of it.
-    if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+    if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
     if (partialMet && Status() == StatusOk) SetStatus(StatusVolumeMissing);
     ForgetCheckedFolders();
+    CloseKeptFolder();
     // The host's own local-time conversions go on from where the run's left
     // the C library.
     SettleLocalTime();

@@ -33,6 +33,11 @@ void ExtractSelectedEntries(ArchiveFile& archive, const FileMaskList* masks);
 // header that failed its checks.
 void TestEveryEntry(ArchiveFile& archive);
 
+// The most bytes one extraction run may write into files; 0 for no limit.
+// A run that would go past it ends with StatusOutputLimit at that entry,
+// whose file is removed.
+void SetOutputLimit(uint64_t bytes);
+
 // Tells the host's progress callback of each full window a decoder hands
 // on; its refusal (or a status the host set) ends the entry.
 extern const DecodeObserver HostProgress;
@@ -57,7 +62,12 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list);
 // attributes reset to the archive bit first, so a read-only file can be
 // written; without the callback, or on an answer other than 0, 1 and 2, a
 // read-only file stays and its entry fails (StatusFileError).
-int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath);
+//
+// With deferReset, a file entry's reset is not done here: *deferReset says
+// whether it is wanted, and the file's creation does it in the folder it
+// opens (OutputPathCheck::ResetExisting), so that a link put in the path
+// while the host was asked is never followed.
+int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath, bool* deferReset = nullptr);
 
 // Prepares transfer for the entry (Crc all ones, OriginalSize, PackedLeft
 // the compressed size), positions source (open) at the entry's data, or

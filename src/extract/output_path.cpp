@@ -16,7 +16,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/crc32.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
+#include "platform/output_folder.h"
 #include "platform/paths.h"
 
 namespace arj {
@@ -218,72 +221,122 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
 
 namespace {
 
-// Names for files made beside the one they replace: the directory of path
-// and a name of eight digits with ".$XT", taken exclusively.
-uint32_t NextBesideName = 0;
+constexpr int32_t TempNameAttempts = 64;
+constexpr size_t TempNameLength = 12;  // "HHHHHHHH.$XT"
 
-FileHandle CreateBeside(const char* directory, char* tempPath) {
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char name[16];
-        uint32_t number = NextBesideName++ % 100000000u;
-        for (int i = 7; i >= 0; --i, number /= 10) name[i] = static_cast<char>('0' + number % 10);
-        CopyString(name + 8, ".$XT", sizeof name - 8);
-        const size_t length = std::strlen(directory);
-        if (length + std::strlen(name) > MaxPathLength) break;
-        CopyString(tempPath, directory, PathBufferSize);
-        CopyString(tempPath + length, name, PathBufferSize - length);
-        const FileHandle handle = CreateNewFile(tempPath);
-        if (handle != InvalidHandle) return handle;
-        if (GetAttributes(tempPath) == InvalidAttributes && !IsLinkPath(tempPath)) break;  // not a taken name
+// The folder of the last file made, and the output directory's length it
+// was opened with.
+OutputFolder KeptFolder;
+size_t KeptBase = 0;
+
+// The temporary name of attempt for the file name: the same for the same
+// name in every run, so that the run after an interrupted one meets what
+// that one left and can remove it.
+void FormatTempName(const char* name, int32_t attempt, char* temp) {
+    static const char Digits[] = "0123456789ABCDEF";
+    uint32_t number = Crc32Of(name, std::strlen(name)) + static_cast<uint32_t>(attempt);
+    for (int i = 7; i >= 0; --i, number >>= 4) temp[i] = Digits[number & 15];
+    CopyString(temp + 8, ".$XT", 8);
+}
+
+// Creates the file under a free temporary name in the target's folder.
+FileHandle CreateTemporary(OutputTarget* target) {
+    for (int32_t attempt = 0; attempt < TempNameAttempts; ++attempt) {
+        char* temp = target->TempName;
+        FormatTempName(target->Name, attempt, temp);
+        FileHandle handle = CreateFileInFolder(*target->Folder, temp);
+        if (handle == InvalidHandle) {
+            uint32_t attributes;
+            if (KindInFolder(*target->Folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
+            if (RemoveAbandonedFile(*target->Folder, temp)) handle = CreateFileInFolder(*target->Folder, temp);
+        }
+        if (handle != InvalidHandle) {
+            // A file the mark could not be put on is never taken for an
+            // abandoned one: left by a stopped run, it stays.
+            MarkUnfinished(handle, temp);
+            return handle;
+        }
     }
-    tempPath[0] = 0;
+    target->TempName[0] = 0;
     return InvalidHandle;
 }
 
 }  // namespace
 
-int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath) {
-    return CreateOutputFile(handleOut, path, tempPath, NothingKnown);
-}
-
-int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath, const OutputPathCheck& check) {
+OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
+                                const OutputPathCheck& check, OutputTarget* target) {
     *handleOut = InvalidHandle;
-    tempPath[0] = 0;
+    target->TempName[0] = 0;
+    target->Name[0] = 0;
+    target->Replaces = false;
     PathParts parts;
     SplitPath(path, &parts);
     char directory[PathBufferSize];
     size_t driveLength = CopyString(directory, parts.Drive, sizeof(directory));
     CopyString(directory + driveLength, parts.Dir, sizeof(directory) - driveLength);
-    if (!check.FolderKnown) {
-        if (!EnsureDirectory(directory)) return 0;
-        // The folders it made are trusted only once a look has seen them.
-        OutputFolderSeen = true;
+    const size_t nameLength = CopyString(target->Name, parts.Name, sizeof target->Name);
+    CopyString(target->Name + nameLength, parts.Ext, sizeof target->Name - nameLength);
+    if (directory[0] == 0 || target->Name[0] == 0) return OutputCreation::Failed;
+    fault::RunHook(fault::HookPoint::OutputPathChecked);
+    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength &&
+                      std::strcmp(KeptFolder.Path, directory) == 0 && FolderStillAt(KeptFolder, directory);
+    if (!kept) {
+        CloseOutputFolder(&KeptFolder);
+        KeptBase = baseLength;
+        const FolderOpening opening = OpenOutputFolder(directory, baseLength, true, &KeptFolder);
+        if (opening != FolderOpening::Opened)
+            return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
     }
-    if (check.FolderKnown && check.NameFree) {
-        *handleOut = CreateNewFile(path);
-        return *handleOut != InvalidHandle ? 1 : 0;
-    }
+    target->Folder = &KeptFolder;
+    // The folders it made are trusted only once a look has seen them.
+    if (!check.FolderKnown) OutputFolderSeen = true;
+    fault::RunHook(fault::HookPoint::OutputFolderOpened);
     // What has the name already is replaced by a rename once the new file is
     // complete, never opened or deleted through its name: a file that shares
     // its content with another name keeps it there, and a link is replaced
-    // itself, not what it names (a system that does not report a link as
-    // one may still delete through it).
-    const uint32_t attributes = GetAttributes(path);
-    if (attributes != InvalidAttributes && (attributes & AttrDirectory) != 0) return 0;  // no file can replace it
-    // A read-only file cannot be replaced (the rename would be refused):
-    // the entry fails now, before anything of it is decoded.
-    if (attributes != InvalidAttributes && (attributes & AttrReadOnly) != 0 && !IsLinkPath(path)) return 0;
-    const bool taken = attributes != InvalidAttributes || IsLinkPath(path);
-    const FileHandle handle = taken ? CreateBeside(directory, tempPath) : CreateNewFile(path);
-    *handleOut = handle;
-    return handle != InvalidHandle ? 1 : 0;
+    // itself, not what it names.
+    if (!(check.FolderKnown && check.NameFree)) {
+        uint32_t attributes;
+        const NameKind kind = KindInFolder(*target->Folder, target->Name, &attributes);
+        if (kind == NameKind::Folder) return OutputCreation::Failed;  // no file can replace it
+        if (kind == NameKind::Other && check.ResetExisting && attributes != InvalidAttributes) {
+            SetAttributesInFolder(*target->Folder, target->Name, AttrArchive);
+            attributes = AttrArchive;
+        }
+        // A read-only file cannot be replaced (the rename would be refused):
+        // the entry fails now, before anything of it is decoded.
+        if (kind == NameKind::Other && attributes != InvalidAttributes && (attributes & AttrReadOnly) != 0)
+            return OutputCreation::Failed;
+        target->Replaces = kind != NameKind::Missing;
+    }
+    if (std::strlen(target->Folder->Path) + TempNameLength > MaxPathLength) {
+        // No temporary name fits beside it: a free name is made as it is.
+        if (target->Replaces) return OutputCreation::Failed;
+        *handleOut = CreateFileInFolder(*target->Folder, target->Name);
+    } else {
+        *handleOut = CreateTemporary(target);
+    }
+    return *handleOut != InvalidHandle ? OutputCreation::Created : OutputCreation::Failed;
 }
 
-int PlaceOutputFile(const char* tempPath, const char* path) {
-    if (tempPath[0] == 0) return 1;
-    if (ReplaceFileAtomically(tempPath, path)) return 1;
-    DeletePath(tempPath);
+int PlaceOutputFile(OutputTarget* target) {
+    if (target->TempName[0] == 0) return 1;
+    if (RenameInFolder(*target->Folder, target->TempName, target->Name, target->Replaces)) return 1;
+    DeleteInFolder(*target->Folder, target->TempName);
     return 0;
 }
+
+void DeleteOutputFile(OutputTarget* target) {
+    DeleteInFolder(*target->Folder, target->TempName[0] != 0 ? target->TempName : target->Name);
+}
+
+void ReleaseOutputTarget(OutputTarget* target) {
+    target->Folder = nullptr;
+#ifdef _WIN32
+    CloseKeptFolder();  // a held folder would keep the host's code from moving it
+#endif
+}
+
+void CloseKeptFolder() { CloseOutputFolder(&KeptFolder); }
 
 }  // namespace arj

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/file_io.h"
+#include "platform/output_folder.h"
+#include "platform/paths.h"
 
 namespace arj {
 
@@ -48,8 +50,12 @@ struct OutputPathCheck {
     bool FolderKnown;  // every folder of the path exists, and none below the output directory is a link
     bool NameFree;     // nothing has the path's own name
     bool NameIsFolder; // the path itself is a folder, as are all its folders below the output directory
+    // Set by the caller: the host asked for the file there to be replaced,
+    // so CreateOutputFile resets its attributes to the archive bit first
+    // (a read-only file becomes writable), in the folder it opened.
+    bool ResetExisting;
 };
-constexpr OutputPathCheck NothingKnown = {false, false, false};
+constexpr OutputPathCheck NothingKnown = {false, false, false, false};
 
 // HasLinkBelow for the next entry of one extraction run: true when a
 // component after the first directoryLength characters is a link; check
@@ -69,27 +75,52 @@ constexpr OutputPathCheck NothingKnown = {false, false, false};
 bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* check);
 void ForgetCheckedFolders();
 
-// Creates the directory of path with its missing parents, then the file
-// as a new file (CreateNewFile: write access, shared for reading), so it is
-// never opened through a link.  When something has path's name already (a
-// file the host agreed to replace), the new file is made beside it in the
-// same directory, its name written into tempPath (PathBufferSize bytes; ""
-// when the file was made under path itself), and PlaceOutputFile renames it
-// over the old one once it is complete: another name of the old file (a hard
-// link) keeps the old content, and a link there is replaced, not followed.
-// 1 with the handle in *handleOut; 0 with *handleOut invalid when the
-// directory or the file cannot be created, or path is a directory or a
-// read-only file, which no new file can replace (the caller sets
-// StatusFileError).
-int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath);
-// The same after FindLinkBelow looked along path: a known folder is not made
-// again and a free name is created at once (as a new file, so a name taken
-// in the meantime fails the creation rather than being written through).
-int CreateOutputFile(FileHandle* handleOut, const char* path, char* tempPath, const OutputPathCheck& check);
-// Puts a file that CreateOutputFile made beside path in place, once it is
-// closed (ReplaceFileAtomically).  1 on success, or at once when tempPath is
-// ""; 0 when the rename fails (a read-only, open or directory target), the
+// A file while extraction writes it: made under a temporary name of its own
+// in its folder, which stays open (platform/output_folder.h), and renamed to
+// its own name once complete, so that a run stopped at any point leaves no
+// part of a file under the file's name.
+struct OutputTarget {
+    OutputFolder* Folder = nullptr;  // open while the file is written (KeptOutputFolder)
+    char Name[PathBufferSize] = "";  // its own name in the folder
+    char TempName[16] = "";          // the name it is written under; "" when under Name itself
+    bool Replaces = false;           // something had Name: the file goes over it
+};
+enum class OutputCreation { Created, LinkMet, Failed };
+
+// Creates the folder of path with its missing parents, walking down from
+// the output directory (its first baseLength characters) without following
+// a link, then the file in it as a new file, write access, shared for
+// reading.  The file is made as "HHHHHHHH.$XT" beside the name, eight hex
+// digits from the CRC-32 of the name (and the next numbers when those are
+// taken), marked as unfinished (MarkUnfinished); a file of that name that an
+// earlier run left unfinished (RemoveAbandonedFile) is removed first.
+// PlaceOutputFile renames it to path once it is complete: over what has the
+// name already (a file the host agreed to replace), so that another name of
+// the old file (a hard link) keeps the old content and a link there is
+// replaced, not followed; to a free name only when the name was free.  Only
+// where the temporary name would not fit in a path is a new file made under
+// path itself.  Created with the handle in *handleOut; LinkMet when a folder
+// below the output directory is a link (StatusLinkInPath for the caller);
+// Failed with *handleOut invalid when the folder or the file cannot be
+// made, or path is a directory or a read-only file, which no new file can
+// replace (StatusFileError).
+//
+// The folder stays open after the file, for the next file of the run in the
+// same folder, which takes it without opening the folders again when the
+// folder's path still names it (FolderStillAt); CloseKeptFolder closes it at
+// the end of a run.  On Windows, where the folder is held, ReleaseOutputTarget
+// closes it, so that the host's code may move it between entries.
+OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
+                                const OutputPathCheck& check, OutputTarget* target);
+// Puts the file CreateOutputFile made, once closed, under its own name.  1
+// on success, or at once when it was made under it; 0 when the rename fails
+// (a read-only, open or directory target, or a name taken meanwhile), the
 // temporary file then deleted.
-int PlaceOutputFile(const char* tempPath, const char* path);
+int PlaceOutputFile(OutputTarget* target);
+// Deletes the closed file CreateOutputFile made.
+void DeleteOutputFile(OutputTarget* target);
+// Done with the target (its folder stays kept but on Windows).
+void ReleaseOutputTarget(OutputTarget* target);
+void CloseKeptFolder();
 
 }  // namespace arj

@@ -675,6 +675,18 @@ int32_t MarkPartialFiles(RunList* run) {
     return partial;
 }
 
+// Where a walk over volume starts.  The first entry stands right behind the
+// main header; when attaching found it further on (the header there had no
+// id), a recovering walk starts at the main header's end all the same, so
+// the bytes up to the first header that holds together are damage like any
+// other skipped range, never passed over in silence.  (A rewrite carries
+// such bytes over with the main header, losing nothing.)
+int32_t WalkStart(const ArchiveFile& volume, const ScanScope& scope) {
+    if (!scope.Recover || volume.HeadLost || volume.MainHeaderPos < 0) return volume.FirstEntryPos;
+    const int64_t mainEnd = static_cast<int64_t>(volume.MainHeaderPos) + volume.MainHeaderLength;
+    return mainEnd < volume.FirstEntryPos ? static_cast<int32_t>(mainEnd) : volume.FirstEntryPos;
+}
+
 // The walk behind ScanArchive (list), ScanArchiveForRun (run) and
 // ScanArchiveVisiting (visit), over archive from its first entry and, when
 // the scope reads a set whole, over the volumes after it.
@@ -713,7 +725,7 @@ ScanEnd Scan(ArchiveFile& archive, const ScanSink& sink, const FileMaskList* mas
     bool piecesMet = false;
     ScanEnd end = ScanEnd::FileEnd;
     for (;;) {
-        HeaderWalk walk = WalkFrom(*volume, volume->FirstEntryPos, scope.Recover, volumeIndex);
+        HeaderWalk walk = WalkFrom(*volume, WalkStart(*volume, scope), scope.Recover, volumeIndex);
         ArcFileItem work;
         char name[PathBufferSize];
         bool stopped = false;  // out of memory

@@ -27,6 +27,9 @@ void* ReadActionContext = nullptr;
 int64_t Loaded = 0;
 int64_t Released = 0;
 uint32_t AttributesSet = 0xFFFFFFFFu;
+constexpr int HookCount = static_cast<int>(HookPoint::Count);
+Hook Hooks[HookCount];
+void* HookContexts[HookCount];
 
 int IndexOf(FaultSite site) {
     int index = static_cast<int>(site);
@@ -71,6 +74,24 @@ void Reset() {
     Loaded = 0;
     Released = 0;
     AttributesSet = 0xFFFFFFFFu;
+    for (int i = 0; i < HookCount; ++i) Hooks[i] = nullptr;
+    HooksSet = false;
+}
+
+bool HooksSet = false;
+
+void SetHook(HookPoint point, Hook hook, void* context) {
+    const int index = static_cast<int>(point);
+    if (index < 0 || index >= HookCount) return;
+    Hooks[index] = hook;
+    HookContexts[index] = context;
+    HooksSet = false;
+    for (int i = 0; i < HookCount; ++i) HooksSet = HooksSet || Hooks[i] != nullptr;
+}
+
+void RunHookSlow(HookPoint point) {
+    const int index = static_cast<int>(point);
+    if (index >= 0 && index < HookCount && Hooks[index] != nullptr) Hooks[index](HookContexts[index]);
 }
 
 int64_t ModulesLoaded() { return Loaded; }

@@ -62,6 +62,20 @@ void NoteModuleReleased();
 uint32_t LastAttributesSet();
 void NoteAttributesSet(uint32_t attributes);
 
+// Points inside an operation where a test runs code of its own, to play
+// another process acting at that moment: after an output path was looked
+// along and before its folder is opened, and after the folder was opened
+// and before the file is made in it.  A null hook clears the point; Reset
+// clears every point.
+enum class HookPoint : int { OutputPathChecked, OutputFolderOpened, Count };
+using Hook = void (*)(void* context);
+void SetHook(HookPoint point, Hook hook, void* context);
+extern bool HooksSet;
+void RunHookSlow(HookPoint point);
+inline void RunHook(HookPoint point) {
+    if (HooksSet) RunHookSlow(point);
+}
+
 // Called by the seams: true when this call must fail.
 bool ShouldFailSlow(FaultSite site);
 inline bool ShouldFail(FaultSite site) { return Armed && ShouldFailSlow(site); }

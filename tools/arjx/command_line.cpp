@@ -67,6 +67,42 @@ bool TakeVolumeSize(const std::vector<std::string>& args, size_t* i, CommandLine
     return true;
 }
 
+// --max-output SIZE, also written --max-output=SIZE: bytes, or KiB, MiB and
+// GiB with K, M or G after the number; at least 1.
+bool TakeMaxOutput(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
+    const std::string& arg = args[*i];
+    std::string value;
+    if (arg.compare(0, 13, "--max-output=") == 0) {
+        value = arg.substr(13);
+    } else if (*i + 1 < args.size()) {
+        value = args[++*i];
+    } else {
+        *error = "option --max-output needs a size";
+        return false;
+    }
+    uint64_t size = 0;
+    size_t at = 0;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9' && size < (1ull << 40)) {
+        size = size * 10 + static_cast<uint64_t>(value[at] - '0');
+        ++at;
+    }
+    const bool digits = at > 0;
+    if (at + 1 == value.size()) {
+        const char unit = value[at];
+        const int shift = unit == 'k' || unit == 'K' ? 10 : unit == 'm' || unit == 'M' ? 20 : unit == 'g' || unit == 'G' ? 30 : -1;
+        if (shift > 0) {
+            size <<= shift;
+            ++at;
+        }
+    }
+    if (!digits || at != value.size() || size == 0 || size >= (1ull << 50)) {
+        *error = "the size of --max-output is a number of bytes from 1, or with K, M or G after it";
+        return false;
+    }
+    line->maxOutput = size;
+    return true;
+}
+
 // -j N: the threads adding compresses on, 0 (the engine's default) to 64.
 bool TakeThreads(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
     std::string value;
@@ -174,6 +210,8 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
         case Command::Extract:
             if (arg == "-e") { line->withoutPaths = true; return true; }
             if (arg == "-y") { line->overwriteAll = true; return true; }
+            if (arg == "--max-output" || arg.compare(0, 13, "--max-output=") == 0)
+                return TakeMaxOutput(args, i, line, error);
             if (arg.compare(0, 2, "-o") == 0) {
                 if (!TakeValue(args, i, "-o", &line->outputDir, error)) return false;
                 if (line->outputDir.empty()) { *error = "option -o needs a folder"; return false; }

@@ -34,6 +34,7 @@ struct CommandLine {
     std::string outputDir;               // empty: the current directory; -o DIR, or a last operand DIR/
     bool withoutPaths = false;           // -e
     bool overwriteAll = false;           // -y (x, s)
+    uint64_t maxOutput = 0;              // --max-output SIZE: 0 for no limit
     // a
     int level = 1;                       // -m0 (store), -m1 (most thorough) .. -m4 (fastest)
     bool recursive = false;              // -r

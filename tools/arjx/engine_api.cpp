@@ -120,6 +120,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(SetThreadCountArc);
     ARJX_RESOLVE(SetCodePagesArc);
     ARJX_RESOLVE(GetSkippedRangeArc);
+    ARJX_RESOLVE(SetOutputLimitArc);
 #undef ARJX_RESOLVE
     return ok;
 }

@@ -52,6 +52,7 @@ struct EngineApi {
     decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
     decltype(&::SetCodePagesArc) SetCodePagesArc = nullptr;
     decltype(&::GetSkippedRangeArc) GetSkippedRangeArc = nullptr;
+    decltype(&::SetOutputLimitArc) SetOutputLimitArc = nullptr;
 };
 
 // Loads the engine library that lies beside the running program and resolves

@@ -31,6 +31,7 @@ bool EndsEveryRun(uint32_t status) {
         case StatusNoTempPath:
         case StatusArchiveTruncated:
         case StatusArchiveDamaged:
+        case StatusOutputLimit:  // the limit counts for the whole command
             return true;
         default:
             return false;

@@ -74,6 +74,10 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     // The names tell the entries among the headers where the masks may leave
     // some out, or where the headers are searched for behind a program.
     state.keepEveryName = !line.operands.empty() || !StartsWithMainHeader(line.archive);
+    // --max-output: the engine ends the run at the entry that would write
+    // past it, leaving nothing of that entry.
+    if (line.maxOutput != 0)
+        api.SetOutputLimitArc(static_cast<uint32_t>(line.maxOutput), static_cast<uint32_t>(line.maxOutput >> 32));
     api.SetArchiveStatus(0);
     api.ExtractFileMaskListArc(masks.Get());
     const uint32_t status = api.GetArchiveStatus();

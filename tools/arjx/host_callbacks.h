@@ -21,6 +21,7 @@ enum class ReplacePolicy {
 
 struct RunState {
     ProgressBar* bar = nullptr;
+    // The bytes the progress reports of the command's runs counted.
     // The line printed per entry ("Extracting", ...); none when null.
     const char* verb = nullptr;
     // Adding: the engine names the path on disk, then the name to store, both

@@ -30,6 +30,7 @@ const char* StatusMessage(uint32_t status) {
         case StatusLinkInPath: return "the path to extract leads through a symbolic link (or a junction); nothing is written through links";
         case StatusVolumeTooSmall: return "the volume size is too small: the first volume must hold the self-extracting program and 1 KB of the archive";
         case StatusVolumeMissing: return "a volume of the set is missing";
+        case StatusOutputLimit: return "the output limit was reached: the entry would write past it, and nothing of it is left";
         case StatusVolumeSet: return "the archive is a volume of a set, which is only read: it is not changed";
         case StatusArchiveInUse: return "another program is writing the archive (waited 5 seconds); it was not changed";
         case StatusSourceChanged: return "a file changed while it was read; its entry holds what was read";

@@ -76,6 +76,7 @@ class Status(enum.IntEnum):
     VOLUME_SET = 32777
     ARCHIVE_IN_USE = 32778
     SOURCE_CHANGED = 32779
+    OUTPUT_LIMIT = 32780
 
 
 _MESSAGES = {
@@ -105,6 +106,7 @@ _MESSAGES = {
     Status.VOLUME_SET: "the archive is a volume of a set, which is only read: it is not changed",
     Status.ARCHIVE_IN_USE: "another program is writing the archive: it was not changed",
     Status.SOURCE_CHANGED: "a file changed while it was read: its entry holds what was read",
+    Status.OUTPUT_LIMIT: "the output limit was reached: the entry would write past it, and nothing of it is left",
 }
 
 

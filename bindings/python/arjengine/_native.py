@@ -235,6 +235,7 @@ _EXPORTS = {
     "SetThreadCountArc": (c_int32, [c_int32]),
     "SetCodePagesArc": (c_int32, [c_int32, c_int32]),
     "GetSkippedRangeArc": (c_int32, [c_int32, POINTER(c_int32), POINTER(c_uint32), POINTER(c_uint32)]),
+    "SetOutputLimitArc": (None, [c_uint32, c_uint32]),
 }
 
 

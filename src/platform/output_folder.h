@@ -1,0 +1,105 @@
+// The folder an extracted file is written in, held open from the output
+// directory down, so that a link or another folder put in place of one of
+// its folders once it is open cannot redirect the file:
+// - posix: a descriptor of the folder, each folder below the output
+//   directory opened from the one above it without following a link
+//   (O_NOFOLLOW | O_DIRECTORY, made with mkdirat when missing); the file is
+//   created, renamed, deleted and given its attributes relative to it;
+// - Windows: every folder from the output directory down held open without
+//   following a reparse point and without sharing deletion, so that none
+//   can be renamed, removed or replaced while it is held; the file is named
+//   by its full path, which then leads through the same folders.
+//
+// Files extracted into it are written under a name of their own first and
+// renamed to theirs once complete.  Such an unfinished file carries a mark
+// (MarkUnfinished) that a later run checks before it removes one that a run
+// which ended without finishing it left behind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_io.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace arj {
+
+// Folders of one path at most: a component takes two characters or more.
+constexpr int32_t MaxHeldFolders = PathBufferSize / 2 + 1;
+
+struct OutputFolder {
+    intptr_t Handle = -1;           // posix: the folder's descriptor
+    char Path[PathBufferSize] = ""; // the folder as an engine path, with its final backslash ("" for the current one)
+#ifdef _WIN32
+    intptr_t Held[MaxHeldFolders];  // the folders from the output directory down, held open
+    int32_t HeldCount = 0;
+#endif
+};
+
+enum class FolderOpening { Opened, LinkMet, Failed };
+
+// Opens the folder path (an engine path, with or without its final
+// backslash).  Its first baseLength characters (up to the last backslash
+// among them) name the output directory, which the host chose: it is opened
+// as named, links followed, and made with its parents when missing and
+// create is set.  Every folder below it is opened without following a link,
+// and made first when missing and create is set.  LinkMet when one of them
+// is a link (on Windows a reparse point), Failed when one is not a folder
+// or cannot be made or opened; the folder is then not open.
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder);
+// Closes what OpenOutputFolder opened (nothing when it is not open).
+void CloseOutputFolder(OutputFolder* folder);
+
+// True when path (the folder's engine path) still names the folder open in
+// folder, the last component not followed: posix compares the two; on
+// Windows a held folder cannot have moved.
+bool FolderStillAt(const OutputFolder& folder, const char* path);
+
+// What has name in folder, without following a link there; *attributes
+// gets the attributes of a file or folder (InvalidAttributes otherwise).
+NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes);
+// Creates name in folder as CreateNewFile creates a path: a new file, never
+// through a link.  The Open fault site covers it.
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name);
+// Renames from to to, both in folder.  With replace, over what has to's
+// name as ReplaceFileAtomically does (an open, read-only or directory
+// target refused; the move reaches the disk); without, only to a free name,
+// as RenamePath.  1 on success.  The Rename fault site covers it.
+int RenameInFolder(const OutputFolder& folder, const char* from, const char* to, bool replace);
+// Deletes the file name in folder as DeletePath would.  The Delete fault
+// site covers it.
+int DeleteInFolder(const OutputFolder& folder, const char* name);
+// SetAttributes on name in folder (a link there is left alone).
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes);
+
+// Marks the file just created as name in folder as unfinished: its
+// last-access time, which writing leaves alone, becomes a time no archive
+// stamp and no clock of today gives (an odd second of 1980-01-01 with a
+// fraction taken from name), and on posix the file is locked for as long as
+// it is open.  0 or -1.
+int MarkUnfinished(FileHandle handle, const char* name);
+// Takes the mark off a file marked unfinished once it is complete (or kept
+// broken): its last-access time becomes the current time, as any new
+// file's is.  Called with the handle before the file is closed and with its
+// own name once it is in place; each backend does it at one of the two
+// (Windows through the handle, posix by name, so that a run stopped before
+// the rename leaves a file still marked).  0 or -1.
+int ClearUnfinishedMarkOpen(FileHandle handle);
+int ClearUnfinishedMarkPlaced(const OutputFolder& folder, const char* name);
+// Removes name in folder when it is provably an unfinished file of this
+// engine that nothing finishes any more: a plain writable file with one
+// name (no link), the mark of that name as its last-access time, on posix
+// owned by this user and locked by nobody, on Windows open for writing by
+// nobody.  1 when it was removed.
+int RemoveAbandonedFile(const OutputFolder& folder, const char* name);
+
+// The mark's last-access time for name (both backends): seconds since
+// 1970-01-01 UTC, and 100 ns units within the second (never 0, so no whole
+// second a stamp gives is ever the mark).
+struct UnfinishedMarkTime {
+    int64_t Seconds;
+    uint32_t Ticks;
+};
+UnfinishedMarkTime UnfinishedMarkOf(const char* name);
+
+}  // namespace arj

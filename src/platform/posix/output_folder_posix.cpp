@@ -1,0 +1,251 @@
+// The output folder on posix: a descriptor reached from the output directory
+// one folder at a time with O_NOFOLLOW | O_DIRECTORY, and every file
+// operation relative to it (openat, renameat, unlinkat, fchmodat), so that a
+// folder swapped for a link after it was opened changes nothing.  The file
+// layer's model of Windows (sharing, read-only files) holds here as in
+// file_io_posix.cpp.
+#include "platform/output_folder.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/fault_injection.h"
+#include "platform/posix/file_share_table.h"
+#include "platform/posix/native_path.h"
+
+namespace arj {
+
+namespace {
+
+int FolderFd(const OutputFolder& folder) { return static_cast<int>(folder.Handle); }
+
+int OpenRetrying(int at, const char* path, int flags, mode_t mode = 0) {
+    int fd;
+    do fd = openat(at, path, flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// The native form of a name in the folder; false when it has none or holds
+// a separator.
+bool NativeName(const char* name, char* native) {
+    return ToNativePath(name, PathBufferSize, native) && native[0] != 0 && std::strchr(native, '/') == nullptr;
+}
+
+}  // namespace
+
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder) {
+    CloseOutputFolder(folder);
+    char native[NativePathSize];
+    char engineBase[PathBufferSize];
+    const size_t length = std::strlen(path);
+    if (baseLength > length) baseLength = length;
+    // The output directory ends at the last backslash within it.
+    while (baseLength > 0 && path[baseLength - 1] != '\\') --baseLength;
+    std::memcpy(engineBase, path, baseLength);
+    engineBase[baseLength] = 0;
+    if (!ToNativePath(path, PathBufferSize, native)) return FolderOpening::Failed;
+    char nativeBase[NativePathSize];
+    if (!ToNativePath(engineBase, PathBufferSize, nativeBase)) return FolderOpening::Failed;
+    // A full path given without an output directory starts at the root.
+    if (nativeBase[0] == 0 && native[0] == '/') CopyString(nativeBase, "/", sizeof nativeBase);
+    int fd = OpenRetrying(AT_FDCWD, nativeBase[0] != 0 ? nativeBase : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create && CreateDirectoryTree(engineBase))
+        fd = OpenRetrying(AT_FDCWD, nativeBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FolderOpening::Failed;
+    // The folders below, one component at a time.
+    char* rest = native + std::strlen(nativeBase);
+    for (char* component = rest; *component != 0;) {
+        char* end = component;
+        while (*end != 0 && *end != '/') ++end;
+        const bool last = *end == 0;
+        *end = 0;
+        if (component != end) {
+            int next = OpenRetrying(fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT && create && (mkdirat(fd, component, 0777) == 0 || errno == EEXIST))
+                next = OpenRetrying(fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                struct stat info;
+                const bool link = fstatat(fd, component, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+                close(fd);
+                return link ? FolderOpening::LinkMet : FolderOpening::Failed;
+            }
+            close(fd);
+            fd = next;
+        }
+        if (last) break;
+        component = end + 1;
+    }
+    folder->Handle = fd;
+    CopyString(folder->Path, path, sizeof folder->Path);
+    if (length > 0 && path[length - 1] != '\\' && length + 1 < sizeof folder->Path) {
+        folder->Path[length] = '\\';
+        folder->Path[length + 1] = 0;
+    }
+    return FolderOpening::Opened;
+}
+
+void CloseOutputFolder(OutputFolder* folder) {
+    if (folder->Handle >= 0) close(FolderFd(*folder));
+    folder->Handle = -1;
+}
+
+bool FolderStillAt(const OutputFolder& folder, const char* path) {
+    char native[NativePathSize];
+    if (folder.Handle < 0 || !ToNativePath(path, PathBufferSize, native)) return false;
+    size_t length = std::strlen(native);
+    while (length > 1 && native[length - 1] == '/') native[--length] = 0;
+    struct stat open, named;
+    return fstat(FolderFd(folder), &open) == 0 &&
+           fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
+    *attributes = InvalidAttributes;
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return NameKind::Other;
+    struct stat info;
+    if (fstatat(FolderFd(folder), native, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? NameKind::Missing : NameKind::Other;
+    if (S_ISLNK(info.st_mode)) return NameKind::Link;
+    const bool writable = (info.st_mode & S_IWUSR) != 0;
+    if (S_ISDIR(info.st_mode)) {
+        *attributes = AttrDirectory | (writable ? 0 : AttrReadOnly);
+        return NameKind::Folder;
+    }
+    *attributes = writable ? AttrArchive : AttrReadOnly;
+    return NameKind::Other;
+}
+
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
+    if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return InvalidHandle;
+    const int fd = OpenRetrying(FolderFd(folder), native, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return InvalidHandle;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !ShareRecord(fd, st.st_dev, st.st_ino, true)) {
+        close(fd);
+        unlinkat(FolderFd(folder), native, 0);
+        return InvalidHandle;
+    }
+    return fd;
+}
+
+int RenameInFolder(const OutputFolder& folder, const char* from, const char* to, bool replace) {
+    if (fault::ShouldFail(FaultSite::Rename)) return 0;
+    char nativeFrom[NativePathSize];
+    char nativeTo[NativePathSize];
+    if (!NativeName(from, nativeFrom) || !NativeName(to, nativeTo)) return 0;
+    const int at = FolderFd(folder);
+    struct stat st;
+    if (fstatat(at, nativeFrom, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        ShareIsOpen(st.st_dev, st.st_ino))
+        return 0;
+    if (!replace) {
+#if defined(RENAME_NOREPLACE)
+        if (renameat2(at, nativeFrom, at, nativeTo, RENAME_NOREPLACE) == 0) return 1;
+        if (errno != EINVAL && errno != ENOSYS) return 0;
+#endif
+        // Without an atomic no-replace rename, a hard link fails on a taken
+        // name.
+        if (linkat(at, nativeFrom, at, nativeTo, 0) != 0) return 0;
+        if (unlinkat(at, nativeFrom, 0) == 0) return 1;
+        unlinkat(at, nativeTo, 0);
+        return 0;
+    }
+    struct stat target;
+    if (fstatat(at, nativeTo, &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(target.st_mode) || ShareIsOpen(target.st_dev, target.st_ino)) return 0;
+        if (S_ISREG(target.st_mode) && IsReadOnly(target)) return 0;
+    } else if (errno != ENOENT) {
+        return 0;
+    }
+    if (renameat(at, nativeFrom, at, nativeTo) != 0) return 0;
+    // The new name reaches the disk with the folder that holds it.
+    fsync(at);
+    return 1;
+}
+
+int DeleteInFolder(const OutputFolder& folder, const char* name) {
+    if (fault::ShouldFail(FaultSite::Delete)) return 0;
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return 0;
+    struct stat st;
+    if (fstatat(FolderFd(folder), native, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) return 0;
+    if (S_ISREG(st.st_mode) && (IsReadOnly(st) || ShareIsOpen(st.st_dev, st.st_ino))) return 0;
+    return unlinkat(FolderFd(folder), native, 0) == 0 ? 1 : 0;
+}
+
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes) {
+    fault::NoteAttributesSet(attributes);
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return ENOENT;
+    struct stat info;
+    if (fstatat(FolderFd(folder), native, &info, AT_SYMLINK_NOFOLLOW) != 0) return static_cast<uint32_t>(errno);
+    if (S_ISLNK(info.st_mode)) return EPERM;
+    const mode_t old = info.st_mode & 07777;
+    const mode_t mode = (attributes & AttrReadOnly) ? (old & ~static_cast<mode_t>(0222)) : (old | S_IWUSR);
+    if (mode != old && fchmodat(FolderFd(folder), native, mode, 0) != 0) return static_cast<uint32_t>(errno);
+    return 0;
+}
+
+int MarkUnfinished(FileHandle handle, const char* name) {
+    const int fd = static_cast<int>(handle);
+    // Locked first: a file seen with the mark is locked while it is written.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return -1;
+    const UnfinishedMarkTime mark = UnfinishedMarkOf(name);
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(mark.Seconds);
+    times[0].tv_nsec = static_cast<long>(mark.Ticks) * 100;
+    times[1].tv_sec = 0;
+    times[1].tv_nsec = UTIME_OMIT;
+    return futimens(fd, times) == 0 ? 0 : -1;
+}
+
+int ClearUnfinishedMarkOpen(FileHandle) { return 0; }
+
+int ClearUnfinishedMarkPlaced(const OutputFolder& folder, const char* name) {
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_NOW;
+    times[1].tv_sec = 0;
+    times[1].tv_nsec = UTIME_OMIT;
+    return utimensat(FolderFd(folder), native, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -1;
+}
+
+int RemoveAbandonedFile(const OutputFolder& folder, const char* name) {
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return 0;
+    const int at = FolderFd(folder);
+    const int fd = OpenRetrying(at, native, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const UnfinishedMarkTime mark = UnfinishedMarkOf(name);
+    struct stat st, named;
+    bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid() &&
+                     !IsReadOnly(st) && !ShareIsOpen(st.st_dev, st.st_ino) &&
+                     static_cast<int64_t>(st.st_atim.tv_sec) == mark.Seconds &&
+                     st.st_atim.tv_nsec == static_cast<long>(mark.Ticks) * 100;
+    // A run still writing it holds its lock.
+    abandoned = abandoned && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Still the file looked at under that name.
+    abandoned = abandoned && fstatat(at, native, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                named.st_ino == st.st_ino;
+    const bool removed = abandoned && unlinkat(at, native, 0) == 0;
+    close(fd);
+    return removed ? 1 : 0;
+}
+
+}  // namespace arj
