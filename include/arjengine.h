@@ -382,7 +382,8 @@ typedef void (ARJCALLBACK *SetRenamedProcFn)(void *user, const char *source, con
  * further pieces of a file split over volumes are passed over too), and the
  * failure is then the host's to report: it does not show in the status the
  * run ends with.  0 ends the run with status, as without the callback.  A
- * cancelled run (StatusCancelled) ends without a call.  So a host that
+ * cancelled run (StatusCancelled) and one that reached the output limit
+ * (StatusOutputLimit) end without a call.  So a host that
  * wants every entry tried reads the archive once, however many entries
  * fail.  Registered with SetEntryFailedProc, cleared by InitArcFile as the
  * other callbacks are. */

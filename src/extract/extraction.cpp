@@ -252,7 +252,9 @@ private:
 bool HostLetsRunGoOn(const ArcFileItem* entry) {
     const auto& slot = Engine.Callbacks.EntryFailedProc;
     const uint32_t status = Status();
-    if (slot.Proc == nullptr || status == StatusOk || status == StatusCancelled) return false;
+    // A cancel and the output limit end the run whatever the host would say.
+    if (slot.Proc == nullptr || status == StatusOk || status == StatusCancelled || status == StatusOutputLimit)
+        return false;
     char name[PathBufferSize + 1];
     name[0] = '\\';
     CopyString(name + 1, entry->Name, sizeof name - 1);
@@ -428,7 +430,7 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         // what was written of its file goes, and so do its further pieces.
         const auto goOnPastFailure = [&]() {
             if (!HostLetsRunGoOn(entry)) return false;
-            if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Path, output.TempPath, false);
+            if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
             output.Open = false;
             skippingPieces = goesOn;
             return true;
