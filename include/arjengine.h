@@ -766,6 +766,7 @@ typedef void *(ARJAPI *PFN_SetSetSignalProc)(void *user, SetSignalProcFn proc);
 typedef void *(ARJAPI *PFN_SetSetWarningProc)(void *user, SetWarningProcFn proc);
 typedef void *(ARJAPI *PFN_SetSetRenamedProc)(void *user, SetRenamedProcFn proc);
 typedef void *(ARJAPI *PFN_SetEntryFailedProc)(void *user, EntryFailedProcFn proc);
+typedef void (ARJAPI *PFN_SetOutputLimitArc)(uint32_t lowBytes, uint32_t highBytes);
 typedef void *(ARJAPI *PFN_SetGetNextDiskProc)(void *user, GetNextDiskProcFn proc);
 typedef void *(ARJAPI *PFN_SetSetSfxProgressProc)(void *user, SetSfxProgressProcFn proc);
 typedef void *(ARJAPI *PFN_SetSetFileNameProc)(void *user, SetFileNameProcFn proc);
