@@ -40,6 +40,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
 
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
+    api.SetThreadCountArc(ThreadSetting(line));
     MaskList masks(api);
     if (!BuildMaskList(line.operands, &masks)) return kExitUsage;
     api.SetDecompExtraFeatures(&options);
