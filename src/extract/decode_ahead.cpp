@@ -138,8 +138,10 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     if (run.Method == 0) {
         uint32_t crc = 0xFFFFFFFFu;
         if (!testing_) {
-            if (original > 0 && ReadBytesAt(tools.Archive, dataPos, job.Data, original) != original) return;
-            crc = UpdateCrc32(crc, job.Data, static_cast<size_t>(original));
+            if (original > 0) {
+                if (ReadBytesAt(tools.Archive, dataPos, job.Data, original) != original) return;
+                crc = UpdateCrc32(crc, job.Data, static_cast<size_t>(original));
+            }
             job.Length = original;
         } else {
             for (int32_t done = 0; done < original;) {

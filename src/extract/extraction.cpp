@@ -118,19 +118,20 @@ void ReplayDecodedEntry(const ArcFileItem* entry, const DecodedEntry& job, Trans
     bool writing = batch != nullptr;
     while (done < counted) {
         const int32_t count = counted - done < step ? counted - done : step;
-        done += count;
-        // The stored copy reports a chunk before writing it, the decoders
-        // write a window before reporting it.
+        // The stored copy reports a chunk before handing it on, the decoders
+        // report a window after; either way the bytes before it go out when
+        // it would overfill the batch, as through the batch's sink.
         if (stored) {
             transfer.BytesDone += count;
             transfer.StepBytes = count;
             ReportProgress(transfer);
         }
-        if (writing && done - written >= OutputBatchBytes) {
+        if (writing && done - written + count > OutputBatchBytes) {
             writing = WriteDecoded(*batch, job.Data + written, done - written);
             written = done;
             if (!writing) break;
         }
+        done += count;
         if (!stored) {
             transfer.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(transfer.BytesDone) + static_cast<uint32_t>(count));
             transfer.StepBytes = count;
