@@ -3,6 +3,7 @@
 // (Ctrl-C) reaches the host's own threads, where its handler expects it and
 // where it interrupts a waiting system call.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +34,14 @@ bool StartNativeThread(WorkerThread& thread) {
 }
 
 int32_t ProcessorCount() {
+    // The processors this process may run on (taskset, a container's
+    // share), not all the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return count;
+    }
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<int32_t>(count < 1024 ? count : 1024) : 1;
 }
