@@ -305,9 +305,10 @@ TEST_F(ThreadedRuns, CancelThroughProgressDropsTheWorkAhead) {
             EXPECT_EQ(outcome.Status, 2926u);
             EXPECT_LT(Count(outcome.Calls, "name "), 27);
             // The kept file holds every window reported, and no more.
-            if (!testing && cancelAt == 10)
+            if (!testing && cancelAt == 10) {
                 EXPECT_EQ(outcome.Files.at("a/book1"),
                           Text(arjtest::ReadWholeFile(arjtest::DataFile("corpus/calgary/book1"))).substr(0, 10 * 26624));
+            }
         }
     }
 }
