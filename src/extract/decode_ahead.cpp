@@ -86,7 +86,11 @@ void DecodeAhead::WorkerLoop() {
     if (testing_) tools.Scratch = static_cast<uint8_t*>(EngineAlloc(StoredTestChunk));
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        slotFree_.wait(hold, [this] { return stop_.load() || scan_ >= list_->Count || claimed_ < taken_ + slotCount_; });
+        while (!stop_.load() && scan_ < list_->Count && claimed_ >= taken_ + slotCount_) {
+            ++ringWaiters_;
+            slotFree_.wait(hold);
+            --ringWaiters_;
+        }
         if (stop_.load()) break;
         while (scan_ < list_->Count && !DecodesAhead(*list_, scan_)) ++scan_;
         if (scan_ >= list_->Count) break;
@@ -186,7 +190,11 @@ void DecodeAhead::ReleaseTaken() {
     ready_[taken_ % slotCount_] = false;
     ++taken_;
     holding_ = false;
-    slotFree_.notify_one();
+    // Workers waiting for room in the ring are woken once a quarter of it is
+    // free, so that each wakes to several entries rather than one.  The
+    // entry the calling thread waits for next always has room (the whole
+    // ring is free then), so no wait outlasts the need.
+    if (ringWaiters_ > 0 && taken_ + slotCount_ - claimed_ >= (slotCount_ + 3) / 4) slotFree_.notify_all();
     if (heldWaiters_ > 0) heldFreed_.notify_all();
 }
 

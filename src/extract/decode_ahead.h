@@ -106,6 +106,7 @@ private:
     bool holding_ = false;               // the job at taken_ is with the calling thread
     int64_t heldBytes_ = 0;
     int32_t heldWaiters_ = 0;
+    int32_t ringWaiters_ = 0;            // workers waiting for room in the ring
     WorkerThread workers_[MaxEngineThreads] = {};
 };
 
