@@ -103,7 +103,9 @@ void DecodeAhead::WorkerLoop() {
         ready_[slot] = false;
         // The entry the calling thread waits for always goes ahead, so the
         // bound never stalls it.
-        const int64_t held = testing_ ? 0 : static_cast<int64_t>(list_->Entries[index].OriginalSize);
+        const RunEntry& run = list_->Entries[index];
+        const int64_t held = testing_ || run.OriginalSize == 0 ? 0
+                             : static_cast<int64_t>(run.OriginalSize) + (run.Method != 0 ? DecodeWindowSize : 0);
         ++heldWaiters_;
         heldFreed_.wait(hold, [&] { return stop_.load() || sequence == taken_ || heldBytes_ + held <= AheadHeldLimit; });
         --heldWaiters_;
@@ -135,7 +137,7 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     if (!testing_ && original > 0) {
         // The last match of a stream may run past its size; what runs
         // further is the calling thread's to find.
-        job.Capacity = run.Method == 0 ? original : original + DecodeWindowSize;
+        job.Capacity = run.Method == 0 ? original : original + DecodeWindowSize;  // as counted in WorkerLoop
         job.Data = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(job.Capacity)));
         if (job.Data == nullptr) return;
     }
