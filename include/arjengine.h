@@ -449,7 +449,8 @@ typedef int32_t (ARJCALLBACK *EntryFailedProcFn)(void *user, const char *name, u
 ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
 
 /* Extension: the number of threads the engine may use, for adding (see
- * CompressFileMaskListArc) and for anything else it does on threads.  0: the
+ * CompressFileMaskListArc), testing and extracting (TestArc,
+ * ExtractFileMaskListArc) and for anything else it does on threads.  0: the
  * default, as many as the processors, at most 8; 1: no thread besides the
  * calling one; 2 to 64: as many (a larger value counts as 64, a negative one
  * as 0).  Kept for the life of the loaded library, whatever sessions begin
@@ -650,7 +651,18 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * else leaves it and takes the next name.  A broken file kept with
  * KeepBrokenFiles is kept under its own name, as a finished one.
  *
- * Extension (output limit): see SetOutputLimitArc. */
+ * Extension (output limit): see SetOutputLimitArc.
+ *
+ * Extension (threads): files of up to 4 MB are decoded ahead of their turn
+ * on worker threads (as many as SetThreadCountArc sets; by default as many
+ * as the processors, at most 8), into memory; every callback, every file
+ * the run creates and every byte it writes comes on the calling thread, in
+ * list order, as when one thread extracts the entries one after another
+ * (see "Threads while testing and extracting" in the host guide).  At most
+ * 32 MB of decoded data is held ahead (more only for the file the calling
+ * thread waits for), plus about 300 KB per worker.  The output goes out in
+ * writes of up to eight windows (212,992 bytes); the progress reports still
+ * come one per window with the same values. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Extension: the most bytes one ExtractFileMaskListArc call may write into
  * files, as two 32-bit halves of a 64-bit count (low first); 0 and 0, the
@@ -664,7 +676,10 @@ ARJEXPORT void ARJAPI SetOutputLimitArc(uint32_t lowBytes, uint32_t highBytes);
 /* Decodes every entry and checks its CRC-32, writing nothing.  Runs only
  * while the status is 0.  An archive whose entries all pass but which ends
  * without its end-of-archive marker fails with StatusArchiveTruncated, or
- * with StatusArchiveDamaged when a header failed its checks. */
+ * with StatusArchiveDamaged when a header failed its checks.  Extension:
+ * entries of up to 4 MB are decoded ahead on worker threads, as for
+ * ExtractFileMaskListArc; testing holds no decoded data, only about 300 KB
+ * and 64 KB per worker. */
 ARJEXPORT void ARJAPI TestArc(void);
 
 /* ---- Exports: deleting and comments ------------------------------------------

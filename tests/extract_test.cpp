@@ -2,6 +2,7 @@
 // on archives built to show one rule each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -694,6 +695,47 @@ TEST_F(Extraction, FailedWritesEndTheEntry) {
         arj::fault::Reset();
         EXPECT_EQ(GetArchiveStatus(), c.status);
         EXPECT_TRUE(out.List().empty());
+        DoneFileMaskList(&masks);
+        DoneArcFile();
+    }
+}
+
+// The output goes out in writes of several windows or chunks.  A write that
+// fails ends the entry with its status; a kept broken file then holds a part
+// of the entry from its start (up to the writes that went out), and the
+// reports made were those of a run without the fault, up to where it ended.
+TEST_F(Extraction, FailedBatchedWriteKeepsTheStartOfTheEntry) {
+    std::string big(300000, 'w');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919 % 26));
+    static std::vector<std::pair<int32_t, int32_t>> reports;
+    const auto record = [](void*, int32_t percent, int32_t bytes) -> int32_t {
+        reports.emplace_back(percent, bytes);
+        return 1;
+    };
+    keepBroken = 1;
+    AttachBuilt(arjtest::MakeArchive({Stored("w.txt", big)}));
+    SetSetProgressProc(nullptr, record);
+    ExtractAll();
+    ASSERT_EQ(GetArchiveStatus(), 0u);
+    const auto whole = reports;
+    DoneFileMaskList(&masks);
+    DoneArcFile();
+    for (const int nth : {1, 2}) {
+        SCOPED_TRACE("write " + std::to_string(nth));
+        arjtest::TempDir target;
+        AttachBuilt(arjtest::MakeArchive({Stored("w.txt", big)}));
+        SetOutputPath(target.Engine().c_str());
+        SetSetProgressProc(nullptr, record);
+        reports.clear();
+        arj::fault::FailAt(arj::FaultSite::Write, nth);
+        ExtractAll();
+        arj::fault::Reset();
+        EXPECT_EQ(GetArchiveStatus(), 5u);
+        const Bytes kept = arjtest::ReadWholeFile(target.NativeFile("w.txt"));
+        EXPECT_LT(kept.size(), big.size());
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), big.substr(0, kept.size()));
+        ASSERT_LE(reports.size(), whole.size());
+        EXPECT_TRUE(std::equal(reports.begin(), reports.end(), whole.begin()));
         DoneFileMaskList(&masks);
         DoneArcFile();
     }

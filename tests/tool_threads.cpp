@@ -1,5 +1,6 @@
-// arjx a -j N: the thread count it hands the engine, checked on the command
-// line; any count writes the same archive.
+// arjx a, t and x -j N: the thread count it hands the engine, checked on
+// the command line; any count writes the same archive, and tests and
+// extracts alike.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +50,34 @@ TEST(ToolThreads, AnyThreadCountWritesTheSameArchive) {
     EXPECT_TRUE(GetFile(dir.Native(), "bad.arj").empty());
     const ToolRun help = RunTool({"--help"}, dir.Native());
     EXPECT_NE(help.Out.find("-j N"), std::string::npos);
+}
+
+TEST(ToolThreads, AnyThreadCountTestsAndExtractsAlike) {
+    TempDir dir;
+    std::vector<std::string> add = {"a", "t.arj"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        PutFile(dir.Native(), name, arjtest::WordText(3000 + i * 4000, i));
+        add.push_back(name);
+    }
+    ASSERT_EQ(RunTool(add, dir.Native()).ExitCode, 0);
+    std::string listed;
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        const ToolRun test = RunTool({"t", "t.arj", "-j", threads}, dir.Native());
+        EXPECT_EQ(test.ExitCode, 0) << test.Err;
+        const std::string out = std::string("out") + threads;
+        const ToolRun extract = RunTool({"x", "t.arj", "-o", out, "-j", threads}, dir.Native());
+        EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+        if (listed.empty()) listed = test.Out + extract.Out;
+        EXPECT_EQ(test.Out + extract.Out, listed);
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".txt";
+            EXPECT_EQ(GetFile(dir.Native(), out + "/" + name), GetFile(dir.Native(), name)) << name;
+        }
+    }
+    EXPECT_EQ(RunTool({"t", "t.arj", "-j", "65"}, dir.Native()).ExitCode, 2);
+    EXPECT_EQ(RunTool({"l", "t.arj", "-j", "2"}, dir.Native()).ExitCode, 2);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "core/option_records.h"
 #include "core/password.h"
 #include "platform/code_page.h"
-#include "rewrite/add_threads.h"
+#include "core/thread_setting.h"
 
 namespace {
 

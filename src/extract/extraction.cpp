@@ -8,10 +8,13 @@
 #include "decode/decoder.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
+#include "extract/decode_ahead.h"
+#include "extract/output_batch.h"
 #include "extract/output_path.h"
 #include "extract/written_paths.h"
 #include "core/progress.h"
 #include "core/engine_state.h"
+#include "core/thread_setting.h"
 #include "format/entry_find_data.h"
 #include "format/archive_scan.h"
 #include "format/directory_rule.h"
@@ -123,14 +126,91 @@ struct OutputFile {
     bool Open = false;     // a split file waits for its next piece
 };
 
+// Writes count bytes of an entry decoded ahead through batch; false, with
+// the status set, when the write failed.
+bool WriteDecoded(OutputBatch& batch, const uint8_t* data, int32_t count) {
+    if (count <= 0) return true;
+    const int32_t written = batch.WriteThrough(data, count);
+    if (written == count) return true;
+    if (Status() == StatusOk) SetStatus(written < 0 ? StatusFileError : StatusWriteShort);
+    return false;
+}
+
+// Hands on an entry that a worker decoded ahead (decode_ahead.h) as
+// decoding it here would: the transfer record prepared as DecodeEntryData
+// does, a progress report per full window (per 64 KB chunk of a stored
+// entry, which goes on to the end after a refusal) with the same values,
+// the decoded bytes written (unless batch is null, when testing) in runs of
+// up to OutputBatchBytes, and the status a broken stream ends with after
+// the windows before it.  What was reported is written before a refusal
+// ends the entry; the tail only when the entry did not fail.
+void ReplayDecodedEntry(const ArcFileItem* entry, const DecodedEntry& job, TransferState& transfer,
+                        OutputBatch* batch) {
+    ClearTransferCounters(&transfer);
+    transfer.StepBytes = 0;
+    transfer.Crc = 0xFFFFFFFFu;
+    transfer.PackedLeft = static_cast<int32_t>(entry->CompressedSize);
+    transfer.OriginalSize = static_cast<int32_t>(entry->OriginalSize);
+    const bool stored = entry->Method == 0;
+    const int32_t step = stored ? StoredChunk : DecodeWindowSize;
+    const int32_t counted = stored ? transfer.OriginalSize : job.FullBytes;
+    int32_t done = 0, written = 0;
+    bool writing = batch != nullptr;
+    while (done < counted) {
+        const int32_t count = counted - done < step ? counted - done : step;
+        // The stored copy reports a chunk before handing it on, the decoders
+        // report a window after; either way the bytes before it go out when
+        // it would overfill the batch, as through the batch's sink.
+        if (stored) {
+            transfer.BytesDone += count;
+            transfer.StepBytes = count;
+            ReportProgress(transfer);
+        }
+        if (writing && done - written + count > OutputBatchBytes) {
+            writing = WriteDecoded(*batch, job.Data + written, done - written);
+            written = done;
+            if (!writing) break;
+        }
+        done += count;
+        if (!stored) {
+            transfer.BytesDone = static_cast<int32_t>(static_cast<uint32_t>(transfer.BytesDone) + static_cast<uint32_t>(count));
+            transfer.StepBytes = count;
+            ReportProgress(transfer);
+            if (Status() != StatusOk) break;
+        }
+    }
+    // A broken stream fails after its windows (a failed write came first).
+    if (Status() == StatusOk && job.Status != StatusOk) SetStatus(job.Status);
+    // A whole entry goes out with its tail; one that ended early, with what
+    // was handed on before the end.
+    const int32_t end = Status() == StatusOk ? job.Length : done;
+    if (writing && end > written) WriteDecoded(*batch, job.Data + written, end - written);
+    transfer.Crc = job.Crc;
+}
+
 // Decodes the data of entry (a whole file or one piece of it) from archive
 // into output, which is open unless nothing is written, and checks its
-// CRC-32.  On a failure the file is discarded and the status tells why.
-bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output) {
-    const DecodeOutput sink = Engine.NoOutput   ? NoDecodeOutput()
-                              : Budget.Limited ? OutputTo(ByteSink{WriteWithinBudget, &output.File})
-                                               : OutputToFile(output.File);
-    DecodeEntryData(entry, Engine.Transfer, archive, sink);
+// CRC-32; an entry a worker decoded ahead (ahead) is handed on from there.
+// The writes go out in batches (output_batch.h).  On a failure the file is
+// discarded and the status tells why.
+bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output,
+                const DecodedEntry* ahead = nullptr) {
+    static OutputBatch batch;
+    // The limit, when one is set, counts what reaches the file.
+    if (!Engine.NoOutput)
+        batch.Begin(Budget.Limited ? ByteSink{WriteWithinBudget, &output.File} : SinkToFile(output.File));
+    if (ahead != nullptr) {
+        ReplayDecodedEntry(entry, *ahead, Engine.Transfer, Engine.NoOutput ? nullptr : &batch);
+    } else {
+        const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputTo(batch.Sink());
+        DecodeEntryData(entry, Engine.Transfer, archive, sink);
+    }
+    if (!Engine.NoOutput) {
+        // What was gathered goes out before the file is finished or
+        // discarded, so a kept file holds every window reported.
+        const uint32_t failure = batch.Finish();
+        if (failure != StatusOk && Status() == StatusOk) SetStatus(failure);
+    }
     if (Budget.Exceeded) SetStatus(StatusOutputLimit);
     if (Status() != StatusOk) {
         // A file cut at the limit is never kept.
@@ -177,7 +257,7 @@ bool FinishOutput(OutputFile& output) {
 // file that goes on in the next volume (goesOn), whose file then stays open
 // in output.  False when the run must end.
 bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const RunEntry& run, const char* outputPath,
-                 const OutputPathCheck& check, bool goesOn, OutputFile& output) {
+                 const OutputPathCheck& check, bool goesOn, OutputFile& output, const DecodedEntry* ahead) {
     output = OutputFile();
     CopyString(output.Path, outputPath, sizeof output.Path);
     output.DosStamp = entry->DosStamp;
@@ -195,7 +275,7 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
         }
     }
     output.Open = true;
-    if (!DecodeInto(archive, entry, output)) return false;
+    if (!DecodeInto(archive, entry, output, ahead)) return false;
     return goesOn || FinishOutput(output);
 }
 
@@ -400,6 +480,10 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
         SetStatus(StatusFileError);
         return;
     }
+    // The workers start before the host hears of the run: nothing of theirs
+    // reaches it.
+    DecodeAhead ahead;
+    ahead.Start(archive, list, EngineThreadCount(), Engine.NoOutput != 0);
     SignalRunStart(list);
     Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
@@ -522,7 +606,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             continue;
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
-        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output)) {
+        if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output,
+                                            ahead.Take(index))) {
             if (goOnPastFailure()) continue;
             break;
         }
@@ -531,6 +616,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             break;
         }
     }
+    // A run that ended early drops what was decoded ahead of it.
+    ahead.Stop();
     // A run that ended inside a split file leaves nothing of it.
     if (output.Open && !Engine.NoOutput) DiscardOutput(output.File, output.Target, false);
     if (partialMet && Status() == StatusOk) SetStatus(StatusVolumeMissing);

@@ -82,18 +82,6 @@ void CollectPaths(const CommandLine& line, bool archiveExists, std::vector<TreeI
     }
 }
 
-// The threads the engine compresses on: -j N, else the environment's
-// ARJ_ADD_THREADS when it holds a number from 1 to 64, else 0 (the
-// engine's default).  The engine itself reads no environment.
-int32_t ThreadSetting(const CommandLine& line) {
-    if (line.threadsGiven) return line.threads;
-    const char* setting = std::getenv("ARJ_ADD_THREADS");
-    if (setting == nullptr) return 0;
-    char* end = nullptr;
-    const long value = std::strtol(setting, &end, 10);
-    return end != setting && *end == '\0' && value >= 1 && value <= 64 ? static_cast<int32_t>(value) : 0;
-}
-
 // The engine's method for a level of the command line: -m1 is the most
 // thorough search (the engine's method 4), -m4 the fastest (its method 1).
 int32_t EngineMethod(int level) { return level == 0 ? 0 : 5 - level; }

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <cstdlib>
+
 #include "text_encoding.h"
 
 namespace arjx {
@@ -103,7 +105,8 @@ bool TakeMaxOutput(const std::vector<std::string>& args, size_t* i, CommandLine*
     return true;
 }
 
-// -j N: the threads adding compresses on, 0 (the engine's default) to 64.
+// -j N: the threads adding, testing and extracting work on, 0 (the
+// engine's default) to 64.
 bool TakeThreads(const std::vector<std::string>& args, size_t* i, CommandLine* line, std::string* error) {
     std::string value;
     if (!TakeValue(args, i, "-j", &value, error)) return false;
@@ -203,6 +206,9 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
                        line->command == Command::Extract || line->command == Command::Print;
     if (reads && (arg == "--chapter" || arg.compare(0, 10, "--chapter=") == 0))
         return TakeChapter(args, i, line, error);
+    const bool threaded = line->command == Command::Add || line->command == Command::Test ||
+                          line->command == Command::Extract;
+    if (threaded && arg.compare(0, 2, "-j") == 0) return TakeThreads(args, i, line, error);
     switch (line->command) {
         case Command::List:
             if (arg == "--json" && !line->verbose) { line->json = true; return true; }
@@ -222,7 +228,6 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
             if (arg == "-r") { line->recursive = true; return true; }
             if (arg == "-sfx") { line->selfExtracting = true; return true; }
             if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
-            if (arg.compare(0, 2, "-j") == 0) return TakeThreads(args, i, line, error);
             if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
                 line->level = arg[2] - '0';
                 return true;
@@ -346,6 +351,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, s
         }
     }
     return CheckOperands(line, error);
+}
+
+// The threads the engine works on: -j N, else the environment's
+// ARJ_ADD_THREADS when it holds a number from 1 to 64, else 0 (the
+// engine's default).  The engine itself reads no environment.
+int32_t ThreadSetting(const CommandLine& line) {
+    if (line.threadsGiven) return line.threads;
+    const char* setting = std::getenv("ARJ_ADD_THREADS");
+    if (setting == nullptr) return 0;
+    char* end = nullptr;
+    const long value = std::strtol(setting, &end, 10);
+    return end != setting && *end == '\0' && value >= 1 && value <= 64 ? static_cast<int32_t>(value) : 0;
 }
 
 }  // namespace arjx

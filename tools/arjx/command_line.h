@@ -39,8 +39,9 @@ struct CommandLine {
     int level = 1;                       // -m0 (store), -m1 (most thorough) .. -m4 (fastest)
     bool recursive = false;              // -r
     bool selfExtracting = false;         // -sfx: a new self-extracting program
-    // -j N: the threads to compress on (0 the engine's default); without it
-    // the environment's ARJ_ADD_THREADS, else the default
+    // -j N: the threads to compress, test or extract on (0 the engine's
+    // default); without it the environment's ARJ_ADD_THREADS, else the
+    // default
     int32_t threads = 0;
     bool threadsGiven = false;
     // a -sfx, s
@@ -53,5 +54,8 @@ struct CommandLine {
 // Fills line from the arguments after the program name.  False with a
 // one-line reason in error when the command line is not valid.
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine* line, std::string* error);
+// The thread setting to hand the engine (SetThreadCountArc): -j N, else
+// ARJ_ADD_THREADS when it holds a number from 1 to 64, else 0.
+int32_t ThreadSetting(const CommandLine& line);
 
 }  // namespace arjx

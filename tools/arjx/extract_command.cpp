@@ -41,6 +41,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
 
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
+    api.SetThreadCountArc(ThreadSetting(line));
     MaskList masks(api);
     if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
     if (masks.SelectsNothing()) {

@@ -22,6 +22,7 @@ namespace arjx {
 int TestArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
+    api.SetThreadCountArc(ThreadSetting(line));
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);
     RunState state;

@@ -1,5 +1,6 @@
-// The thread count of adding: the host's setting, else the machine's.
-#include "rewrite/add_threads.h"
+// The thread count of the engine's operations: the host's setting, else the
+// machine's.
+#include "core/thread_setting.h"
 
 #include <atomic>
 
@@ -20,12 +21,12 @@ std::atomic<int32_t> ThreadSetting{0};
 }  // namespace
 
 int32_t SetThreadSetting(int32_t threads) {
-    const int32_t kept = threads < 0 ? 0 : threads > MaxAddThreads ? MaxAddThreads : threads;
+    const int32_t kept = threads < 0 ? 0 : threads > MaxEngineThreads ? MaxEngineThreads : threads;
     ThreadSetting.store(kept);
     return kept;
 }
 
-int32_t AddThreadCount() {
+int32_t EngineThreadCount() {
     if (fault::Armed) return 1;
     const int32_t setting = ThreadSetting.load();
     if (setting > 0) return setting;
