@@ -109,7 +109,7 @@ TEST_F(OutputFiles, AKilledRunLeavesNoFileUnderItsNameAndTheNextCleansUp) {
         int64_t nth;
     } kills[] = {
         {"in the first write", arj::FaultSite::Write, 1},
-        {"in the third write", arj::FaultSite::Write, 3},
+        {"in the last write", arj::FaultSite::Write, 2},
         {"renaming it into place", arj::FaultSite::Rename, 1},
     };
     for (const auto& kill : kills) {

@@ -1,6 +1,7 @@
 // Building self-extracting programs through the sibling library: from the
 // attached archive (CreateExeArc) and from an add list, in one file or in
 // volumes, with our library and with broken variants of it.
+#include <cctype>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -336,6 +337,11 @@ TEST_F(FromList, NewProgramWithCompletedBlockAndTheListReleased) {
     ExpectStubThenArchive(built, stub, archive, true, 2);
     EXPECT_EQ(archive[0], 0x60);
     EXPECT_EQ(archive[1], 0xEA);
+    // The main header names the program, not the work file it was built in.
+    std::string head(archive.begin(), archive.begin() + std::min<size_t>(archive.size(), 128));
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(head.find(std::string("new.exe") + '\0'), std::string::npos);
+    EXPECT_EQ(head.find(".$tq"), std::string::npos);
     InitArcFile(dir.EngineFile("new.exe").c_str());
     EXPECT_EQ(GetArchiveStatus(), 0u);
     TestArc();

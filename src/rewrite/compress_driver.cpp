@@ -327,10 +327,12 @@ bool CreateNewArchive(ArchiveFile& archive, const FileMaskList* list, const NewA
     // Where the main header starts and ends, so that the session can read
     // the archive once it is written.
     int32_t mainHeaderPos = 0, mainHeaderEnd = 0;
+    // A program built in a work file beside its own is named for the file
+    // it becomes, in its main header as in what is left out of the adding.
+    const char* named = hooks != nullptr && hooks->FinalPath != nullptr ? hooks->FinalPath : archive.Path;
     bool ok = (hooks == nullptr || hooks->WriteFront(hooks->Context, output)) && TellOutput(output, &mainHeaderPos) &&
-              WriteMainHeader(output, archive.Path) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
+              WriteMainHeader(output, named) && TellOutput(output, &mainHeaderEnd) && AllocateEncoderBuffers();
     if (ok) {
-        const char* named = hooks != nullptr && hooks->FinalPath != nullptr ? hooks->FinalPath : archive.Path;
         ok = AddListedPaths(output, list, nullptr, named);
         FreeEncoderBuffers();
     }
