@@ -158,11 +158,13 @@ def tables(args):
             if peer not in peers:
                 peers.append(peer)
         methods = sorted({k for v in inputs.values() for k in v if re.fullmatch(r"m\d", k)})
-        order = ["libdeflate-inflate-crc-6", "zlib-inflate-6", "zlib-file-inflate-crc-6"]
+        order = ["libdeflate-inflate-crc-6", "libdeflate-file-inflate-crc-6", "zlib-inflate-6",
+                 "zlib-file-inflate-crc-6"]
         peers = [p for p in order if p in peers] + [p for p in peers if p not in order]
-        titles = {"libdeflate-inflate-crc-6": "libdeflate inflate + CRC", "zlib-inflate-6": "zlib inflate",
+        titles = {"libdeflate-inflate-crc-6": "libdeflate inflate + CRC",
+                  "libdeflate-file-inflate-crc-6": "libdeflate file + inflate + CRC", "zlib-inflate-6": "zlib inflate",
                   "zlib-file-inflate-crc-6": "zlib file + inflate + CRC"}
-        ld = "libdeflate-inflate-crc-6"
+        ld, ldf = "libdeflate-inflate-crc-6", "libdeflate-file-inflate-crc-6"
         def input_kb(name, row):
             path = os.path.join(corpus, name)
             if os.path.isfile(path):
@@ -171,9 +173,11 @@ def tables(args):
             return mbs(row) * row["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[row["time_unit"]] * 1e3
         emit("### Decoding: TestArc beside inflate of the same data deflated at level 6 (MB/s of original data)")
         emit()
-        emit("decode_bench, {}. TestArc decodes and checks the CRC of every entry of an archive the engine "
-             "wrote at that method; the ratio is TestArc's speed over libdeflate inflate + CRC-32 "
-             "(at least 1.00 is the goal).".format(pinned))
+        emit("decode_bench, {}. TestArc decodes and checks the CRC of every entry of an archive at that "
+             "method (m1: the engine's own at its setting 1; m4: the bench's method 4 stream); the ratio is "
+             "TestArc's speed over libdeflate inflate + CRC-32 in memory for inputs of 64 KB and more, and "
+             "over libdeflate reading the file whole for smaller ones (marked *), where TestArc opens and "
+             "reads its archive too (at least 1.00 is the goal).".format(pinned))
         emit()
         header = ["input", "KB"] + ["TestArc " + m for m in methods] + [titles.get(p, p) for p in peers]
         header += [m + " / libdeflate" for m in methods if ld in peers]
@@ -182,13 +186,17 @@ def tables(args):
             return (name.startswith("large/"), name)
         for name in sorted(inputs, key=key):
             cols = inputs[name]
-            r = [name, f(input_kb(name, next(iter(cols.values()))))]
+            kb = input_kb(name, next(iter(cols.values())))
+            r = [name, f(kb)]
             r += [f(mbs(cols.get(m))) for m in methods]
             r += [f(mbs(cols.get(p))) for p in peers]
+            small = kb < 65.536 and ldf in cols
             if ld in peers:
                 for m in methods:
-                    value = ratio(mbs(cols.get(m)), mbs(cols.get(ld)))
-                    if value != "-" and float(value) < 1.0:
+                    value = ratio(mbs(cols.get(m)), mbs(cols.get(ldf if small else ld)))
+                    if value != "-" and small:
+                        value += "*"
+                    if value != "-" and float(value.rstrip("*")) < 1.0:
                         below[m] += 1
                         value = "**" + value + "**"
                     r.append(value)

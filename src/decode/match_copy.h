@@ -17,7 +17,8 @@ constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 // increasing order, so that an overlapping match feeds on the bytes it has
 // just written (distance 1 repeats the last byte).  It moves whole 8-byte
 // words where it can, CopyMatchFirst bytes first where the distance allows,
-// and may so write up to CopyMatchOverrun bytes past the match.  Those land in the window beyond
+// and may so write up to CopyMatchOverrun bytes past the match (the first
+// part of a match of one byte; behind a longer one at most 15).  Those land in the window beyond
 // the output position (or in its slack), where nothing is read before it is
 // written again.
 inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
@@ -40,13 +41,16 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
         std::memcpy(out + 32, &word, sizeof word);
         static_assert(CopyMatchFirst == 5 * sizeof word, "the first part is five words");
         if (length > CopyMatchFirst) {
+            // 16 bytes a step: at this distance the two words of a step
+            // never overlap, so they go as one load and one store.
             from += CopyMatchFirst;
             out += CopyMatchFirst;
             do {
-                std::memcpy(&word, from, sizeof word);
-                std::memcpy(out, &word, sizeof word);
-                from += sizeof word;
-                out += sizeof word;
+                uint8_t pair[16];
+                std::memcpy(pair, from, sizeof pair);
+                std::memcpy(out, pair, sizeof pair);
+                from += sizeof pair;
+                out += sizeof pair;
             } while (out < end);
         }
     } else if (distance >= sizeof(uint64_t)) {
