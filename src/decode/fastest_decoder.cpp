@@ -19,10 +19,12 @@
 //  - the fast loop runs while an item can reach neither the window's end
 //    nor the entry's (more than MaxMatchLength bytes of each are left) and
 //    enough bytes wait in the input that every refill of an item is a
-//    whole word; it refills before every item (and before its position on
-//    a 32-bit build) without a test, so the only branch an item takes that
-//    the data decide is literal or match; it keeps no more than the cursor
-//    and two bounds, so the item's values stay in registers;
+//    whole word; it refills before every step (and before a match's
+//    position on a 32-bit build) without a test, and a step is a run of
+//    literals told by their top bit (as many as one refill holds) or one
+//    match, so the branches the data decide are literal or match and the
+//    end of a run; it keeps no more than the cursor and two bounds, so the
+//    item's values stay in registers;
 //  - the careful loop decodes one item at a time, refilling when fewer bits
 //    wait than the part ahead may take, with the byte-by-byte refill, the
 //    window's flush and the entry's end.
@@ -77,14 +79,39 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
 // refill for each part.
 constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
 
+// A literal is a zero bit and its 8 bits, so the fast loop tells it by the
+// top bit and takes a run of them from one refill: as many as it holds.
+constexpr uint32_t LiteralItemBits = 9;
+constexpr uint32_t FastLiteralRun = RefilledBits / LiteralItemBits;
+
+inline bool LiteralNext(const BitCursor& c) { return (c.Bits >> (BitWordBits - 1)) == 0; }
+
+inline void TakeLiteral(BitCursor& c, uint8_t* out) {
+    *out = static_cast<uint8_t>(c.Bits >> (BitWordBits - LiteralItemBits));
+    DropBits(c, LiteralItemBits);
+}
+
 // The fast loop, out of line so that its state gets the registers to
 // itself; the caller has checked its margins for the first item.  Returns
-// the output position, and leaves the cursor behind the last item.
+// the output position, and leaves the cursor behind the last item.  A step
+// is a run of up to FastLiteralRun literals, or one match.
 [[gnu::noinline]] uint8_t* DecodeItemsFast(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
     BitCursor c = cursor;
     const uint8_t* const inputEnd = c.Limit - FastInputMargin;
     do {
         RefillBitsWhole(c);
+        if (LiteralNext(c)) {
+            TakeLiteral(c, out);
+            uint32_t run = 1;
+#pragma GCC unroll 8
+            for (uint32_t k = 1; k < FastLiteralRun; ++k) {
+                if (!LiteralNext(c)) break;
+                TakeLiteral(c, out + k);
+                run = k + 1;
+            }
+            out += run;
+            continue;
+        }
         out = TakeItem(c, out, [&c] { RefillBitsWhole(c); });
     } while (out < fastEnd && c.Next <= inputEnd);
     cursor = c;

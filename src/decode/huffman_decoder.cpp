@@ -125,8 +125,11 @@ struct FastRun {
     bool Failed;  // a code that names no symbol, or a distance too far back
 };
 
-[[gnu::noinline]] FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const uint32_t* const charTable,
-                                          const uint32_t* const smallTable) {
+// The tables are reached through the decoder, at fixed offsets from one
+// pointer, which leaves a register more for the 32-bit build.
+[[gnu::noinline]] FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    const uint32_t* const charTable = d.CharTable;
+    const uint32_t* const smallTable = d.SmallTable;
     BitCursor c = r.Cursor;
     uint8_t* out = r.Out;
     uint32_t codesLeft = r.CodesLeft;
@@ -326,7 +329,7 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             // out stands for both.
             uint8_t* const fastStart = out;
             uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
-            const FastRun run = DecodeCodesFast({c, out, codesLeft, false}, fastEnd, d.CharTable, d.SmallTable);
+            const FastRun run = DecodeCodesFast({c, out, codesLeft, false}, fastEnd, d);
             c = run.Cursor;
             out = run.Out;
             codesLeft = run.CodesLeft;
