@@ -28,8 +28,16 @@ uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
     return symbol << EntryValueShift | literal | bitsToDrop;
 }
 
+// Fills count entries (a power of two), four at a time where there are
+// four: most codes of a main table span several entries.
 void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
-    for (uint32_t i = 0; i < count; ++i) table[i] = entry;
+    if (count >= 4) {
+        const uint32_t four[4] = {entry, entry, entry, entry};
+        for (uint32_t i = 0; i < count; i += 4) std::memcpy(table + i, four, sizeof four);
+    } else {
+        table[0] = entry;
+        if (count == 2) table[1] = entry;
+    }
 }
 
 }  // namespace
