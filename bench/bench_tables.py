@@ -9,6 +9,12 @@
 #   tables OUT MODE REPS RUNS CPU CPUS CORPUS
 #                         the markdown tables of the medians of the results in
 #                         OUT, to standard output and OUT/tables.md
+#   word-size PROBE64 PROBE32 CPU ROUNDS FILE...
+#                         the 32-bit build's time over the 64-bit one's for
+#                         TestArc at methods 1 and 4 and for adding at the
+#                         engine's methods 1 and 4, per file: the two
+#                         word_size_probe programs run in turn, pinned to
+#                         CPU, ROUNDS times, each the median of its passes
 import json
 import os
 import re
@@ -441,7 +447,52 @@ def tables(args):
     return 0
 
 
-COMMANDS = {"idlest-cpus": idlest_cpus, "timed": timed, "copy-tree": copy_tree, "tables": tables}
+# ---- The 32-bit build beside the 64-bit one ------------------------------------
+def word_size(args):
+    import statistics
+    import subprocess
+    import tempfile
+    probe64, probe32, cpu, rounds, files = args[0], args[1], args[2], int(args[3]), args[4:]
+
+    def run(probe, *what):
+        out = subprocess.run(["taskset", "-c", cpu, probe] + [str(w) for w in what], check=True,
+                             capture_output=True, text=True).stdout
+        return float(out.split()[0])
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="word-size-") as scratch:
+        for path in files:
+            size = os.path.getsize(path)
+            # Enough passes for about a second of work per run.
+            passes = max(3, min(200, int(2e8 / max(size, 1))))
+            row = [os.path.basename(path), "{:,.0f}".format(size / 1e3)]
+            jobs = []
+            for method in (1, 4):
+                archive = os.path.join(scratch, "{}-m{}.arj".format(os.path.basename(path), method))
+                subprocess.run([probe64, "archive", os.path.abspath(path), str(method), archive], check=True)
+                jobs.append(("test", archive, passes))
+            for method in (1, 4):
+                jobs.append(("add", os.path.abspath(path), method, max(3, passes // 8)))
+            for job in jobs:
+                t64, t32 = [], []
+                for _ in range(rounds):
+                    t64.append(run(probe64, *job))
+                    t32.append(run(probe32, *job))
+                a, b = statistics.median(t64), statistics.median(t32)
+                row += ["{:.3f}".format(a), "{:.3f}".format(b), "{:.2f}".format(b / a)]
+            rows.append(row)
+    header = ["input", "KB"]
+    for what in ("TestArc m1", "TestArc m4", "add method 1", "add method 4"):
+        header += [what + " 64-bit ms", "32-bit ms", "32/64"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---" if i == 0 else "---:" for i in range(len(header))) + "|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+    return 0
+
+
+COMMANDS = {"idlest-cpus": idlest_cpus, "timed": timed, "copy-tree": copy_tree, "tables": tables,
+            "word-size": word_size}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

@@ -31,6 +31,7 @@
 #include "decode/fastest_decoder.h"
 
 #include "arjengine.h"
+#include "decode/bit_ops_target.h"
 #include "decode/bit_reader.h"
 #include "decode/match_copy.h"
 #include "decode/window_flush.h"
@@ -94,8 +95,9 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
 // The fast loop, out of line so that its state gets the registers to
 // itself; the caller has checked its margins for the first item.  Returns
 // the output position, and leaves the cursor behind the last item.  A step
-// is a run of up to FastLiteralRun literals, or one match.
-[[gnu::noinline]] uint8_t* DecodeItemsFast(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+// is a run of up to FastLiteralRun literals, or one match.  Compiled twice
+// (bit_ops_target.h): DecodeItemsFast picks the build.
+[[gnu::always_inline]] inline uint8_t* DecodeItemsFastBody(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
     BitCursor c = cursor;
     const uint8_t* const inputEnd = c.Limit - FastInputMargin;
     do {
@@ -116,6 +118,24 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
     } while (out < fastEnd && c.Next <= inputEnd);
     cursor = c;
     return out;
+}
+
+[[gnu::noinline]] uint8_t* DecodeItemsFastPlain(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+    return DecodeItemsFastBody(cursor, out, fastEnd);
+}
+
+#if ARJ_DECODE_BMI2
+[[gnu::noinline]] ARJ_BMI2_TARGET uint8_t* DecodeItemsFastBmi2(BitCursor& cursor, uint8_t* out,
+                                                              uint8_t* const fastEnd) {
+    return DecodeItemsFastBody(cursor, out, fastEnd);
+}
+#endif
+
+inline uint8_t* DecodeItemsFast(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+#if ARJ_DECODE_BMI2
+    if (ProcessorHasBmi2()) return DecodeItemsFastBmi2(cursor, out, fastEnd);
+#endif
+    return DecodeItemsFastPlain(cursor, out, fastEnd);
 }
 
 }  // namespace

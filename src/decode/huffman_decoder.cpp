@@ -43,6 +43,7 @@
 #include <cstring>
 
 #include "arjengine.h"
+#include "decode/bit_ops_target.h"
 #include "decode/bit_reader.h"
 #include "decode/decode_tables.h"
 #include "decode/match_copy.h"
@@ -126,8 +127,9 @@ struct FastRun {
 };
 
 // The tables are reached through the decoder, at fixed offsets from one
-// pointer, which leaves a register more for the 32-bit build.
-[[gnu::noinline]] FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+// pointer, which leaves a register more for the 32-bit build.  Compiled
+// twice (bit_ops_target.h): DecodeCodesFast picks the build.
+[[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
     const uint32_t* const charTable = d.CharTable;
     const uint32_t* const smallTable = d.SmallTable;
     BitCursor c = r.Cursor;
@@ -202,6 +204,23 @@ struct FastRun {
         out += length;
     } while (out < fastEnd && codesLeft >= FastLiteralRun && c.Next <= inputEnd);
     return {c, out, codesLeft, failed};
+}
+
+[[gnu::noinline]] FastRun DecodeCodesFastPlain(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    return DecodeCodesFastBody(r, fastEnd, d);
+}
+
+#if ARJ_DECODE_BMI2
+[[gnu::noinline]] ARJ_BMI2_TARGET FastRun DecodeCodesFastBmi2(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    return DecodeCodesFastBody(r, fastEnd, d);
+}
+#endif
+
+inline FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+#if ARJ_DECODE_BMI2
+    if (ProcessorHasBmi2()) return DecodeCodesFastBmi2(r, fastEnd, d);
+#endif
+    return DecodeCodesFastPlain(r, fastEnd, d);
 }
 
 // Reads the pre-code's or the position code's lengths and builds its table.
