@@ -9,7 +9,7 @@
 // bit of the stream.  While the decoder's InputBuffer still holds a word of
 // the entry, a refill is one unaligned big-endian load and three
 // operations, as in libdeflate; near the end of the buffer or of the entry
-// it goes byte by byte (a new 8,000-byte block is read from the decoder's
+// it goes byte by byte (a new block of InputBufferSize bytes is read from the decoder's
 // source when the buffer is used up, unless the whole entry was handed over
 // in memory); once PackedLeft bytes have been taken, or the source has ended
 // early, it feeds zeros and counts them.  After RefillBits at least

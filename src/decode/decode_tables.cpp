@@ -24,7 +24,8 @@ uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
         const uint32_t extra = symbol - 1;
         return ((1u << extra) + 1) << EntryValueShift | extra << EntryExtraShift | (bitsToDrop + extra);
     }
-    const uint32_t literal = kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral : 0;
+    const uint32_t literal =
+        kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral | symbol << EntryLiteralShift : 0;
     return symbol << EntryValueShift | literal | bitsToDrop;
 }
 

@@ -129,6 +129,21 @@ struct FastRun {
 // The tables are reached through the decoder, at fixed offsets from one
 // pointer, which leaves a register more for the 32-bit build.  Compiled
 // twice (bit_ops_target.h): DecodeCodesFast picks the build.
+// Inside the fast loop only BitCount's low byte counts: an entry that names
+// a symbol is dropped by subtracting it whole (its bits 6 and 7 are clear,
+// so its upper bits change nothing below bit 8), and the shifts and the
+// refill read the low bits alone.  The loop clears the rest when it ends.
+inline void DropEntry(BitCursor& c, uint32_t entry) {
+    c.Bits <<= entry & (BitWordBits - 1);
+    c.BitCount -= entry;
+}
+
+inline void RefillCountLow(BitCursor& c) {
+    c.Bits |= LoadBigEndianWord(c.Next) >> (c.BitCount & (BitWordBits - 1));
+    c.Next += (~c.BitCount & (BitWordBits - 1)) >> 3;
+    c.BitCount |= RefilledBits;
+}
+
 [[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
     const uint32_t* const charTable = d.CharTable;
     const uint32_t* const smallTable = d.SmallTable;
@@ -136,8 +151,8 @@ struct FastRun {
     uint8_t* out = r.Out;
     uint32_t codesLeft = r.CodesLeft;
     const uint8_t* const inputEnd = c.Limit - FastInputMargin;
-    const auto refill = [&c] { RefillBitsWhole(c); };
-    RefillBitsWhole(c);
+    const auto refill = [&c] { RefillCountLow(c); };
+    RefillCountLow(c);
     uint32_t entry = charTable[PeekBits(c, CharTableBits)];
     bool failed = false;
     do {
@@ -146,23 +161,23 @@ struct FastRun {
         if (entry & EntryLiteral) {
             // Each literal leaves enough bits to look up the next
             // code (see FastLiteralRun).
-            out[0] = static_cast<uint8_t>(entry >> EntryValueShift);
-            DropBits(c, entry & EntryLengthMask);
+            out[0] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+            DropEntry(c, entry);
             entry = charTable[PeekBits(c, CharTableBits)];
             uint32_t run = 1;
             if (FastLiteralRun >= 2 && (entry & EntryLiteral)) {
-                out[1] = static_cast<uint8_t>(entry >> EntryValueShift);
-                DropBits(c, entry & EntryLengthMask);
+                out[1] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                DropEntry(c, entry);
                 entry = charTable[PeekBits(c, CharTableBits)];
                 run = 2;
                 if (FastLiteralRun >= 3 && (entry & EntryLiteral)) {
-                    out[2] = static_cast<uint8_t>(entry >> EntryValueShift);
-                    DropBits(c, entry & EntryLengthMask);
+                    out[2] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                    DropEntry(c, entry);
                     entry = charTable[PeekBits(c, CharTableBits)];
                     run = 3;
                     if (FastLiteralRun >= 4 && (entry & EntryLiteral)) {
-                        out[3] = static_cast<uint8_t>(entry >> EntryValueShift);
-                        DropBits(c, entry & EntryLengthMask);
+                        out[3] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                        DropEntry(c, entry);
                         entry = charTable[PeekBits(c, CharTableBits)];
                         run = 4;
                     }
@@ -170,7 +185,7 @@ struct FastRun {
             }
             out += run;
             codesLeft -= run;
-            RefillBitsWhole(c);
+            RefillCountLow(c);
             continue;
         }
         if (entry & EntrySpecial) {
@@ -181,28 +196,29 @@ struct FastRun {
             }
             if (entry & EntryLiteral) {
                 // A literal with a code longer than the main table.
-                *out++ = static_cast<uint8_t>(entry >> EntryValueShift);
-                DropBits(c, entry & EntryLengthMask);
+                *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                DropEntry(c, entry);
                 --codesLeft;
-                RefillBitsWhole(c);
+                RefillCountLow(c);
                 entry = charTable[PeekBits(c, CharTableBits)];
                 continue;
             }
         }
-        DropBits(c, entry & EntryLengthMask);
+        DropEntry(c, entry);
         const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
-        if constexpr (ItemsSplit) RefillBitsWhole(c);
+        if constexpr (ItemsSplit) RefillCountLow(c);
         const uint32_t distance = TakeDistance(c, smallTable, refill);
         if (BadDistance(distance)) {
             failed = true;
             break;
         }
         --codesLeft;
-        RefillBitsWhole(c);
+        RefillCountLow(c);
         entry = charTable[PeekBits(c, CharTableBits)];
         CopyMatch(out, distance, length);
         out += length;
     } while (out < fastEnd && codesLeft >= FastLiteralRun && c.Next <= inputEnd);
+    c.BitCount &= BitWordBits - 1;
     return {c, out, codesLeft, failed};
 }
 
@@ -372,13 +388,12 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             }
         }
         DropBits(c, entry & EntryLengthMask);
-        const uint32_t symbol = entry >> EntryValueShift;
 
-        if (symbol < FirstMatchSymbol) {
-            *out++ = static_cast<uint8_t>(symbol);
+        if (entry & EntryLiteral) {
+            *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
             --left;
         } else {
-            const uint32_t length = symbol - MatchSymbolBias;
+            const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
             constexpr uint32_t before = ItemsSplit ? MaxCodeLength : PositionItemMaxBits;
             if (c.BitCount < before) RefillBits(d, c);
