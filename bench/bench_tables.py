@@ -11,8 +11,9 @@
 #                         OUT, to standard output and OUT/tables.md
 #   word-size PROBE64 PROBE32 CPU ROUNDS FILE...
 #                         the 32-bit build's time over the 64-bit one's for
-#                         TestArc at methods 1 and 4 and for adding at the
-#                         engine's methods 1 and 4, per file: the two
+#                         TestArc at methods 1 (as arjx a -m1 writes it) and
+#                         4 and for adding at arjx's -m1 and -m4 (the
+#                         engine's methods 4 and 1), per file: the two
 #                         word_size_probe programs run in turn, pinned to
 #                         CPU, ROUNDS times, each the median of its passes
 import json
@@ -151,9 +152,9 @@ def tables(args):
     if dec:
         inputs, peers, refs = {}, [], {}
         for name, row in dec.items():
-            m = re.match(r"TestArc/m(\d)/(.*)", name)
+            m = re.match(r"TestArc/(m\d[a-z]*)/(.*)", name)
             if m:
-                inputs.setdefault(m.group(2), {})["m" + m.group(1)] = row
+                inputs.setdefault(m.group(2), {})[m.group(1)] = row
                 continue
             m = re.match(r"TestArc/reference/method(\d)", name)
             if m:
@@ -163,7 +164,7 @@ def tables(args):
             inputs.setdefault(what, {})[peer] = row
             if peer not in peers:
                 peers.append(peer)
-        methods = sorted({k for v in inputs.values() for k in v if re.fullmatch(r"m\d", k)})
+        methods = sorted({k for v in inputs.values() for k in v if re.fullmatch(r"m\d[a-z]*", k)})
         order = ["libdeflate-inflate-crc-6", "libdeflate-file-inflate-crc-6", "zlib-inflate-6",
                  "zlib-file-inflate-crc-6"]
         peers = [p for p in order if p in peers] + [p for p in peers if p not in order]
@@ -180,7 +181,8 @@ def tables(args):
         emit("### Decoding: TestArc beside inflate of the same data deflated at level 6 (MB/s of original data)")
         emit()
         emit("decode_bench, {}. TestArc decodes and checks the CRC of every entry of an archive at that "
-             "method (m1: the engine's own at its setting 1; m4: the bench's method 4 stream); the ratio is "
+             "method (m1: as arjx a -m1 writes it, the engine's setting 4; m1f: the engine's fastest search, "
+             "setting 1; m4: the bench's method 4 stream); the ratio is "
              "TestArc's speed over libdeflate inflate + CRC-32 in memory for inputs of 64 KB and more, and "
              "over libdeflate reading the file whole for smaller ones (marked *), where TestArc opens and "
              "reads its archive too (at least 1.00 is the goal).".format(pinned))
@@ -467,12 +469,12 @@ def word_size(args):
             passes = max(3, min(200, int(2e8 / max(size, 1))))
             row = [os.path.basename(path), "{:,.0f}".format(size / 1e3)]
             jobs = []
-            for method in (1, 4):
-                archive = os.path.join(scratch, "{}-m{}.arj".format(os.path.basename(path), method))
-                subprocess.run([probe64, "archive", os.path.abspath(path), str(method), archive], check=True)
+            for method in ("4", "m4"):
+                archive = os.path.join(scratch, "{}-{}.arj".format(os.path.basename(path), method))
+                subprocess.run([probe64, "archive", os.path.abspath(path), method, archive], check=True)
                 jobs.append(("test", archive, passes))
-            for method in (1, 4):
-                jobs.append(("add", os.path.abspath(path), method, max(3, passes // 8)))
+            for setting in (4, 1):
+                jobs.append(("add", os.path.abspath(path), setting, max(3, passes // 8)))
             for job in jobs:
                 t64, t32 = [], []
                 for _ in range(rounds):
@@ -482,7 +484,7 @@ def word_size(args):
                 row += ["{:.3f}".format(a), "{:.3f}".format(b), "{:.2f}".format(b / a)]
             rows.append(row)
     header = ["input", "KB"]
-    for what in ("TestArc m1", "TestArc m4", "add method 1", "add method 4"):
+    for what in ("TestArc m1", "TestArc m4", "add -m1", "add -m4"):
         header += [what + " 64-bit ms", "32-bit ms", "32/64"]
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join("---" if i == 0 else "---:" for i in range(len(header))) + "|")

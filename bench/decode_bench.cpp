@@ -1,8 +1,9 @@
 // Decoding throughput: TestArc (decode every entry and check its CRC-32,
 // writing nothing) on archives of the corpus files, one entry per archive,
-// at method 1 (the engine's archive at its setting 1) and at method 4 (a
-// method 4 stream made by method4_archive.h, since the engine writes
-// methods 1-3 only), and on the reference archives at methods 1 to 4;
+// at method 1 (m1: as `arjx a -m1` writes it, the engine's setting 4; m1f:
+// the engine's fastest search, setting 1) and at method 4 (a method 4
+// stream made by method4_archive.h, since the engine writes methods 1-3
+// only), and on the reference archives at methods 1 to 4;
 // beside two peers on the same data in the same run: libdeflate's inflate
 // plus its CRC-32, and zlib's inflate, each of the data deflated at level 6.
 // Throughput is MB/s of original data.  Quote ratios to the peers.
@@ -58,19 +59,29 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Archives one file with the engine at a method, into a temporary archive;
-// method 4 stores it and then puts a method 4 stream in place of its data.
+// The archives TestArc reads: method 1 as `arjx a -m1` writes it (the
+// engine's most thorough search, its setting 4) and as the engine's fastest
+// search writes it (setting 1, more and shorter matches), and method 4,
+// stored by the engine and then given a method 4 stream in place of its
+// data.
+struct ArchiveKind {
+    const char* Name;     // the row's name: TestArc/NAME/input
+    int Setting;          // the engine's CompressionMethod
+    bool Method4Stream;
+};
+constexpr ArchiveKind ArchiveKinds[] = {{"m1", 4, false}, {"m1f", 1, false}, {"m4", 0, true}};
+
 std::string ScratchDir();
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
-std::string ArchiveOf(const fs::path& file, int method) {
+std::string ArchiveOf(const fs::path& file, const ArchiveKind& kind) {
     const std::string archive = ScratchDir() + "/" + file.parent_path().filename().string() + "-" +
-                                file.filename().string() + "-m" + std::to_string(method) + ".arj";
+                                file.filename().string() + "-" + kind.Name + ".arj";
     std::remove(archive.c_str());
     CreateArcFile(EngineForm(archive).c_str());
     CompExtraFeatures options;
     std::memset(&options, 0, sizeof options);
-    options.CompressionMethod = method == 4 ? 0 : method;
+    options.CompressionMethod = kind.Setting;
     options.PathMode = 1;
     std::strncpy(options.SourceBaseDir, EngineForm(file.parent_path().string()).c_str(), sizeof options.SourceBaseDir - 1);
     SetCompExtraFeatures(&options);
@@ -80,7 +91,7 @@ std::string ArchiveOf(const fs::path& file, int method) {
     CompressFileMaskListArc(&list);
     DoneFileMaskList(&list);
     DoneArcFile();
-    if (method == 4) WriteFile(archive, benchm4::StoredToMethod4(ReadFile(archive), ReadFile(file.string())));
+    if (kind.Method4Stream) WriteFile(archive, benchm4::StoredToMethod4(ReadFile(archive), ReadFile(file.string())));
     return archive;
 }
 
@@ -273,9 +284,9 @@ std::vector<uint8_t> MixedData(const std::vector<std::vector<uint8_t>>& sources,
 }
 
 void RegisterFile(const fs::path& file, const std::string& name, const std::vector<uint8_t>& bytes, bool fromFileRow) {
-    for (int method : {1, 4}) {
-        const std::string archive = ArchiveOf(file, method);
-        benchmark::RegisterBenchmark(("TestArc/m" + std::to_string(method) + "/" + name).c_str(),
+    for (const ArchiveKind& kind : ArchiveKinds) {
+        const std::string archive = ArchiveOf(file, kind);
+        benchmark::RegisterBenchmark(("TestArc/" + std::string(kind.Name) + "/" + name).c_str(),
                                      [archive, size = static_cast<int64_t>(bytes.size())](benchmark::State& s) {
                                          TestArchive(s, archive, size);
                                      })

@@ -4,9 +4,11 @@
 // the peers have no 32-bit libraries; bench_tables.py word-size runs both
 // builds in turn and prints their ratios.
 //
-//   word_size_probe archive FILE METHOD ARCHIVE   archives FILE at METHOD 1-3 of
-//                                                the engine, or as a method 4
-//                                                stream with METHOD 4
+//   word_size_probe archive FILE METHOD ARCHIVE   archives FILE at the engine's
+//                                                METHOD (1-4: its search
+//                                                depth; the archive is at
+//                                                method 1), or as a method 4
+//                                                stream with METHOD m4
 //   word_size_probe test ARCHIVE REPS            TestArc, REPS times
 //   word_size_probe add FILE METHOD REPS         archives FILE anew, REPS times
 //
@@ -91,8 +93,8 @@ int Report(std::vector<double> times) {
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "archive" && argc == 5) {
-        const int method = std::atoi(argv[3]);
-        return (method == 4 ? ArchiveMethod4(argv[2], argv[4]) : Archive(argv[2], method, argv[4])) ? 0 : 1;
+        const std::string method = argv[3];
+        return (method == "m4" ? ArchiveMethod4(argv[2], argv[4]) : Archive(argv[2], std::atoi(argv[3]), argv[4])) ? 0 : 1;
     }
     if (what == "test" && argc == 4) {
         InitArcFile(EngineForm(argv[2]).c_str());
@@ -124,6 +126,6 @@ int main(int argc, char** argv) {
         std::remove(archive.c_str());
         return Report(times);
     }
-    std::fprintf(stderr, "usage: word_size_probe archive FILE METHOD ARCHIVE | test ARCHIVE REPS | add FILE METHOD REPS\n");
+    std::fprintf(stderr, "usage: word_size_probe archive FILE METHOD|m4 ARCHIVE | test ARCHIVE REPS | add FILE METHOD REPS\n");
     return 2;
 }
