@@ -361,7 +361,7 @@ TEST(FastStreams, RandomCodesOfEveryShapeDecodeExactly) {
             for (uint32_t i = 0; i < length; ++i)
                 out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
         };
-        const uint32_t blockSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 300, 2000};
+        const uint32_t blockSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 300, 2000, 5000};
         while (huffExpected.size() < size) {
             // A block with codes of its own: some literals, some match
             // lengths (3, 4 and 256 among them), some position symbols.
