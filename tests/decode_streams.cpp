@@ -463,6 +463,37 @@ TEST(FastStreams, CodesAtTheEdgesOfTheBitBudget) {
     EXPECT_TRUE(x.Output == expected);
 }
 
+// An entry whose size ends inside a run of literals, with more codes of
+// the block behind it, ends at its size in both methods: the fast loops
+// never take a literal past the entry's end (a match may run past it, and
+// is written whole).
+TEST(FastStreams, AnEntryEndingInsideALiteralRunStopsAtItsSize) {
+    std::vector<uint8_t> chars(510, 9);
+    chars[0] = chars[1] = 8;
+    for (int32_t size : {3 * 26624 + 1, 3 * 26624 + 2, 3 * 26624 + 3, 26624 - 1, 700}) {
+        SCOPED_TRACE(size);
+        HuffmanStream huff;
+        FastStream fast;
+        Bytes expected;
+        for (int32_t i = 0; i < size + 600; ++i) {
+            if (i % 60000 == 0) huff.Block(static_cast<uint32_t>(std::min(60000, size + 600 - i)), Lengths(chars), One(0));
+            const uint8_t byte = static_cast<uint8_t>('a' + i % 23);
+            huff.Literal(byte);
+            fast.Literal(byte);
+            if (i < size) expected.push_back(byte);
+        }
+        for (int method : {1, 4}) {
+            DecodeRun run;
+            run.Method = method;
+            run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+            run.OriginalSize = size;
+            const DecodeOutcome x = DecodeBytes(run);
+            EXPECT_EQ(x.Status, 0u) << method;
+            EXPECT_TRUE(x.Output == expected) << method << " " << x.Output.size();
+        }
+    }
+}
+
 // Each entry starts from a zero history, also after an entry long enough to
 // slide the decode buffer (which leaves its last window there): a match
 // reaching before the next entry's first byte copies zeros, never bytes of

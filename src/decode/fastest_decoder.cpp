@@ -16,10 +16,10 @@
 //
 // Two loops decode the same items in the same way; only where they refill
 // differs (which moves the reads from the source, never what is decoded):
-//  - the fast loop runs while an item can reach neither the window's end
-//    nor the entry's (more than MaxMatchLength bytes of each are left) and
-//    enough bytes wait in the input that every refill of an item is a
-//    whole word; it refills before every step (and before a match's
+//  - the fast loop runs while its steps start before the window's end (the
+//    flush behind it takes the bytes that ran past, as after a careful
+//    step) and before the entry's end less a literal run, and enough bytes
+//    wait in the input that every refill of an item is a whole word; it refills before every step (and before a match's
 //    position on a 32-bit build) without a test, and a step is a run of
 //    literals told by their top bit (as many as one refill holds) or one
 //    match, so the branches the data decide are literal or match and the
@@ -152,12 +152,26 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
     uint8_t* out = StartDecodeWindow(d);
     uint8_t* windowEnd = FirstWindowEnd(out);
 
-    while (left > 0) {
-        if (left > MaxMatchLength && windowEnd - out > MaxMatchLength && c.Limit - c.Next >= FastInputMargin) {
-            // The fast loop; see the note at the top for its margins.  It
-            // stops short of the window's end, so no flush is due behind it.
+    for (;;) {
+        if (out >= windowEnd) {
+            // A window made from bits past the data is never handed on (a
+            // failed read keeps its own status).
+            if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
+            const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
+            if (d.Status != 0) break;
+            out = next.Out;
+            windowEnd = next.WindowEnd;
+        }
+        if (left <= 0) break;
+
+        // The fast loop runs up to the window's end, where the flush above
+        // takes over (a step that starts before it is one the careful loop
+        // would take too), and up to the entry's end less a literal run, so
+        // that it never takes a literal the careful loop would not.
+        const int32_t room = left - static_cast<int32_t>(FastLiteralRun - 1);
+        uint8_t* const fastEnd = room < windowEnd - out ? out + room : windowEnd;
+        if (fastEnd > out && c.Limit - c.Next >= FastInputMargin) {
             uint8_t* const fastStart = out;
-            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
             out = DecodeItemsFast(c, out, fastEnd);
             left -= static_cast<int32_t>(out - fastStart);
             continue;
@@ -171,15 +185,6 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
             if (c.BitCount < FastPositionMaxBits) RefillBits(d, c);
         });
         left -= static_cast<int32_t>(out - itemStart);
-        if (out >= windowEnd) {
-            // A window made from bits past the data is never handed on (a
-            // failed read keeps its own status).
-            if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
-            const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
-            if (d.Status != 0) break;
-            out = next.Out;
-            windowEnd = next.WindowEnd;
-        }
     }
     if (d.Status == 0 && ReadPastData(d, c)) d.Status = StatusBadTable;
     if (d.Status == 0) FlushTailWindow(d, out, windowEnd);

@@ -17,11 +17,13 @@
 //    when fewer wait than it takes, and checks after each code everything
 //    that can end it: the block's code count, the entry's size and the
 //    window's end (a flush).
-//  - The fast loop runs while an iteration cannot reach any of those: at
-//    least FastLiteralRun codes are left in the block, more than
-//    MaxMatchLength bytes of the entry, the window ends more than
-//    MaxMatchLength bytes beyond the output, and InputBuffer holds enough
-//    bytes for every refill of an iteration to be a whole word
+//  - The fast loop runs while its iterations take only codes the careful
+//    loop would take too: at least FastLiteralRun codes are left in the
+//    block, an iteration starts before the window's end (the flush behind
+//    the loop takes the bytes that ran past, as after a careful match) and
+//    FastLiteralRun - 1 bytes before the entry's end (a match may run past
+//    it, as in the careful loop; a literal run may not), and InputBuffer
+//    holds enough bytes for every refill of an iteration to be a whole word
 //    (FastInputMargin), so the loop itself has no bounds tests.  Its
 //    branches are kept few and predictable, as in libdeflate: every
 //    iteration ends with an unconditional refill and the lookup of the next
@@ -357,13 +359,15 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             if (codesLeft == 0) break;
         }
 
-        if (codesLeft >= FastLiteralRun && left > MaxMatchLength && windowEnd - out > MaxMatchLength &&
-            c.Limit - c.Next >= FastInputMargin + MaxRefillBytes) {
-            // The fast loop; see the note at the top for its margins.  The
-            // output and the entry's size shrink together, so one bound on
-            // out stands for both.
+        // The fast loop runs up to the window's end, where the flush above
+        // takes over (a step that starts before it is one the careful loop
+        // would take too), and up to the entry's end less a literal run, so
+        // that it never takes a literal the careful loop would not.
+        const int32_t room = left - static_cast<int32_t>(FastLiteralRun - 1);
+        uint8_t* const fastEnd = room < windowEnd - out ? out + room : windowEnd;
+        if (codesLeft >= FastLiteralRun && fastEnd > out && c.Limit - c.Next >= FastInputMargin + MaxRefillBytes) {
+            // The fast loop; see the note at the top for its margins.
             uint8_t* const fastStart = out;
-            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
             const FastRun run = DecodeCodesFast({c, out, codesLeft, false}, fastEnd, d);
             c = run.Cursor;
             out = run.Out;
