@@ -9,6 +9,13 @@
 #   tables OUT MODE REPS RUNS CPU CPUS CORPUS
 #                         the markdown tables of the medians of the results in
 #                         OUT, to standard output and OUT/tables.md
+#   word-size PROBE64 PROBE32 CPU ROUNDS FILE...
+#                         the 32-bit build's time over the 64-bit one's for
+#                         TestArc at methods 1 (as arjx a -m1 writes it) and
+#                         4 and for adding at arjx's -m1 and -m4 (the
+#                         engine's methods 4 and 1), per file: the two
+#                         word_size_probe programs run in turn, pinned to
+#                         CPU, ROUNDS times, each the median of its passes
 import json
 import os
 import re
@@ -145,9 +152,9 @@ def tables(args):
     if dec:
         inputs, peers, refs = {}, [], {}
         for name, row in dec.items():
-            m = re.match(r"TestArc/m(\d)/(.*)", name)
+            m = re.match(r"TestArc/(m\d[a-z]*)/(.*)", name)
             if m:
-                inputs.setdefault(m.group(2), {})["m" + m.group(1)] = row
+                inputs.setdefault(m.group(2), {})[m.group(1)] = row
                 continue
             m = re.match(r"TestArc/reference/method(\d)", name)
             if m:
@@ -157,12 +164,14 @@ def tables(args):
             inputs.setdefault(what, {})[peer] = row
             if peer not in peers:
                 peers.append(peer)
-        methods = sorted({k for v in inputs.values() for k in v if re.fullmatch(r"m\d", k)})
-        order = ["libdeflate-inflate-crc-6", "zlib-inflate-6", "zlib-file-inflate-crc-6"]
+        methods = sorted({k for v in inputs.values() for k in v if re.fullmatch(r"m\d[a-z]*", k)})
+        order = ["libdeflate-inflate-crc-6", "libdeflate-file-inflate-crc-6", "zlib-inflate-6",
+                 "zlib-file-inflate-crc-6"]
         peers = [p for p in order if p in peers] + [p for p in peers if p not in order]
-        titles = {"libdeflate-inflate-crc-6": "libdeflate inflate + CRC", "zlib-inflate-6": "zlib inflate",
+        titles = {"libdeflate-inflate-crc-6": "libdeflate inflate + CRC",
+                  "libdeflate-file-inflate-crc-6": "libdeflate file + inflate + CRC", "zlib-inflate-6": "zlib inflate",
                   "zlib-file-inflate-crc-6": "zlib file + inflate + CRC"}
-        ld = "libdeflate-inflate-crc-6"
+        ld, ldf = "libdeflate-inflate-crc-6", "libdeflate-file-inflate-crc-6"
         def input_kb(name, row):
             path = os.path.join(corpus, name)
             if os.path.isfile(path):
@@ -171,9 +180,12 @@ def tables(args):
             return mbs(row) * row["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[row["time_unit"]] * 1e3
         emit("### Decoding: TestArc beside inflate of the same data deflated at level 6 (MB/s of original data)")
         emit()
-        emit("decode_bench, {}. TestArc decodes and checks the CRC of every entry of an archive the engine "
-             "wrote at that method; the ratio is TestArc's speed over libdeflate inflate + CRC-32 "
-             "(at least 1.00 is the goal).".format(pinned))
+        emit("decode_bench, {}. TestArc decodes and checks the CRC of every entry of an archive at that "
+             "method (m1: as arjx a -m1 writes it, the engine's setting 4; m1f: the engine's fastest search, "
+             "setting 1; m4: the bench's method 4 stream); the ratio is "
+             "TestArc's speed over libdeflate inflate + CRC-32 in memory for inputs of 64 KB and more, and "
+             "over libdeflate reading the file whole for smaller ones (marked *), where TestArc opens and "
+             "reads its archive too (at least 1.00 is the goal).".format(pinned))
         emit()
         header = ["input", "KB"] + ["TestArc " + m for m in methods] + [titles.get(p, p) for p in peers]
         header += [m + " / libdeflate" for m in methods if ld in peers]
@@ -182,13 +194,17 @@ def tables(args):
             return (name.startswith("large/"), name)
         for name in sorted(inputs, key=key):
             cols = inputs[name]
-            r = [name, f(input_kb(name, next(iter(cols.values()))))]
+            kb = input_kb(name, next(iter(cols.values())))
+            r = [name, f(kb)]
             r += [f(mbs(cols.get(m))) for m in methods]
             r += [f(mbs(cols.get(p))) for p in peers]
+            small = kb < 65.536 and ldf in cols
             if ld in peers:
                 for m in methods:
-                    value = ratio(mbs(cols.get(m)), mbs(cols.get(ld)))
-                    if value != "-" and float(value) < 1.0:
+                    value = ratio(mbs(cols.get(m)), mbs(cols.get(ldf if small else ld)))
+                    if value != "-" and small:
+                        value += "*"
+                    if value != "-" and float(value.rstrip("*")) < 1.0:
                         below[m] += 1
                         value = "**" + value + "**"
                     r.append(value)
@@ -433,7 +449,52 @@ def tables(args):
     return 0
 
 
-COMMANDS = {"idlest-cpus": idlest_cpus, "timed": timed, "copy-tree": copy_tree, "tables": tables}
+# ---- The 32-bit build beside the 64-bit one ------------------------------------
+def word_size(args):
+    import statistics
+    import subprocess
+    import tempfile
+    probe64, probe32, cpu, rounds, files = args[0], args[1], args[2], int(args[3]), args[4:]
+
+    def run(probe, *what):
+        out = subprocess.run(["taskset", "-c", cpu, probe] + [str(w) for w in what], check=True,
+                             capture_output=True, text=True).stdout
+        return float(out.split()[0])
+
+    rows = []
+    with tempfile.TemporaryDirectory(prefix="word-size-") as scratch:
+        for path in files:
+            size = os.path.getsize(path)
+            # Enough passes for about a second of work per run.
+            passes = max(3, min(200, int(2e8 / max(size, 1))))
+            row = [os.path.basename(path), "{:,.0f}".format(size / 1e3)]
+            jobs = []
+            for method in ("4", "m4"):
+                archive = os.path.join(scratch, "{}-{}.arj".format(os.path.basename(path), method))
+                subprocess.run([probe64, "archive", os.path.abspath(path), method, archive], check=True)
+                jobs.append(("test", archive, passes))
+            for setting in (4, 1):
+                jobs.append(("add", os.path.abspath(path), setting, max(3, passes // 8)))
+            for job in jobs:
+                t64, t32 = [], []
+                for _ in range(rounds):
+                    t64.append(run(probe64, *job))
+                    t32.append(run(probe32, *job))
+                a, b = statistics.median(t64), statistics.median(t32)
+                row += ["{:.3f}".format(a), "{:.3f}".format(b), "{:.2f}".format(b / a)]
+            rows.append(row)
+    header = ["input", "KB"]
+    for what in ("TestArc m1", "TestArc m4", "add -m1", "add -m4"):
+        header += [what + " 64-bit ms", "32-bit ms", "32/64"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join("---" if i == 0 else "---:" for i in range(len(header))) + "|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+    return 0
+
+
+COMMANDS = {"idlest-cpus": idlest_cpus, "timed": timed, "copy-tree": copy_tree, "tables": tables,
+            "word-size": word_size}
 
 if __name__ == "__main__":
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:

@@ -1,19 +1,22 @@
 // Decoding throughput: TestArc (decode every entry and check its CRC-32,
-// writing nothing) on archives the engine writes from the corpus files at
-// methods 1, 3 and 4, one entry per archive, and on the reference archives
-// at methods 1 to 4; beside
-// two peers on the same data in the same run: libdeflate's inflate plus its
-// CRC-32, and zlib's inflate, each of the data deflated at level 6.
+// writing nothing) on archives of the corpus files, one entry per archive,
+// at method 1 (m1: as `arjx a -m1` writes it, the engine's setting 4; m1f:
+// the engine's fastest search, setting 1) and at method 4 (a method 4
+// stream made by method4_archive.h, since the engine writes methods 1-3
+// only), and on the reference archives at methods 1 to 4;
+// beside two peers on the same data in the same run: libdeflate's inflate
+// plus its CRC-32, and zlib's inflate, each of the data deflated at level 6.
 // Throughput is MB/s of original data.  Quote ratios to the peers.
 //
-// A second zlib row reads the compressed bytes from a file and checks a
-// CRC-32 as a test run does, which is the like-for-like figure for small
-// files.
+// Two more rows read the compressed bytes from a file, inflate them and
+// check a CRC-32 as a test run does (libdeflate reading the file whole, and
+// zlib), which is the like-for-like figure for small files.
 //
-// Beside the corpus, two large inputs are generated once per run: a tar-like
-// stream of the C headers under /usr/include (512-byte headers, contents
-// padded to 512 bytes, cut at 34 MB) and a few MB of mixed data (text,
-// binaries, pseudo-random bytes and runs, in 64 KB pieces).
+// Beside the corpus, three large inputs are generated once per run: a
+// tar-like stream of the C headers under /usr/include (512-byte headers,
+// contents padded to 512 bytes, cut at 34 MB), one of the programs in
+// /usr/bin (cut at 17 MB) and a few MB of mixed data (text, binaries,
+// pseudo-random bytes and runs, in 64 KB pieces).
 //
 // The corpus directory comes from ARJ_BENCH_CORPUS, else ../shared/corpus
 // beside the repository; the reference archives from tests/data.
@@ -33,6 +36,7 @@
 #include <unistd.h>
 
 #include "arjengine.h"
+#include "method4_archive.h"
 
 namespace {
 
@@ -55,17 +59,29 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Archives one file with the engine at a method, into a temporary archive.
-std::string ScratchDir();
+// The archives TestArc reads: method 1 as `arjx a -m1` writes it (the
+// engine's most thorough search, its setting 4) and as the engine's fastest
+// search writes it (setting 1, more and shorter matches), and method 4,
+// stored by the engine and then given a method 4 stream in place of its
+// data.
+struct ArchiveKind {
+    const char* Name;     // the row's name: TestArc/NAME/input
+    int Setting;          // the engine's CompressionMethod
+    bool Method4Stream;
+};
+constexpr ArchiveKind ArchiveKinds[] = {{"m1", 4, false}, {"m1f", 1, false}, {"m4", 0, true}};
 
-std::string ArchiveOf(const fs::path& file, int method) {
+std::string ScratchDir();
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+std::string ArchiveOf(const fs::path& file, const ArchiveKind& kind) {
     const std::string archive = ScratchDir() + "/" + file.parent_path().filename().string() + "-" +
-                                file.filename().string() + "-m" + std::to_string(method) + ".arj";
+                                file.filename().string() + "-" + kind.Name + ".arj";
     std::remove(archive.c_str());
     CreateArcFile(EngineForm(archive).c_str());
     CompExtraFeatures options;
     std::memset(&options, 0, sizeof options);
-    options.CompressionMethod = method;
+    options.CompressionMethod = kind.Setting;
     options.PathMode = 1;
     std::strncpy(options.SourceBaseDir, EngineForm(file.parent_path().string()).c_str(), sizeof options.SourceBaseDir - 1);
     SetCompExtraFeatures(&options);
@@ -75,6 +91,7 @@ std::string ArchiveOf(const fs::path& file, int method) {
     CompressFileMaskListArc(&list);
     DoneFileMaskList(&list);
     DoneArcFile();
+    if (kind.Method4Stream) WriteFile(archive, benchm4::StoredToMethod4(ReadFile(archive), ReadFile(file.string())));
     return archive;
 }
 
@@ -149,6 +166,34 @@ void InflateZlibFromFile(benchmark::State& state, const std::vector<uint8_t>& or
     std::remove(path.c_str());
 }
 
+// libdeflate reading the deflated bytes from a file whole (one open, one
+// read of its size), then inflate and CRC-32.
+void InflateLibdeflateFromFile(benchmark::State& state, const std::vector<uint8_t>& original, const std::string& name) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    std::vector<uint8_t> packed(libdeflate_deflate_compress_bound(compressor, original.size()));
+    packed.resize(libdeflate_deflate_compress(compressor, original.data(), original.size(), packed.data(), packed.size()));
+    libdeflate_free_compressor(compressor);
+    std::string flat = name;
+    std::replace(flat.begin(), flat.end(), '/', '-');
+    const std::string path = ScratchDir() + "/" + flat + ".deflate";
+    WriteFile(path, packed);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    std::vector<uint8_t> in(packed.size()), out(original.size() + 1);
+    for (auto _ : state) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        const size_t got = std::fread(in.data(), 1, in.size(), f);
+        std::fclose(f);
+        size_t outSize = 0;
+        if (libdeflate_deflate_decompress(decompressor, in.data(), got, out.data(), out.size(), &outSize) !=
+            LIBDEFLATE_SUCCESS)
+            state.SkipWithError("inflate failed");
+        benchmark::DoNotOptimize(libdeflate_crc32(0, out.data(), outSize));
+    }
+    libdeflate_free_decompressor(decompressor);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+    std::remove(path.c_str());
+}
+
 std::string ScratchDir() {
     static const std::string dir = [] {
         const fs::path path = fs::temp_directory_path() / ("arj-decode-bench-" + std::to_string(getpid()));
@@ -188,6 +233,30 @@ std::vector<uint8_t> HeaderTar(size_t size) {
     return tar;
 }
 
+// The programs in /usr/bin (regular files, in name order) as a tar stream
+// of their contents, up to size bytes.
+std::vector<uint8_t> ProgramTar(size_t size) {
+    std::vector<fs::path> programs;
+    std::error_code ec;
+    for (fs::directory_iterator it("/usr/bin", ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && !it->is_symlink()) programs.push_back(it->path());
+    std::sort(programs.begin(), programs.end());
+    std::vector<uint8_t> tar;
+    for (const fs::path& program : programs) {
+        if (tar.size() >= size) break;
+        const std::vector<uint8_t> body = ReadFile(program.string());
+        uint8_t block[512] = {};
+        std::snprintf(reinterpret_cast<char*>(block), 100, "%s", program.string().c_str() + 1);
+        std::snprintf(reinterpret_cast<char*>(block) + 124, 12, "%011o", static_cast<unsigned>(body.size()));
+        std::memcpy(block + 257, "ustar", 5);
+        tar.insert(tar.end(), block, block + sizeof block);
+        tar.insert(tar.end(), body.begin(), body.end());
+        tar.resize((tar.size() + 511) & ~size_t(511));
+    }
+    tar.resize(std::min(tar.size(), size));
+    return tar;
+}
+
 // 64 KB pieces taken in turn from the given files, from pseudo-random bytes,
 // and from short runs, up to size bytes.
 std::vector<uint8_t> MixedData(const std::vector<std::vector<uint8_t>>& sources, size_t size) {
@@ -215,9 +284,9 @@ std::vector<uint8_t> MixedData(const std::vector<std::vector<uint8_t>>& sources,
 }
 
 void RegisterFile(const fs::path& file, const std::string& name, const std::vector<uint8_t>& bytes, bool fromFileRow) {
-    for (int method : {1, 3, 4}) {
-        const std::string archive = ArchiveOf(file, method);
-        benchmark::RegisterBenchmark(("TestArc/m" + std::to_string(method) + "/" + name).c_str(),
+    for (const ArchiveKind& kind : ArchiveKinds) {
+        const std::string archive = ArchiveOf(file, kind);
+        benchmark::RegisterBenchmark(("TestArc/" + std::string(kind.Name) + "/" + name).c_str(),
                                      [archive, size = static_cast<int64_t>(bytes.size())](benchmark::State& s) {
                                          TestArchive(s, archive, size);
                                      })
@@ -229,6 +298,10 @@ void RegisterFile(const fs::path& file, const std::string& name, const std::vect
     benchmark::RegisterBenchmark(("zlib-inflate-6/" + name).c_str(),
                                  [bytes](benchmark::State& s) { InflateZlib(s, bytes); })
         ->Unit(benchmark::kMillisecond);
+    if (fromFileRow)
+        benchmark::RegisterBenchmark(("libdeflate-file-inflate-crc-6/" + name).c_str(),
+                                     [bytes, name](benchmark::State& s) { InflateLibdeflateFromFile(s, bytes, name); })
+            ->Unit(benchmark::kMillisecond);
     if (fromFileRow)
         benchmark::RegisterBenchmark(("zlib-file-inflate-crc-6/" + name).c_str(),
                                      [bytes, name](benchmark::State& s) { InflateZlibFromFile(s, bytes, name); })
@@ -253,10 +326,13 @@ void RegisterAll() {
 
     const fs::path tar = fs::path(ScratchDir()) / "headers.tar";
     WriteFile(tar.string(), HeaderTar(34u << 20));
-    RegisterFile(tar, "large/headers.tar", ReadFile(tar.string()), false);
+    RegisterFile(tar, "large/headers.tar", ReadFile(tar.string()), true);
+    const fs::path programs = fs::path(ScratchDir()) / "programs.tar";
+    WriteFile(programs.string(), ProgramTar(17u << 20));
+    RegisterFile(programs, "large/programs.tar", ReadFile(programs.string()), true);
     const fs::path mixed = fs::path(ScratchDir()) / "mixed.bin";
     WriteFile(mixed.string(), MixedData(binaries, 6u << 20));
-    RegisterFile(mixed, "large/mixed.bin", ReadFile(mixed.string()), false);
+    RegisterFile(mixed, "large/mixed.bin", ReadFile(mixed.string()), true);
 
     // The reference archives: methods 1 to 4 as another archiver wrote them.
     const int64_t referenceBytes = 152089 + 38240 + 26624 + 26625 + 0 + 1 + 300 + 40000 + 11150 + 4227;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/engine_state.h"
+#include "decode/decoder.h"
 #include "decode_harness.h"
 #include "encode/encoder.h"
 #include "platform/crc32.h"
@@ -180,18 +181,34 @@ TEST(DataEnd, WindowsBeforeTheEndAreWrittenTheOneAfterIsNot) {
 // A failed read of the archive keeps its own status, though the decoder
 // then runs on zeros past the data.
 TEST(DataEnd, AFailedReadStaysAFileError) {
+    // Literals enough for more than two reads of the decoder's input, in
+    // both methods (method 1: 9-bit codes, in blocks of 60,000).
+    const int count = 2 * arj::InputBufferSize + 20000;
     FastStream fast;
-    for (int i = 0; i < 20000; ++i) fast.Literal(static_cast<uint8_t>(i * 13));
-    for (int nth : {1, 2}) {
-        SCOPED_TRACE(nth);
-        DecodeRun run;
-        run.Method = 4;
-        run.Data = fast.Bytes();
-        run.OriginalSize = 20000;
-        arj::fault::FailAt(FaultSite::Read, nth);
-        const DecodeOutcome x = DecodeBytes(run);
-        arj::fault::Reset();
-        EXPECT_EQ(x.Status, 5u);
+    HuffmanStream huff;
+    std::vector<uint8_t> chars(510, 9);
+    chars[0] = chars[1] = 8;
+    for (int i = 0; i < count; ++i) {
+        if (i % 60000 == 0)
+            huff.Block(static_cast<uint32_t>(std::min(60000, count - i)), CodeSpec{chars, -1}, CodeSpec{{}, 0});
+        fast.Literal(static_cast<uint8_t>(i * 13));
+        huff.Literal(static_cast<uint8_t>(i * 13));
+    }
+    for (int method : {1, 4}) {
+        for (int nth : {1, 2, 3}) {
+            SCOPED_TRACE(std::to_string(method) + " read " + std::to_string(nth));
+            DecodeRun run;
+            run.Method = method;
+            run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+            run.OriginalSize = count;
+            arj::fault::FailAt(FaultSite::Read, nth);
+            const DecodeOutcome x = DecodeBytes(run);
+            arj::fault::Reset();
+            EXPECT_EQ(x.Status, 5u);
+            // Whole windows of the literals before the failure, no more.
+            EXPECT_EQ(x.Output.size() % 26624, 0u);
+            for (size_t i = 0; i < x.Output.size(); ++i) ASSERT_EQ(x.Output[i], static_cast<uint8_t>(i * 13)) << i;
+        }
     }
 }
 

@@ -133,7 +133,7 @@ TEST(DecoderObjects, TwoDecodersInterleavedWindowByWindowStayApart) {
         SCOPED_TRACE(method);
         // Longer than the window buffer (it slides) and than the input
         // buffer (it is read again between windows).
-        const Entry outer = MakeEntry(method, 5, 260000);
+        const Entry outer = MakeEntry(method, 5, 33 * static_cast<size_t>(arj::InputBufferSize));
         ASSERT_GT(outer.Packed.size(), 3u * arj::InputBufferSize);
         auto first = std::make_unique<arj::Decoder>();
         auto second = std::make_unique<arj::Decoder>();

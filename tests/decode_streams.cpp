@@ -5,6 +5,7 @@
 // to exactly the bytes given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -316,6 +317,179 @@ TEST(FastStreams, EntriesOfManyWindowsFlushWindowByWindow) {
             } else {
                 EXPECT_EQ(writes, 0);
             }
+        }
+    }
+}
+
+// A complete code over symbols.size() symbols (at least two) whose lengths
+// range from a few bits to 16: leaves of a binary tree split at random, a
+// third of the time the deepest one, so that some codes go past the
+// decoders' main tables.
+std::vector<uint8_t> SkewedLengths(int symbolCount, const std::vector<int>& symbols, std::mt19937& random) {
+    std::vector<uint8_t> depths = {0};
+    while (depths.size() < symbols.size()) {
+        size_t pick = random() % depths.size();
+        if (random() % 3 == 0)
+            for (size_t i = 0; i < depths.size(); ++i)
+                if (depths[i] < 16 && (depths[pick] >= 16 || depths[i] > depths[pick])) pick = i;
+        if (depths[pick] >= 16) continue;
+        ++depths[pick];
+        depths.push_back(depths[pick]);
+    }
+    std::shuffle(depths.begin(), depths.end(), random);
+    std::vector<uint8_t> lengths(static_cast<size_t>(symbolCount), 0);
+    for (size_t i = 0; i < symbols.size(); ++i) lengths[static_cast<size_t>(symbols[i])] = depths[i];
+    return lengths;
+}
+
+// Random streams whose codes take every shape the fast loops meet: literal
+// runs of every length up to and past one refill, literals and matches with
+// codes longer than the main table, position codes from subtables and their
+// extra bits, blocks of 1 to 9 codes as well as long ones (so that a block
+// ends at every point of a fast step), matches reaching before the entry's
+// first byte, and entries of a few windows whose ends fall anywhere in the
+// input buffer.  Both methods decode them to exactly the bytes they encode.
+TEST(FastStreams, RandomCodesOfEveryShapeDecodeExactly) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const size_t size = 3 * 26624 + random() % 26624;
+        HuffmanStream huff;
+        FastStream fast;
+        Bytes huffExpected, fastExpected;
+        const auto copy = [](Bytes& out, uint32_t length, uint32_t distance) {
+            for (uint32_t i = 0; i < length; ++i)
+                out.push_back(out.size() >= distance ? out[out.size() - distance] : 0);
+        };
+        const uint32_t blockSizes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 17, 300, 2000, 5000};
+        while (huffExpected.size() < size) {
+            // A block with codes of its own: some literals, some match
+            // lengths (3, 4 and 256 among them), some position symbols.
+            std::vector<int> literals, lengths, chars, positions;
+            for (int n = 2 + static_cast<int>(random() % 60); n > 0; --n) literals.push_back(static_cast<int>(random() % 256));
+            std::sort(literals.begin(), literals.end());
+            literals.erase(std::unique(literals.begin(), literals.end()), literals.end());
+            lengths = {3, 4, 256};
+            for (int n = static_cast<int>(random() % 20); n > 0; --n) lengths.push_back(5 + static_cast<int>(random() % 251));
+            std::sort(lengths.begin(), lengths.end());
+            lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+            chars = literals;
+            for (int length : lengths) chars.push_back(length + 253);
+            for (int p = 0; p <= 15; ++p)
+                if (p < 2 || random() % 2 == 0) positions.push_back(p);
+            const std::vector<uint8_t> charLengths = SkewedLengths(510, chars, random);
+            const std::vector<uint8_t> positionLengths = SkewedLengths(17, positions, random);
+            const uint32_t codes = blockSizes[random() % (sizeof blockSizes / sizeof blockSizes[0])];
+            huff.Block(codes, Lengths(charLengths), Lengths(positionLengths));
+            for (uint32_t i = 0; i < codes; ++i) {
+                if (random() % 5 < 3) {
+                    const uint8_t byte = static_cast<uint8_t>(literals[random() % literals.size()]);
+                    huff.Literal(byte);
+                    fast.Literal(byte);
+                    huffExpected.push_back(byte);
+                    fastExpected.push_back(byte);
+                    continue;
+                }
+                const uint32_t length = static_cast<uint32_t>(lengths[random() % lengths.size()]);
+                const int p = positions[random() % positions.size()];
+                const uint32_t distance = std::min<uint32_t>(
+                    p < 2 ? static_cast<uint32_t>(p) + 1 : (1u << (p - 1)) + 1 + (random() & ((1u << (p - 1)) - 1)),
+                    26624);
+                huff.Match(length, distance);
+                copy(huffExpected, length, distance);
+                const uint32_t near = std::min<uint32_t>(distance, 15872);
+                fast.Match(length, near);
+                copy(fastExpected, length, near);
+            }
+        }
+        for (int method : {1, 4}) {
+            const Bytes& expected = method == 4 ? fastExpected : huffExpected;
+            DecodeRun run;
+            run.Method = method;
+            run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+            run.OriginalSize = static_cast<int32_t>(expected.size());
+            const DecodeOutcome x = DecodeBytes(run);
+            EXPECT_EQ(x.Status, 0u) << method;
+            EXPECT_TRUE(x.Output == expected) << method;
+            EXPECT_EQ(x.PackedLeft, 0) << method;
+        }
+    }
+}
+
+// The fast loop's bit budget at its edges: literals whose codes take all
+// 11 bits of the main table, in runs of every length, next to literals and
+// a match of 16-bit codes (through a subtable) and position items of up to
+// 29 bits.  A step that took more bits than its refill gave would look up
+// codes in bits not yet loaded.
+TEST(FastStreams, CodesAtTheEdgesOfTheBitBudget) {
+    // Match lengths 3..7 take 1..5 bits (half the code space and more),
+    // literals 0..61 take 11 bits, 62..124 and match length 256 16 bits.
+    std::vector<uint8_t> charLengths(510, 0);
+    for (int l = 1; l <= 5; ++l) charLengths[static_cast<size_t>(255 + l)] = static_cast<uint8_t>(l);
+    for (int b = 0; b < 62; ++b) charLengths[static_cast<size_t>(b)] = 11;
+    for (int b = 62; b < 125; ++b) charLengths[static_cast<size_t>(b)] = 16;
+    charLengths[509] = 16;
+    std::mt19937 random(31);
+    HuffmanStream huff;
+    huff.Block(0, Lengths(charLengths), ChainPositions());
+    Bytes expected;
+    uint32_t codes = 0;
+    while (expected.size() < 3 * 26624 + 999) {
+        const uint32_t pick = random() % 10;
+        if (pick < 7) {
+            // A run of 1 to 6 literals, short or long codes as they come.
+            for (uint32_t n = 1 + random() % 6; n > 0; --n, ++codes) {
+                const uint8_t byte = static_cast<uint8_t>(random() % 4 == 0 ? 62 + random() % 63 : random() % 62);
+                huff.Literal(byte);
+                expected.push_back(byte);
+            }
+            continue;
+        }
+        // A position symbol of 1 to 15 bits and all its extra bits.
+        const uint32_t symbol = 1 + random() % 15;
+        const uint32_t distance = std::min<uint32_t>(symbol < 2 ? symbol + 1 : (2u << (symbol - 1)), 26624);
+        const uint32_t length = pick == 9 ? 256 : 3 + random() % 5;
+        huff.Match(length, distance);
+        for (uint32_t i = 0; i < length; ++i)
+            expected.push_back(expected.size() >= distance ? expected[expected.size() - distance] : 0);
+        ++codes;
+    }
+    ASSERT_LT(codes, 65536u);
+    DecodeRun run;
+    run.Data = huff.Bytes();
+    run.OriginalSize = static_cast<int32_t>(expected.size());
+    const DecodeOutcome x = DecodeBytes(run);
+    EXPECT_EQ(x.Status, 0u);
+    EXPECT_TRUE(x.Output == expected);
+}
+
+// An entry whose size ends inside a run of literals, with more codes of
+// the block behind it, ends at its size in both methods: the fast loops
+// never take a literal past the entry's end (a match may run past it, and
+// is written whole).
+TEST(FastStreams, AnEntryEndingInsideALiteralRunStopsAtItsSize) {
+    std::vector<uint8_t> chars(510, 9);
+    chars[0] = chars[1] = 8;
+    for (int32_t size : {3 * 26624 + 1, 3 * 26624 + 2, 3 * 26624 + 3, 26624 - 1, 700}) {
+        SCOPED_TRACE(size);
+        HuffmanStream huff;
+        FastStream fast;
+        Bytes expected;
+        for (int32_t i = 0; i < size + 600; ++i) {
+            if (i % 60000 == 0) huff.Block(static_cast<uint32_t>(std::min(60000, size + 600 - i)), Lengths(chars), One(0));
+            const uint8_t byte = static_cast<uint8_t>('a' + i % 23);
+            huff.Literal(byte);
+            fast.Literal(byte);
+            if (i < size) expected.push_back(byte);
+        }
+        for (int method : {1, 4}) {
+            DecodeRun run;
+            run.Method = method;
+            run.Data = method == 4 ? fast.Bytes() : huff.Bytes();
+            run.OriginalSize = size;
+            const DecodeOutcome x = DecodeBytes(run);
+            EXPECT_EQ(x.Status, 0u) << method;
+            EXPECT_TRUE(x.Output == expected) << method << " " << x.Output.size();
         }
     }
 }

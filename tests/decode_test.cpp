@@ -117,8 +117,8 @@ TEST_F(Decode, TestingWritesNothing) {
     const DecodeOutcome t = DecodeFixture("method1.arj", "alice29.txt", DecodeMode::Test);
     EXPECT_EQ(t.Status, 0u);
     EXPECT_EQ(arj::fault::Calls(FaultSite::Write), 0);
-    // The input is read in blocks of 8,000 bytes.
-    EXPECT_EQ(arj::fault::Calls(FaultSite::Read), (55124 + 7999) / 8000);
+    // The input is read in whole blocks of the decoder's input buffer.
+    EXPECT_EQ(arj::fault::Calls(FaultSite::Read), (55124 + arj::InputBufferSize - 1) / arj::InputBufferSize);
 }
 
 // The decoders and the stored copy read, write and count only through what
@@ -301,13 +301,24 @@ TEST_F(Decode, WrongCompressedSizeTerminates) {
 
 TEST_F(Decode, FailedArchiveReadIsAFileError) {
     for (const char* archive : {"method1.arj", "method4.arj"}) {
-        for (int nth : {1, 3}) {
+        // The first read and the last one the entry takes (they are the
+        // same when one read takes it whole).
+        arj::fault::StartCounting();
+        ASSERT_EQ(DecodeFixture(archive, "alice29.txt", DecodeMode::Extract).Status, 0u);
+        const int reads = static_cast<int>(arj::fault::Calls(FaultSite::Read));
+        arj::fault::Reset();
+        for (int nth : {1, reads}) {
             SCOPED_TRACE(std::string(archive) + " read " + std::to_string(nth));
             arj::fault::FailAt(FaultSite::Read, nth);
             const DecodeOutcome x = DecodeFixture(archive, "alice29.txt", DecodeMode::Extract);
             EXPECT_EQ(x.Status, 5u);
-            // Nothing decoded from the zeros that followed reaches the file.
-            EXPECT_LE(x.Output.size(), static_cast<size_t>(3 * Window));
+            // Nothing decoded from the zeros that followed reaches the file:
+            // it keeps whole windows of the original, none after a failed
+            // first read.
+            EXPECT_EQ(x.Output.size() % Window, 0u);
+            if (nth == 1) {
+                EXPECT_TRUE(x.Output.empty());
+            }
             EXPECT_EQ(x.Output, Prefix(ReadWholeFile(FixtureOriginal("alice29.txt")), x.Output.size()));
             arj::fault::Reset();
         }

@@ -36,14 +36,14 @@ BitCursor RefillBitsSlow(Decoder& d, BitCursor c) {
     while (c.BitCount < RefilledBits) {
         if (c.Next == c.Limit && !ReadInputBlock(d, c)) {
             // Nothing read ahead lies below BitCount now (a whole-word
-            // refill needs 8 bytes before the limit), so the buffer below
+            // refill needs a whole word before the limit), so the buffer below
             // the valid bits is zero: the stream goes on with zeros, counted
             // so that taking one shows (ReadPastData).
-            d.ZeroBits += 63 - c.BitCount;
-            c.BitCount = 63;
+            d.ZeroBits += BitWordBits - 1 - c.BitCount;
+            c.BitCount = BitWordBits - 1;
             break;
         }
-        c.Bits |= static_cast<uint64_t>(*c.Next++) << (56 - c.BitCount);
+        c.Bits |= static_cast<BitWord>(*c.Next++) << (RefilledBits - c.BitCount);
         c.BitCount += 8;
     }
     return c;

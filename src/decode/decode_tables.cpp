@@ -24,12 +24,21 @@ uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
         const uint32_t extra = symbol - 1;
         return ((1u << extra) + 1) << EntryValueShift | extra << EntryExtraShift | (bitsToDrop + extra);
     }
-    const uint32_t literal = kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral : 0;
+    const uint32_t literal =
+        kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral | symbol << EntryLiteralShift : 0;
     return symbol << EntryValueShift | literal | bitsToDrop;
 }
 
+// Fills count entries (a power of two), four at a time where there are
+// four: most codes of a main table span several entries.
 void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
-    for (uint32_t i = 0; i < count; ++i) table[i] = entry;
+    if (count >= 4) {
+        const uint32_t four[4] = {entry, entry, entry, entry};
+        for (uint32_t i = 0; i < count; i += 4) std::memcpy(table + i, four, sizeof four);
+    } else {
+        table[0] = entry;
+        if (count == 2) table[1] = entry;
+    }
 }
 
 }  // namespace

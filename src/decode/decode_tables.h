@@ -12,14 +12,20 @@
 //               the code length minus tableBits inside a subtable; for the
 //               position code the extra bits that follow are counted in, so
 //               that one drop takes the whole item.  At most 31, so bit 5 is
-//               clear and a 64-bit shift may take the low byte as it is
-//   bits 8-11   extra bits that follow the code (position code)
-//   bit 12      link: bits 16-31 are the subtable's offset in the table
-//   bit 13      no symbol: the code names nothing decodable (see below)
-//   bit 14      literal: a char/length symbol below the first match symbol,
-//               so that the decoders tell a literal by one bit test
-//   bits 16-31  the value: the symbol, or for the position code the
-//               distance its extra bits add to (its base plus one)
+//               clear and a shift of either word size may take the low byte
+//               as it is
+//   bit 6       link: bits 16-30 are the subtable's offset in the table
+//   bit 7       no symbol: the code names nothing decodable (see below)
+//   bits 8-15   a literal's byte (char/length code), or the count of extra
+//               bits that follow the code (position code, bits 8-11), so
+//               that a decoder stores a literal straight from the entry
+//   bits 16-30  the value: the symbol, or for the position code the
+//               distance its extra bits add to (its base plus one, up to
+//               bit 31)
+//   bit 31      literal: a char/length symbol below the first match symbol,
+//               so that the decoders tell a literal by the sign
+// An entry that names a symbol has bits 6 and 7 clear, so a decoder may
+// subtract it whole from a count of which it reads the low byte alone.
 //
 // The builders only accept codes whose lengths fill the code space exactly,
 // so every entry and subtable slot is written and nothing is written
@@ -39,10 +45,11 @@ namespace arj {
 constexpr uint32_t EntryLengthMask = 0x3F;
 constexpr uint32_t EntryExtraShift = 8;
 constexpr uint32_t EntryExtraMask = 0xF;
-constexpr uint32_t EntryLink = 0x1000;
-constexpr uint32_t EntryNoSymbol = 0x2000;
+constexpr uint32_t EntryLink = 0x40;
+constexpr uint32_t EntryNoSymbol = 0x80;
 constexpr uint32_t EntrySpecial = EntryLink | EntryNoSymbol;
-constexpr uint32_t EntryLiteral = 0x4000;
+constexpr uint32_t EntryLiteralShift = 8;
+constexpr uint32_t EntryLiteral = 0x80000000u;
 constexpr uint32_t EntryValueShift = 16;
 
 // Eleven bits cover the char/length codes of most blocks; a wider table costs

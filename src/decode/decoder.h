@@ -19,8 +19,9 @@
 
 namespace arj {
 
-// The compressed bytes are read into the input buffer this many at a time.
-constexpr int32_t InputBufferSize = 8000;
+// The compressed bytes are read into the input buffer this many at a time:
+// enough that the reads' own cost stays small beside the decoding.
+constexpr int32_t InputBufferSize = 65536;
 
 // The output window: the history, then DecodeBufferWindows windows, then
 // slack for the last match of a window and its word copies
@@ -53,7 +54,7 @@ struct DecodeObserver {
 };
 
 // Every field is the decoder's own; a zero-filled object (a static one) and
-// one made with new are both ready for use.  About 300 KB.
+// one made with new are both ready for use.  About 350 KB.
 struct Decoder {
     // The entry in progress, set when its decoding starts.
     TransferState* Transfer;  // PackedLeft counts the bytes not yet read

@@ -8,22 +8,30 @@
 //                k one bits (k <= 4), a zero bit unless k is 4, 9 + k bits
 //                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
 // The unary prefixes are counted with one count-leading-zeros each; an item
-// takes at most 31 bits, so the loops refill only when fewer are waiting.
-// Whether an item took bits past the compressed data is asked at each
-// window's end and at the entry's end (bit_reader.h).
+// takes at most 31 bits (15 of length code, 17 of position code), so with a
+// 64-bit bit buffer one refill serves an item, and with a 32-bit one a
+// refill before each part does.  Whether an item took bits past the
+// compressed data is asked at each window's end and at the entry's end
+// (bit_reader.h).
 //
-// Two loops decode the same items in the same way, refilling at the same
-// points, so the reads from the source fall between the same items:
-//  - the fast loop runs while an item can reach neither the window's end
-//    nor the entry's (more than MaxMatchLength bytes of each are left) and
-//    at least 8 bytes wait in the input, so that its one refill per item is
-//    a whole word; it keeps no more than the cursor and two bounds, so the
+// Two loops decode the same items in the same way; only where they refill
+// differs (which moves the reads from the source, never what is decoded):
+//  - the fast loop runs while its steps start before the window's end (the
+//    flush behind it takes the bytes that ran past, as after a careful
+//    step) and before the entry's end less a literal run, and enough bytes
+//    wait in the input that every refill of an item is a whole word; it refills before every step (and before a match's
+//    position on a 32-bit build) without a test, and a step is a run of
+//    literals told by their top bit (as many as one refill holds) or one
+//    match, so the branches the data decide are literal or match and the
+//    end of a run; it keeps no more than the cursor and two bounds, so the
 //    item's values stay in registers;
-//  - the careful loop decodes one item at a time, with the byte-by-byte
-//    refill, the window's flush and the entry's end.
+//  - the careful loop decodes one item at a time, refilling when fewer bits
+//    wait than the part ahead may take, with the byte-by-byte refill, the
+//    window's flush and the entry's end.
 #include "decode/fastest_decoder.h"
 
 #include "arjengine.h"
+#include "decode/bit_ops_target.h"
 #include "decode/bit_reader.h"
 #include "decode/match_copy.h"
 #include "decode/window_flush.h"
@@ -41,12 +49,17 @@ inline uint32_t TakeOnes(BitCursor& c, uint32_t maxOnes) {
 
 // The longest item: 7 ones and 7 bits of length, 4 ones and 13 bits of
 // position.
-constexpr uint32_t FastItemMaxBits = 2 * FastLengthMaxOnes + 2 * FastPositionMaxOnes + FastPositionBaseBits;
-static_assert(FastItemMaxBits == 31 && FastItemMaxBits <= RefilledBits, "one refill serves an item");
+constexpr uint32_t FastLengthMaxBits = 2 * FastLengthMaxOnes;
+constexpr uint32_t FastPositionMaxBits = FastPositionMaxOnes + FastPositionBaseBits + FastPositionMaxOnes;
+constexpr uint32_t FastItemMaxBits = FastLengthMaxBits + FastPositionMaxBits;
+static_assert(FastItemMaxBits == 31 && (ItemsSplit || FastItemMaxBits <= RefilledBits), "one refill serves an item");
+static_assert(FastLengthMaxBits + 1 <= RefilledBits && FastPositionMaxBits <= RefilledBits, "one refill serves a part");
 
-// Decodes one item into out (the cursor holding FastItemMaxBits) and
-// returns the output position behind it.
-inline uint8_t* TakeItem(BitCursor& c, uint8_t* out) {
+// Decodes one item into out and returns the output position behind it.
+// The cursor holds FastItemMaxBits, or with ItemsSplit a length code, and
+// refill() then brings it to a position code.
+template <typename Refill>
+inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
     const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
     if (k == 0) {
         *out = static_cast<uint8_t>(PeekBits(c, 8));
@@ -55,11 +68,74 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out) {
     }
     const uint32_t length = (1u << k) + 1 + PeekBits(c, k);  // L + 2
     DropBits(c, k);
+    if constexpr (ItemsSplit) refill();
     const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
     const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
     DropBits(c, bits);
     CopyMatch(out, distance, length);
     return out + length;
+}
+
+// The bytes of input the fast loop needs before an item: a whole-word
+// refill for each part.
+constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
+
+// A literal is a zero bit and its 8 bits, so the fast loop tells it by the
+// top bit and takes a run of them from one refill: as many as it holds.
+constexpr uint32_t LiteralItemBits = 9;
+constexpr uint32_t FastLiteralRun = RefilledBits / LiteralItemBits;
+
+inline bool LiteralNext(const BitCursor& c) { return (c.Bits >> (BitWordBits - 1)) == 0; }
+
+inline void TakeLiteral(BitCursor& c, uint8_t* out) {
+    *out = static_cast<uint8_t>(c.Bits >> (BitWordBits - LiteralItemBits));
+    DropBits(c, LiteralItemBits);
+}
+
+// The fast loop, out of line so that its state gets the registers to
+// itself; the caller has checked its margins for the first item.  Returns
+// the output position, and leaves the cursor behind the last item.  A step
+// is a run of up to FastLiteralRun literals, or one match.  Compiled twice
+// (bit_ops_target.h): DecodeItemsFast picks the build.
+[[gnu::always_inline]] inline uint8_t* DecodeItemsFastBody(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+    BitCursor c = cursor;
+    const uint8_t* const inputEnd = c.Limit - FastInputMargin;
+    do {
+        RefillBitsWhole(c);
+        if (LiteralNext(c)) {
+            TakeLiteral(c, out);
+            uint32_t run = 1;
+#pragma GCC unroll 8
+            for (uint32_t k = 1; k < FastLiteralRun; ++k) {
+                if (!LiteralNext(c)) break;
+                TakeLiteral(c, out + k);
+                run = k + 1;
+            }
+            out += run;
+            continue;
+        }
+        out = TakeItem(c, out, [&c] { RefillBitsWhole(c); });
+    } while (out < fastEnd && c.Next <= inputEnd);
+    cursor = c;
+    return out;
+}
+
+[[gnu::noinline]] uint8_t* DecodeItemsFastPlain(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+    return DecodeItemsFastBody(cursor, out, fastEnd);
+}
+
+#if ARJ_DECODE_BMI2
+[[gnu::noinline]] ARJ_BMI2_TARGET uint8_t* DecodeItemsFastBmi2(BitCursor& cursor, uint8_t* out,
+                                                              uint8_t* const fastEnd) {
+    return DecodeItemsFastBody(cursor, out, fastEnd);
+}
+#endif
+
+inline uint8_t* DecodeItemsFast(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
+#if ARJ_DECODE_BMI2
+    if (ProcessorHasBmi2()) return DecodeItemsFastBmi2(cursor, out, fastEnd);
+#endif
+    return DecodeItemsFastPlain(cursor, out, fastEnd);
 }
 
 }  // namespace
@@ -76,26 +152,7 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
     uint8_t* out = StartDecodeWindow(d);
     uint8_t* windowEnd = FirstWindowEnd(out);
 
-    while (left > 0) {
-        if (left > MaxMatchLength && windowEnd - out > MaxMatchLength && c.Limit - c.Next >= 8) {
-            // The fast loop; see the note at the top for its margins.  It
-            // stops short of the window's end, so no flush is due behind it.
-            uint8_t* const fastStart = out;
-            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
-            const uint8_t* const inputEnd = c.Limit - 8;
-            do {
-                if (c.BitCount < FastItemMaxBits) RefillBitsWhole(c);
-                out = TakeItem(c, out);
-            } while (out < fastEnd && c.Next <= inputEnd);
-            left -= static_cast<int32_t>(out - fastStart);
-            continue;
-        }
-
-        // The careful loop: one item.
-        if (c.BitCount < FastItemMaxBits) RefillBits(d, c);
-        uint8_t* const before = out;
-        out = TakeItem(c, out);
-        left -= static_cast<int32_t>(out - before);
+    for (;;) {
         if (out >= windowEnd) {
             // A window made from bits past the data is never handed on (a
             // failed read keeps its own status).
@@ -105,6 +162,29 @@ uint32_t DecodeFastestEntry(Decoder& d, TransferState& transfer, const ByteSourc
             out = next.Out;
             windowEnd = next.WindowEnd;
         }
+        if (left <= 0) break;
+
+        // The fast loop runs up to the window's end, where the flush above
+        // takes over (a step that starts before it is one the careful loop
+        // would take too), and up to the entry's end less a literal run, so
+        // that it never takes a literal the careful loop would not.
+        const int32_t room = left - static_cast<int32_t>(FastLiteralRun - 1);
+        uint8_t* const fastEnd = room < windowEnd - out ? out + room : windowEnd;
+        if (fastEnd > out && c.Limit - c.Next >= FastInputMargin) {
+            uint8_t* const fastStart = out;
+            out = DecodeItemsFast(c, out, fastEnd);
+            left -= static_cast<int32_t>(out - fastStart);
+            continue;
+        }
+
+        // The careful loop: one item.
+        constexpr uint32_t before = ItemsSplit ? FastLengthMaxBits + 1 : FastItemMaxBits;
+        if (c.BitCount < before) RefillBits(d, c);
+        uint8_t* const itemStart = out;
+        out = TakeItem(c, out, [&d, &c] {
+            if (c.BitCount < FastPositionMaxBits) RefillBits(d, c);
+        });
+        left -= static_cast<int32_t>(out - itemStart);
     }
     if (d.Status == 0 && ReadPastData(d, c)) d.Status = StatusBadTable;
     if (d.Status == 0) FlushTailWindow(d, out, windowEnd);

@@ -10,25 +10,31 @@
 // have no wrap tests.
 //
 // The codes are decoded by two loops that decode the same codes in the same
-// way.  Both refill the bit buffer at the same points: before a code when
-// fewer bits wait than a code may take (16), and before a position when
-// fewer wait than a position code and its extra bits (31); a refill leaves
-// 56.  The reads from the archive therefore fall between the same codes,
-// and so on the same side of each flush, whichever loop runs.
-//  - The careful loop decodes one code at a time and checks after each one
-//    everything that can end it: the block's code count, the entry's size
-//    and the window's end (a flush).
-//  - The fast loop runs while a step cannot reach any of those: at least
-//    FastMarginCodes codes are left in the block, more than MaxMatchLength
-//    bytes of the entry, the window ends more than MaxMatchLength bytes
-//    beyond the output, and InputBuffer holds enough bytes for every refill
-//    of a step to be a whole word (FastInputMargin).  A step decodes up to
-//    FastLiteralRun literals or one match; after a match it refills and
-//    looks up the next code before copying, so the lookup overlaps the
-//    copy.  A position code and its extra bits go in one peek and one drop
-//    (decode_tables.h).  That next code is decoded
-//    whichever loop takes it, since the margins leave at least one code of
-//    the block and one byte of the entry after any step.
+// way; only where they refill the bit buffer differs (which moves the reads
+// from the archive, never what is decoded or when it is handed on).
+//  - The careful loop decodes one code at a time, refilling before a code
+//    when fewer bits wait than a code may take (16) and before a position
+//    when fewer wait than it takes, and checks after each code everything
+//    that can end it: the block's code count, the entry's size and the
+//    window's end (a flush).
+//  - The fast loop runs while its iterations take only codes the careful
+//    loop would take too: at least FastLiteralRun codes are left in the
+//    block, an iteration starts before the window's end (the flush behind
+//    the loop takes the bytes that ran past, as after a careful match) and
+//    FastLiteralRun - 1 bytes before the entry's end (a match may run past
+//    it, as in the careful loop; a literal run may not), and InputBuffer
+//    holds enough bytes for every refill of an iteration to be a whole word
+//    (FastInputMargin), so the loop itself has no bounds tests.  Its
+//    branches are kept few and predictable, as in libdeflate: every
+//    iteration ends with an unconditional refill and the lookup of the next
+//    code, so it starts with at least RefilledBits bits and that code's
+//    entry in hand; a literal found in the main table takes at most
+//    CharTableBits bits, so a run of up to FastLiteralRun literals goes
+//    with no refill between them, each test of "literal again" a branch of
+//    its own; a match takes its length code and its position item (one
+//    peek and one drop, decode_tables.h) from the same refill on a 64-bit
+//    build, refills, looks up the next code and then copies, so that the
+//    lookup overlaps the copy.
 //
 // Neither loop tests for the end of the compressed data: past it the bit
 // reader feeds zeros, and whether any were taken is asked at each window's
@@ -39,6 +45,7 @@
 #include <cstring>
 
 #include "arjengine.h"
+#include "decode/bit_ops_target.h"
 #include "decode/bit_reader.h"
 #include "decode/decode_tables.h"
 #include "decode/match_copy.h"
@@ -49,20 +56,24 @@ namespace {
 
 constexpr int NoZeroRun = -1;
 // A position code and its extra bits.
-constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionSymbolCount - 2;
-static_assert(PositionItemMaxBits == 31 && PositionItemMaxBits <= RefilledBits, "one refill serves a position");
+constexpr uint32_t PositionExtraMaxBits = PositionSymbolCount - 2;
+constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionExtraMaxBits;
+static_assert(PositionItemMaxBits == 31, "a position item fits a peek");
+static_assert(ItemsSplit || PositionItemMaxBits <= RefilledBits, "one refill serves a position");
+static_assert(MaxCodeLength <= RefilledBits && PositionExtraMaxBits <= RefilledBits, "one refill serves a part");
 constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // one too many
 
-// The fast loop's margins (see the note at the top): a step decodes at most
-// FastLiteralRun codes and writes at most MaxMatchLength bytes.
-constexpr uint32_t FastLiteralRun = 3;
-constexpr uint32_t FastMarginCodes = FastLiteralRun + 1;
-static_assert(FastLiteralRun <= static_cast<uint32_t>(MaxMatchLength), "a run writes no more than a match");
-// A step refills at most FastLiteralRun times (the first step once more, at
-// the loop's entry), each time taking at most MaxRefillBytes, so with this
-// many bytes waiting in InputBuffer at its start every refill of the step is
-// a whole-word one and needs no test of the buffer's end.
-constexpr int32_t FastInputMargin = 8 + FastLiteralRun * MaxRefillBytes;
+// The fast loop's literal run: each literal of the main table takes at most
+// CharTableBits, and the entry of the code after it is looked up before
+// the next refill, so a run of this many fits one refill (4 with a 64-bit
+// word, 1 with a 32-bit one).
+constexpr uint32_t FastLiteralRun = (RefilledBits - CharTableBits) / CharTableBits;
+static_assert(FastLiteralRun >= 1 && FastLiteralRun <= 4, "the run is written out below");
+// An iteration of the fast loop refills at most FastRefills times (a match
+// with a 32-bit word: before the position, before its extra bits and at
+// the end), each taking at most MaxRefillBytes after loading a word.
+constexpr int32_t FastRefills = ItemsSplit ? 3 : 2;
+constexpr int32_t FastInputMargin = (FastRefills - 1) * MaxRefillBytes + RefillLoadBytes;
 
 // Follows a link to its subtable.  The cursor must hold the whole code.
 inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, int tableBits) {
@@ -74,26 +85,160 @@ inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, 
     return entry;
 }
 
-// Takes a position item: its code and the extra bits behind it, which the
-// cursor must hold (PositionItemMaxBits).  Returns the match distance, or 0
-// when the code names no symbol.  The entry's drop covers code and extra
-// bits, so the item is one peek and one drop.
-inline uint32_t TakeDistance(BitCursor& c, const uint32_t* smallTable) {
+// Takes a position item: its code and the extra bits behind it.  The cursor
+// must hold a whole code, and refill() is called between the code and its
+// extra bits when one refill does not serve both (ItemsSplit); otherwise it
+// must hold PositionItemMaxBits and the entry's drop, which covers code and
+// extra bits, makes the item one peek and one drop.  Returns the match
+// distance, or 0 when the code names no symbol.
+template <typename Refill>
+inline uint32_t TakeDistance(BitCursor& c, const uint32_t* smallTable, Refill refill) {
     uint32_t position = smallTable[PeekBits(c, SmallTableBits)];
     if (position & EntrySpecial) {
         position = FollowLink(c, position, smallTable, SmallTableBits);
         if (position & EntryNoSymbol) return 0;
     }
-    const uint32_t item = PeekBits(c, position & EntryLengthMask);
     const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
-    DropBits(c, position & EntryLengthMask);
-    return (position >> EntryValueShift) + (item & ((1u << extra) - 1));
+    if constexpr (ItemsSplit) {
+        DropBits(c, (position & EntryLengthMask) - extra);
+        refill();
+        const uint32_t value = PeekBits(c, extra);
+        DropBits(c, extra);
+        return (position >> EntryValueShift) + value;
+    } else {
+        const uint32_t item = PeekBits(c, position & EntryLengthMask);
+        DropBits(c, position & EntryLengthMask);
+        return (position >> EntryValueShift) + (item & ((1u << extra) - 1));
+    }
 }
 
 // True when a distance from TakeDistance cannot be copied: no symbol (0), or
 // further back than the window.
 inline bool BadDistance(uint32_t distance) {
     return distance - 1 >= static_cast<uint32_t>(DecodeWindowSize);
+}
+
+// The fast loop (see the note at the top); the caller has checked its
+// margins for the first iteration: codes, output below fastEnd and input.
+// Out of line, so that its state gets the registers to itself.
+struct FastRun {
+    BitCursor Cursor;
+    uint8_t* Out;
+    uint32_t CodesLeft;
+    bool Failed;  // a code that names no symbol, or a distance too far back
+};
+
+// The tables are reached through the decoder, at fixed offsets from one
+// pointer, which leaves a register more for the 32-bit build.  Compiled
+// twice (bit_ops_target.h): DecodeCodesFast picks the build.
+// Inside the fast loop only BitCount's low byte counts: an entry that names
+// a symbol is dropped by subtracting it whole (its bits 6 and 7 are clear,
+// so its upper bits change nothing below bit 8), and the shifts and the
+// refill read the low bits alone.  The loop clears the rest when it ends.
+inline void DropEntry(BitCursor& c, uint32_t entry) {
+    c.Bits <<= entry & (BitWordBits - 1);
+    c.BitCount -= entry;
+}
+
+inline void RefillCountLow(BitCursor& c) {
+    c.Bits |= LoadBigEndianWord(c.Next) >> (c.BitCount & (BitWordBits - 1));
+    c.Next += (~c.BitCount & (BitWordBits - 1)) >> 3;
+    c.BitCount |= RefilledBits;
+}
+
+[[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    const uint32_t* const charTable = d.CharTable;
+    const uint32_t* const smallTable = d.SmallTable;
+    BitCursor c = r.Cursor;
+    uint8_t* out = r.Out;
+    uint32_t codesLeft = r.CodesLeft;
+    const uint8_t* const inputEnd = c.Limit - FastInputMargin;
+    const auto refill = [&c] { RefillCountLow(c); };
+    RefillCountLow(c);
+    uint32_t entry = charTable[PeekBits(c, CharTableBits)];
+    bool failed = false;
+    do {
+        // Here at least RefilledBits bits wait and entry is the
+        // next code's main-table entry.
+        if (entry & EntryLiteral) {
+            // Each literal leaves enough bits to look up the next
+            // code (see FastLiteralRun).
+            out[0] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+            DropEntry(c, entry);
+            entry = charTable[PeekBits(c, CharTableBits)];
+            uint32_t run = 1;
+            if (FastLiteralRun >= 2 && (entry & EntryLiteral)) {
+                out[1] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                DropEntry(c, entry);
+                entry = charTable[PeekBits(c, CharTableBits)];
+                run = 2;
+                if (FastLiteralRun >= 3 && (entry & EntryLiteral)) {
+                    out[2] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                    DropEntry(c, entry);
+                    entry = charTable[PeekBits(c, CharTableBits)];
+                    run = 3;
+                    if (FastLiteralRun >= 4 && (entry & EntryLiteral)) {
+                        out[3] = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                        DropEntry(c, entry);
+                        entry = charTable[PeekBits(c, CharTableBits)];
+                        run = 4;
+                    }
+                }
+            }
+            out += run;
+            codesLeft -= run;
+            RefillCountLow(c);
+            continue;
+        }
+        if (entry & EntrySpecial) {
+            entry = FollowLink(c, entry, charTable, CharTableBits);
+            if (entry & EntryNoSymbol) {
+                failed = true;
+                break;
+            }
+            if (entry & EntryLiteral) {
+                // A literal with a code longer than the main table.
+                *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
+                DropEntry(c, entry);
+                --codesLeft;
+                RefillCountLow(c);
+                entry = charTable[PeekBits(c, CharTableBits)];
+                continue;
+            }
+        }
+        DropEntry(c, entry);
+        const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
+        if constexpr (ItemsSplit) RefillCountLow(c);
+        const uint32_t distance = TakeDistance(c, smallTable, refill);
+        if (BadDistance(distance)) {
+            failed = true;
+            break;
+        }
+        --codesLeft;
+        RefillCountLow(c);
+        entry = charTable[PeekBits(c, CharTableBits)];
+        CopyMatch(out, distance, length);
+        out += length;
+    } while (out < fastEnd && codesLeft >= FastLiteralRun && c.Next <= inputEnd);
+    c.BitCount &= BitWordBits - 1;
+    return {c, out, codesLeft, failed};
+}
+
+[[gnu::noinline]] FastRun DecodeCodesFastPlain(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    return DecodeCodesFastBody(r, fastEnd, d);
+}
+
+#if ARJ_DECODE_BMI2
+[[gnu::noinline]] ARJ_BMI2_TARGET FastRun DecodeCodesFastBmi2(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+    return DecodeCodesFastBody(r, fastEnd, d);
+}
+#endif
+
+inline FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
+#if ARJ_DECODE_BMI2
+    if (ProcessorHasBmi2()) return DecodeCodesFastBmi2(r, fastEnd, d);
+#endif
+    return DecodeCodesFastPlain(r, fastEnd, d);
 }
 
 // Reads the pre-code's or the position code's lengths and builds its table.
@@ -214,55 +359,21 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             if (codesLeft == 0) break;
         }
 
-        if (codesLeft >= FastMarginCodes && left > MaxMatchLength && windowEnd - out > MaxMatchLength &&
-            c.Limit - c.Next >= FastInputMargin) {
-            // The fast loop; see the note at the top for its margins.  The
-            // output and the entry's size shrink together, so one bound on
-            // out stands for both.
+        // The fast loop runs up to the window's end, where the flush above
+        // takes over (a step that starts before it is one the careful loop
+        // would take too), and up to the entry's end less a literal run, so
+        // that it never takes a literal the careful loop would not.
+        const int32_t room = left - static_cast<int32_t>(FastLiteralRun - 1);
+        uint8_t* const fastEnd = room < windowEnd - out ? out + room : windowEnd;
+        if (codesLeft >= FastLiteralRun && fastEnd > out && c.Limit - c.Next >= FastInputMargin + MaxRefillBytes) {
+            // The fast loop; see the note at the top for its margins.
             uint8_t* const fastStart = out;
-            const uint8_t* const inputEnd = c.Limit - FastInputMargin;
-            uint8_t* const fastEnd = out + (left < windowEnd - out ? left : windowEnd - out) - MaxMatchLength;
-            if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-            uint32_t entry = d.CharTable[PeekBits(c, CharTableBits)];
-            bool failed = false;
-            do {
-                if (entry & EntrySpecial) {
-                    entry = FollowLink(c, entry, d.CharTable, CharTableBits);
-                    if (entry & EntryNoSymbol) {
-                        failed = true;
-                        break;
-                    }
-                }
-                if (entry & EntryLiteral) {
-                    // A run of literals: the next codes are looked up in
-                    // the main table while they are literals found there.
-                    uint32_t run = 0;
-                    do {
-                        DropBits(c, entry & EntryLengthMask);
-                        out[run++] = static_cast<uint8_t>(entry >> EntryValueShift);
-                        if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-                        entry = d.CharTable[PeekBits(c, CharTableBits)];
-                    } while (run < FastLiteralRun && (entry & EntryLiteral));
-                    out += run;
-                    codesLeft -= run;
-                    continue;
-                }
-                DropBits(c, entry & EntryLengthMask);
-                const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
-                if (c.BitCount < PositionItemMaxBits) RefillBitsWhole(c);
-                const uint32_t distance = TakeDistance(c, d.SmallTable);
-                if (BadDistance(distance)) {
-                    failed = true;
-                    break;
-                }
-                --codesLeft;
-                if (c.BitCount < MaxCodeLength) RefillBitsWhole(c);
-                entry = d.CharTable[PeekBits(c, CharTableBits)];
-                CopyMatch(out, distance, length);
-                out += length;
-            } while (out < fastEnd && codesLeft >= FastMarginCodes && c.Next <= inputEnd);
+            const FastRun run = DecodeCodesFast({c, out, codesLeft, false}, fastEnd, d);
+            c = run.Cursor;
+            out = run.Out;
+            codesLeft = run.CodesLeft;
             left -= static_cast<int32_t>(out - fastStart);
-            if (failed) {
+            if (run.Failed) {
                 d.Status = StatusBadTable;
                 break;
             }
@@ -281,16 +392,18 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             }
         }
         DropBits(c, entry & EntryLengthMask);
-        const uint32_t symbol = entry >> EntryValueShift;
 
-        if (symbol < FirstMatchSymbol) {
-            *out++ = static_cast<uint8_t>(symbol);
+        if (entry & EntryLiteral) {
+            *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
             --left;
         } else {
-            const uint32_t length = symbol - MatchSymbolBias;
+            const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
             left -= static_cast<int32_t>(length);
-            if (c.BitCount < PositionItemMaxBits) RefillBits(d, c);
-            const uint32_t distance = TakeDistance(c, d.SmallTable);
+            constexpr uint32_t before = ItemsSplit ? MaxCodeLength : PositionItemMaxBits;
+            if (c.BitCount < before) RefillBits(d, c);
+            const uint32_t distance = TakeDistance(c, d.SmallTable, [&d, &c] {
+                if (c.BitCount < PositionExtraMaxBits) RefillBits(d, c);
+            });
             if (BadDistance(distance)) {
                 d.Status = StatusBadTable;
                 break;

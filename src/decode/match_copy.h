@@ -17,9 +17,10 @@ constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 // increasing order, so that an overlapping match feeds on the bytes it has
 // just written (distance 1 repeats the last byte).  It moves whole 8-byte
 // words where it can, CopyMatchFirst bytes first where the distance allows,
-// and may so write up to CopyMatchOverrun bytes past the match.  Those land in the window beyond
-// the output position (or in its slack), where nothing is read before it is
-// written again.
+// and may so write up to CopyMatchOverrun bytes past the match (the first
+// part of a match of one byte; behind a longer one at most 15).  Those land
+// in the window beyond the output position (or in its slack), where nothing
+// is read before it is written again.
 inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
@@ -40,13 +41,26 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
         std::memcpy(out + 32, &word, sizeof word);
         static_assert(CopyMatchFirst == 5 * sizeof word, "the first part is five words");
         if (length > CopyMatchFirst) {
+            // 16 bytes a step: at this distance they never overlap the
+            // bytes being written, so a 64-bit build moves them as one; a
+            // 32-bit one, without 16-byte registers, as two words loaded
+            // before they are stored.
             from += CopyMatchFirst;
             out += CopyMatchFirst;
             do {
-                std::memcpy(&word, from, sizeof word);
-                std::memcpy(out, &word, sizeof word);
-                from += sizeof word;
-                out += sizeof word;
+                if constexpr (sizeof(void*) == 8) {
+                    uint8_t pair[16];
+                    std::memcpy(pair, from, sizeof pair);
+                    std::memcpy(out, pair, sizeof pair);
+                } else {
+                    uint64_t second;
+                    std::memcpy(&word, from, sizeof word);
+                    std::memcpy(&second, from + 8, sizeof second);
+                    std::memcpy(out, &word, sizeof word);
+                    std::memcpy(out + 8, &second, sizeof second);
+                }
+                from += 16;
+                out += 16;
             } while (out < end);
         }
     } else if (distance >= sizeof(uint64_t)) {
