@@ -412,6 +412,27 @@ ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
  * left alone.  Returns the setting stored (0 to 64). */
 ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
 
+/* Extension: segmented compression for adding.  With on non-zero, the
+ * compressor starts its record of long hash chains afresh at every 1 MB of a
+ * file; that makes the compressed stream a function of the file and the
+ * method alone, the same on any number of threads, so that a file larger
+ * than 1 MB is compressed on as many threads as SetThreadCountArc allows
+ * (its 1 MB pieces searched and its blocks coded side by side).  The
+ * archive is valid for every reader; it differs from the default's (and is
+ * up to a few tenths of a percent larger).  Reads of the source, progress
+ * reports (64 KB, then 32 KB at a time, each reported before the next read,
+ * on the calling thread), the CRC, the store-instead decision and every
+ * status are those of one thread, except that reads run up to about
+ * (threads + 6) MB ahead of the archive's writes: a failed write is met
+ * later, after more reports, than one thread meets it.  A refused progress
+ * report stops the workers and drops their work.  Memory in flight for one
+ * large file: about (threads + 6) x (1 MB + 32 KB + 4 bytes per item coded,
+ * at most 4 MB) plus 1 MB per thread.  0 (the default): the classic
+ * single-thread stream, byte for byte.  Kept for the life of the loaded
+ * library; called between operations.  The status is left alone.  Returns
+ * the setting stored (0 or 1). */
+ARJEXPORT int32_t ARJAPI SetSegmentedModeArc(int32_t on);
+
 /* Extension: the pair of code pages the engine converts names and comments
  * between: oemPage, the DOS code page the archive's names are stored in, and
  * ansiPage, the page of every string the host hands in or gets back (names in

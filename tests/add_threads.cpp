@@ -329,7 +329,7 @@ protected:
         if (throughJob) {
             arj::CopyString(job.SourcePath, path.c_str(), sizeof job.SourcePath);
             EXPECT_TRUE(arj::OpenFileJob(job, INT32_MAX));
-            arj::CompressFileJob(job, arj::HeldEncoder(), 1, stop);
+            arj::CompressFileJob(job, arj::HeldEncoder(), 1, false, stop);
             EXPECT_NE(job.Outcome, arj::JobOutcome::AtTurn);
         }
         const arj::FileHandle output = arj::OpenFile(work.EngineFile("one.arj").c_str(), "wb");

@@ -16,6 +16,7 @@ constexpr int32_t DefaultThreadCap = 8;
 // The host's setting; 0 until it sets one.  Atomic because a host may set it
 // from any thread, while an operation runs on another.
 std::atomic<int32_t> ThreadSetting{0};
+std::atomic<int32_t> SegmentedMode{0};
 
 }  // namespace
 
@@ -24,6 +25,14 @@ int32_t SetThreadSetting(int32_t threads) {
     ThreadSetting.store(kept);
     return kept;
 }
+
+int32_t SetSegmentedSetting(int32_t on) {
+    const int32_t kept = on != 0 ? 1 : 0;
+    SegmentedMode.store(kept);
+    return kept;
+}
+
+bool SegmentedSetting() { return SegmentedMode.load() != 0; }
 
 int32_t AddThreadCount() {
     if (fault::Armed) return 1;
