@@ -116,6 +116,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(CreateExeArc);
     ARJX_RESOLVE(SetChapterArc);
     ARJX_RESOLVE(SetThreadCountArc);
+    ARJX_RESOLVE(SetSegmentedModeArc);
     ARJX_RESOLVE(SetCodePagesArc);
     ARJX_RESOLVE(GetSkippedRangeArc);
 #undef ARJX_RESOLVE

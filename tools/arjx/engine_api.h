@@ -48,6 +48,7 @@ struct EngineApi {
     decltype(&::CreateExeArc) CreateExeArc = nullptr;
     decltype(&::SetChapterArc) SetChapterArc = nullptr;
     decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
+    decltype(&::SetSegmentedModeArc) SetSegmentedModeArc = nullptr;
     decltype(&::SetCodePagesArc) SetCodePagesArc = nullptr;
     decltype(&::GetSkippedRangeArc) GetSkippedRangeArc = nullptr;
 };

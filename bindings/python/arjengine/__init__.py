@@ -587,13 +587,17 @@ class Archive:
         return ranges
 
     def add(self, paths: Union[PathLike, Sequence[PathLike]], *, base_dir: Optional[PathLike] = None,
-            method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0) -> None:
+            method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0,
+            segmented: bool = True) -> None:
         """Adds files and folders (each path as given; folders are not walked)
         under their relative names, read below base_dir when it is given, else
         below the current folder.  An entry of the same name is replaced.
         threads is how many threads compress the files: 0 (the default) as
         many as the processors, at most 8; 1 none besides the caller's; up to
-        64.  The archive is the same for any count."""
+        64.  The archive is the same for any count.  segmented (the default)
+        compresses each file in 1 MB segments, so that a large file uses
+        every thread too; False gives the engine's classic single-search
+        stream, where a large file takes one thread."""
         engine = self._live()
         if isinstance(paths, (str, os.PathLike)):
             paths = [paths]
@@ -606,6 +610,7 @@ class Archive:
             features.SourceBaseDir = _engine_path(os.path.abspath(os.fspath(base_dir)))
         engine.SetCompExtraFeatures(ctypes.byref(features))
         engine.SetThreadCountArc(threads)
+        engine.SetSegmentedModeArc(1 if segmented else 0)
         root = os.fspath(base_dir) if base_dir is not None else os.curdir
         for path in paths:
             if not os.path.lexists(os.path.join(root, os.fspath(path))):
