@@ -84,6 +84,7 @@ private:
     void CloseBlock();
     bool WriteReady(bool wait);
     void ReadRest();
+    bool Ending() const { return failure_ != StatusOk || transfer_.Unpackable != 0; }
 
     Encoder& encoder_;
     FileHandle source_;
@@ -354,7 +355,9 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
 }
 
 void SegmentedRun::AddRun(const uint32_t* items, uint32_t count) {
-    if (count == 0) return;
+    // After a failure or Unpackable nothing more is coded, and the open
+    // block's slot may still be a block in the workers' hands.
+    if (count == 0 || Ending()) return;
     BlockWork& b = BlockAt(closed_).Work;
     if (b.RunCount == MaxBlockRuns) {
         failure_ = StatusNoMemory;  // cannot happen with pieces of SegmentSize
@@ -364,6 +367,7 @@ void SegmentedRun::AddRun(const uint32_t* items, uint32_t count) {
 }
 
 void SegmentedRun::CloseBlock() {
+    if (Ending()) return;
     {
         std::lock_guard<std::mutex> hold(lock_);
         BlockAt(closed_).Coded = false;
@@ -371,8 +375,8 @@ void SegmentedRun::CloseBlock() {
     }
     workReady_.notify_one();
     // The next block's slot: free once the block there before is written.
-    while (closed_ - written_ >= blockCap_ && failure_ == StatusOk && !transfer_.Unpackable) WriteReady(true);
-    BlockAt(closed_).Work.RunCount = 0;
+    while (closed_ - written_ >= blockCap_ && !Ending()) WriteReady(true);
+    if (!Ending()) BlockAt(closed_).Work.RunCount = 0;
 }
 
 // Writes the blocks coded, in order; with wait, waits for the next one

@@ -21,9 +21,10 @@
 // dropped.  Once Unpackable is raised the rest of the file is only read and
 // told (the caller stores the file).
 //
-// Memory in flight: threads + 4 pieces, each 1 MB + 32 KB of data and 4
+// Memory in flight: threads + 6 pieces, each 1 MB + 32 KB of data and 4
 // bytes per item found (at most one per byte; about one per four bytes of
-// text), their blocks' bits, and two encoders per thread (about 1 MB).
+// text; twice that while a piece's two entries have not met), their
+// blocks' bits, and two encoders per thread (about 1 MB).
 #pragma once
 #include <cstdint>
 
