@@ -43,15 +43,53 @@ struct BlockSlot {
     bool Coded;  // under the lock
 };
 
-// Appends a block's bits to the writer at whatever bit offset it stands.
+// Appends a block's bits to the writer at whatever bit offset it stands:
+// its bytes shifted by the bits pending (at most 7 once the writer is
+// drained), eight at a time, into the output buffer, which is written
+// whenever it is full and a byte arrives, as PutByte writes it.
 void AppendBlockBits(BitWriterState& w, const BlockWork& b) {
+    DrainBits(w);
+    const uint32_t k = w.BitCount;
+    uint64_t carry = w.Bits & ((1u << k) - 1);
     const uint8_t* p = b.Bytes;
     uint32_t n = b.ByteCount;
-    for (; n >= 4; n -= 4, p += 4)
-        PutBits(w, 32, (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-                           (static_cast<uint32_t>(p[2]) << 8) | p[3]);
-    for (; n > 0; --n) PutBits(w, 8, *p++);
+    while (n > 0) {
+        if (w.Fill >= OutputBufferSize) FlushOutput(w);
+        const uint32_t room = static_cast<uint32_t>(OutputBufferSize - w.Fill);
+        const uint32_t chunk = n < room ? n : room;
+        uint8_t* out = w.Buffer + w.Fill;
+        uint32_t i = 0;
+        if (k == 0) {
+            std::memcpy(out, p, chunk);
+            i = chunk;
+        } else {
+            for (; i + 8 <= chunk; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, p + i, sizeof v);
+                v = __builtin_bswap64(v);
+                const uint64_t shifted = __builtin_bswap64((carry << (64 - k)) | (v >> k));
+                std::memcpy(out + i, &shifted, sizeof shifted);
+                carry = v & ((1u << k) - 1);
+            }
+            for (; i < chunk; ++i) {
+                const uint32_t v = p[i];
+                out[i] = static_cast<uint8_t>((carry << (8 - k)) | (v >> k));
+                carry = v & ((1u << k) - 1);
+            }
+        }
+        w.Fill += static_cast<int32_t>(chunk);
+        p += chunk;
+        n -= chunk;
+    }
+    w.Bits = carry;
     PutBits(w, b.TailCount, b.TailBits);
+}
+
+// The matches among eight items.
+inline uint32_t MatchesOfGroup(const uint32_t* items) {
+    uint32_t m = 0;
+    for (uint32_t j = 0; j < 8; ++j) m += items[j] >> 31;
+    return m;
 }
 
 class SegmentedRun {
@@ -336,19 +374,34 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
     uint32_t from = 0;
     uint32_t fill = bufferFill_;
     uint64_t index = itemIndex_;
-    for (uint32_t i = 0; i < count; ++i) {
-        if ((index & 7) == 0) {
+    uint32_t i = 0;
+    // A literal takes one byte, a match three; a group its flag byte too.
+    auto one = [&](bool groupStart) {
+        if (groupStart) {
             if (fill >= BlockCutFill) {
                 AddRun(items + from, i - from);
                 CloseBlock();
                 from = i;
                 fill = 0;
             }
-            fill += 1;  // the group's flag byte
+            fill += 1;
         }
-        fill += 1 + ((items[i] >> 30) & 2);  // a literal's byte, a match's three
+        fill += 1 + ((items[i] >> 30) & 2);
+        ++i;
         ++index;
+    };
+    while (i < count && (index & 7) != 0) one(false);
+    // Whole groups at once.
+    for (; i + 8 <= count; i += 8, index += 8) {
+        if (fill >= BlockCutFill) {
+            AddRun(items + from, i - from);
+            CloseBlock();
+            from = i;
+            fill = 0;
+        }
+        fill += 9 + 2 * MatchesOfGroup(items + i);
     }
+    while (i < count) one((index & 7) == 0);
     AddRun(items + from, count - from);
     bufferFill_ = fill;
     itemIndex_ = index;
