@@ -13,6 +13,7 @@
 #include "encode/match_finder.h"
 #include "encode/segment_encoder.h"
 #include "encode_harness.h"
+#include "platform/worker_thread.h"
 
 namespace {
 
@@ -189,6 +190,19 @@ TEST_F(EncodeSegmented, AFileThatDoesNotCompressIsReadToTheEndAndLeftToStore) {
         EXPECT_EQ(many.Reads, one.Reads);
         EXPECT_EQ(many.BytesDone, one.BytesDone);
         EXPECT_EQ(many.Crc, one.Crc);
+    }
+}
+
+TEST_F(EncodeSegmented, ThreadsTheSystemRefusesAreDoneWithout) {
+    const std::string path = File("text.bin", Text(2 * Mb + 999, 51));
+    const Outcome one = Encode(path, 4, 1);
+    for (const int32_t granted : {0, 1}) {
+        arj::LimitWorkerThreadsForTest(granted);
+        const Outcome many = Encode(path, 4, 8);
+        arj::LimitWorkerThreadsForTest(-1);
+        EXPECT_EQ(many.Status, 0u) << granted;
+        EXPECT_TRUE(many.Packed == one.Packed) << granted;
+        EXPECT_EQ(many.Reads, one.Reads) << granted;
     }
 }
 
