@@ -458,6 +458,28 @@ ARJEXPORT void ARJAPI SetChapterArc(int32_t chapter, int32_t listLabels);
  * left alone.  Returns the setting stored (0 to 64). */
 ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
 
+/* Extension: segmented compression for adding.  With on non-zero, the
+ * compressor starts its record of long hash chains afresh at every 1 MB of a
+ * file; that makes the compressed stream a function of the file and the
+ * method alone, the same on any number of threads, so that a file larger
+ * than 1 MB is compressed on as many threads as SetThreadCountArc allows
+ * (its 1 MB pieces searched and its blocks coded side by side).  The
+ * archive is valid for every reader; it differs from the default's (and is
+ * up to a few tenths of a percent larger).  Reads of the source, progress
+ * reports (64 KB, then 32 KB at a time, each reported before the next read,
+ * on the calling thread), the CRC, the store-instead decision and every
+ * status are those of one thread, except that reads run up to about
+ * (threads + 6) MB ahead of the archive's writes: a failed write is met
+ * later, after more reports, than one thread meets it.  A refused progress
+ * report stops the workers and drops their work.  Memory in flight for one
+ * large file: about (threads + 6) x (1 MB + 32 KB + 4 bytes per item coded)
+ * plus 1 MB per thread; about 40 MB on 8 threads for text, at most about
+ * 140 MB (docs/HOST-GUIDE.md).  0 (the default): the classic
+ * single-thread stream, byte for byte.  Kept for the life of the loaded
+ * library; called between operations.  The status is left alone.  Returns
+ * the setting stored (0 or 1). */
+ARJEXPORT int32_t ARJAPI SetSegmentedModeArc(int32_t on);
+
 /* Extension: the pair of code pages the engine converts names and comments
  * between: oemPage, the DOS code page the archive's names are stored in, and
  * ansiPage, the page of every string the host hands in or gets back (names in
@@ -776,6 +798,7 @@ ARJEXPORT int32_t ARJAPI CreateExeArc(const char *exePath, const SfxOptions *opt
  * Each export's name in the library is the plain name, without decoration. */
 typedef void (ARJAPI *PFN_SetChapterArc)(int32_t chapter, int32_t listLabels);
 typedef int32_t (ARJAPI *PFN_SetThreadCountArc)(int32_t threads);
+typedef int32_t (ARJAPI *PFN_SetSegmentedModeArc)(int32_t on);
 typedef int32_t (ARJAPI *PFN_SetCodePagesArc)(int32_t oemPage, int32_t ansiPage);
 typedef void *(ARJAPI *PFN_SetSetSignalProc)(void *user, SetSignalProcFn proc);
 typedef void *(ARJAPI *PFN_SetSetWarningProc)(void *user, SetWarningProcFn proc);

@@ -122,6 +122,7 @@ protected:
     }
     void TearDown() override {
         SetAddThreads(0);
+        SetSegmentedModeArc(0);
         arj::fault::Reset();
         DoneArcFile();
         CompExtraFeatures clean = Options(0, "");
@@ -277,6 +278,41 @@ TEST_F(AddThreads, ACancelEndsAsWithOneThread) {
     }
 }
 
+// Segmented compression: the large file is compressed on the add threads
+// too, and the archive, the callbacks and a cancel are still those of one
+// thread; the default stays the classic stream.
+TEST_F(AddThreads, SegmentedAddingWritesWhatOneThreadWrites) {
+    const Run classic = Add(1, Listed, {}, -1, 4);
+    ASSERT_EQ(classic.Status, 0u);
+    EXPECT_EQ(SetSegmentedModeArc(7), 1);
+    for (const int32_t method : {1, 4}) {
+        const Run one = Add(1, Listed, {}, -1, method);
+        ASSERT_EQ(one.Status, 0u) << method;
+        if (method == 4) {
+            EXPECT_NE(Entries(one.Archive), Entries(classic.Archive));
+        }
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE("method " + std::to_string(method) + ", threads " + std::to_string(threads));
+            const Run many = Add(threads, Listed, {}, -1, method);
+            EXPECT_EQ(many.Status, 0u);
+            EXPECT_EQ(Entries(many.Archive), Entries(one.Archive));
+            EXPECT_EQ(many.Log, one.Log);
+        }
+    }
+    const int reports = Count(Add(1, Listed).Log, "progress ");
+    for (const int cancelAt : {0, 5, reports / 2, reports - 1}) {
+        SCOPED_TRACE("cancel at report " + std::to_string(cancelAt));
+        const Run one = Add(1, Listed, {}, cancelAt);
+        EXPECT_EQ(one.Status, static_cast<uint32_t>(StatusCancelled));
+        const Run many = Add(8, Listed, {}, cancelAt);
+        EXPECT_EQ(many.Status, one.Status);
+        EXPECT_EQ(many.Log, one.Log);
+        EXPECT_EQ(many.Left, one.Left);
+    }
+    EXPECT_EQ(SetSegmentedModeArc(0), 0);
+    EXPECT_EQ(Entries(Add(8, Listed, {}, -1, 4).Archive), Entries(classic.Archive));
+}
+
 TEST_F(AddThreads, FilesPastTheMemoryBoundWaitTheirTurn) {
     // A large file compressed at its turn while workers fill the memory
     // held ahead with files just below their size limit: those past the
@@ -329,7 +365,7 @@ protected:
         if (throughJob) {
             arj::CopyString(job.SourcePath, path.c_str(), sizeof job.SourcePath);
             EXPECT_TRUE(arj::OpenFileJob(job, INT32_MAX));
-            arj::CompressFileJob(job, arj::HeldEncoder(), 1, stop);
+            arj::CompressFileJob(job, arj::HeldEncoder(), 1, false, stop);
             EXPECT_NE(job.Outcome, arj::JobOutcome::AtTurn);
         }
         const arj::FileHandle output = arj::OpenFile(work.EngineFile("one.arj").c_str(), "wb");

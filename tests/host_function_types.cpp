@@ -50,6 +50,7 @@ ARJ_SAME_TYPE(SetMainCommentArc);
 ARJ_SAME_TYPE(SetOkToReplaceProc);
 ARJ_SAME_TYPE(SetOutputLimitArc);
 ARJ_SAME_TYPE(SetOutputPath);
+ARJ_SAME_TYPE(SetSegmentedModeArc);
 ARJ_SAME_TYPE(SetSetCryptKeyProc);
 ARJ_SAME_TYPE(SetSetFileNameProc);
 ARJ_SAME_TYPE(SetSetProgressProc);

@@ -27,13 +27,13 @@ void DestroyEncoder(Encoder* encoder) {
 }
 
 uint32_t EncodeSource(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
-                      const ByteSink& output, const ReadObserver& observer) {
+                      const ByteSink& output, const ReadObserver& observer, bool segmented) {
     HuffmanStage& stage = encoder.Stage;
     const int32_t originalSize = transfer.OriginalSize;
     ResetBitWriter(stage.Writer, output, transfer);
     transfer.Crc = 0xFFFFFFFFu;
     transfer.OriginalSize = originalSize;
-    MatchFinder finder = MakeMatchFinder(encoder.Tables, source, transfer, method, observer, &stage.Writer.Failure);
+    MatchFinder finder = MakeMatchFinder(encoder.Tables, source, transfer, method, observer, &stage.Writer.Failure, segmented);
     StartEncoding(stage);
     EncodeStream(finder, stage);
     FinishEncoding(stage);

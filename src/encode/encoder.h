@@ -62,7 +62,13 @@ struct ReadObserver {
 //   ends.  After a failed first read nothing more is read or written.
 // - With Unpackable raised before the end, the last block and the end of
 //   the stream are not written: the caller stores the file instead.
+//
+// segmented: the long-chain marks of the search are cleared at every
+// 1 MB of the file (SegmentSize), which makes the stream that of
+// EncodeSegmented (segment_encoder.h) on any number of threads.  The stream
+// is valid for every reader either way; without it, it is the classic
+// single-search stream.
 uint32_t EncodeSource(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
-                      const ByteSink& output, const ReadObserver& observer);
+                      const ByteSink& output, const ReadObserver& observer, bool segmented = false);
 
 }  // namespace arj

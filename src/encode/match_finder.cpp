@@ -68,6 +68,13 @@ struct HuffmanSink {
 // Reads a chunk of the source into the window, counts it and tells the
 // observer.  Returns the count; 0 after a failed read.
 int32_t ReadWindowChunk(MatchFinder& finder, uint8_t* buffer, int32_t size) {
+    if (finder.Memory != nullptr) {
+        const uint32_t left = finder.MemoryEnd - finder.MemoryNext;
+        const uint32_t count = left < static_cast<uint32_t>(size) ? left : static_cast<uint32_t>(size);
+        std::memcpy(buffer, finder.Memory + (finder.MemoryNext - finder.MemoryBase), count);
+        finder.MemoryNext += count;
+        return static_cast<int32_t>(count);
+    }
     const int32_t count = ReadCountedChunk(finder.Source, *finder.Transfer, buffer, size);
     if (count < 0) {
         *finder.Failure = StatusFileError;
@@ -82,13 +89,16 @@ int32_t ReadWindowChunk(MatchFinder& finder, uint8_t* buffer, int32_t size) {
 }  // namespace
 
 MatchFinder MakeMatchFinder(MatchTables& tables, FileHandle source, TransferState& transfer, int32_t method,
-                            const ReadObserver& observer, uint32_t* failure) {
+                            const ReadObserver& observer, uint32_t* failure, bool segmented) {
     const ChainLimits& limits = DepthLimits[method >= 1 && method <= 4 ? method - 1 : 0];
-    return {&tables, source, &transfer, observer, failure, limits.First, limits.AfterMatch};
+    MatchFinder finder{&tables, source, &transfer, observer, failure, limits.First, limits.AfterMatch};
+    finder.Segmented = segmented;
+    return finder;
 }
 
 int32_t StartMatchFinder(MatchFinder& finder) {
     MatchTables& t = *finder.Tables;
+    finder.WindowBase = 0;
     std::memset(t.HeadTable, 0, sizeof t.HeadTable);
     std::memset(t.ChainTable, 0, sizeof t.ChainTable);
     std::memset(t.LongChainFlags, 0, sizeof t.LongChainFlags);
@@ -104,20 +114,49 @@ int32_t StartMatchFinder(MatchFinder& finder) {
     return loaded;
 }
 
+namespace {
+
+// The hash rolled into the first two positions of the upper half was taken
+// before its refill: it holds the slack bytes that followed the old window's
+// end instead of the bytes now loaded there.
+void HashHalfStart(MatchTables& t) {
+    const uint8_t* const slack = t.Window + EncoderWindowData;
+    const uint8_t* const half = t.Window + SlideStep;
+    t.PositionHashes[SlideStep] = static_cast<uint16_t>(((slack[0] & 31u) << 10) ^ (static_cast<uint32_t>(slack[1]) << 5) ^ half[2]);
+    t.PositionHashes[SlideStep + 1] = static_cast<uint16_t>(((slack[1] & 31u) << 10) ^ (static_cast<uint32_t>(half[2]) << 5) ^ half[3]);
+}
+
+}  // namespace
+
+int32_t StartSegmentSearch(MatchFinder& finder, uint32_t start) {
+    MatchTables& t = *finder.Tables;
+    std::memset(t.HeadTable, 0, sizeof t.HeadTable);
+    std::memset(t.ChainTable, 0, sizeof t.ChainTable);
+    std::memset(t.LongChainFlags, 0, sizeof t.LongChainFlags);
+    // The window before the slide: its upper half the 32 KB before start,
+    // hashed as their refill hashed them.  Positions of the lower half
+    // leave the tables at the slide, so they need not be there.
+    finder.WindowBase = start - EncoderWindowData;
+    finder.MemoryNext = start - SlideStep;
+    ReadWindowChunk(finder, t.Window + SlideStep, static_cast<int32_t>(SlideStep));
+    HashPositions(t, SlideStep + 2, EncoderWindowData);
+    HashHalfStart(t);
+    for (uint32_t q = SlideStep; q < EncoderWindowData; ++q) InsertPosition(t, q, t.PositionHashes[q]);
+    return ShiftWindow(finder);
+}
+
 int32_t ShiftWindow(MatchFinder& finder) {
     MatchTables& t = *finder.Tables;
     std::memcpy(t.Window, t.Window + SlideStep, SlideStep);
     const int32_t loaded = ReadWindowChunk(finder, t.Window + SlideStep, static_cast<int32_t>(SlideStep));
     ShiftPositions(t.HeadTable, HashSize);
     ShiftPositions(t.ChainTable, ChainSize);
-    // The hash rolled into the first two positions of the new half was
-    // taken before the refill: it holds the slack bytes that followed the
-    // old window's end instead of the bytes now loaded there.
-    const uint8_t* const slack = t.Window + EncoderWindowData;
-    const uint8_t* const half = t.Window + SlideStep;
+    finder.WindowBase += SlideStep;
+    // The upper half now starts at a multiple of 32 KB of the file.
+    if (finder.Segmented && (finder.WindowBase + SlideStep) % SegmentSize == 0)
+        std::memset(t.LongChainFlags, 0, sizeof t.LongChainFlags);
     HashPositions(t, SlideStep + 2, SlideStep + static_cast<uint32_t>(loaded) + OffsetProbeReach + 1);
-    t.PositionHashes[SlideStep] = static_cast<uint16_t>(((slack[0] & 31u) << 10) ^ (static_cast<uint32_t>(slack[1]) << 5) ^ half[2]);
-    t.PositionHashes[SlideStep + 1] = static_cast<uint16_t>(((slack[1] & 31u) << 10) ^ (static_cast<uint32_t>(half[2]) << 5) ^ half[3]);
+    HashHalfStart(t);
     return loaded;
 }
 

@@ -84,6 +84,13 @@ struct MatchTables {
     alignas(64) uint16_t PositionHashes[PositionHashCount];
 };
 
+// Segmented compression clears the long-chain marks at every multiple of
+// this many bytes of the file, so that the items from there on depend on
+// the 32 KB before it and the rest of the file alone: pieces of one file can
+// be searched side by side and give what one search gives (segment_encoder.h).
+constexpr uint32_t SegmentSize = 1u << 20;
+static_assert(SegmentSize % SlideStep == 0, "segment starts are slide points");
+
 struct MatchFinder {
     MatchTables* Tables;      // zeroed when made
     FileHandle Source;        // read from its current position to its end
@@ -94,14 +101,27 @@ struct MatchFinder {
     // search right after a match.
     uint32_t FirstChainLimit;
     uint32_t AfterMatchChainLimit;
+    // The file offset of window position 0.
+    uint32_t WindowBase = 0;
+    // Segmented compression: the marks are cleared at every SegmentSize.
+    bool Segmented = false;
+    // A search of one piece ends at the slide that would bring it to this
+    // file offset (0: at the end of the data).
+    uint32_t StopAt = 0;
+    // Data in memory instead of Source: the bytes from file offset
+    // MemoryBase to MemoryEnd, read from MemoryNext on; neither counted nor
+    // told.
+    const uint8_t* Memory = nullptr;
+    uint32_t MemoryBase = 0, MemoryNext = 0, MemoryEnd = 0;
 };
 
 // A finder over source for the compression method's search depth (1 to 4;
 // any other value gives the limits of method 1).  Its failures go to
 // *failure, which the search watches: a failed read sets StatusFileError,
-// the observer's refusal StatusCancelled.
+// the observer's refusal StatusCancelled.  segmented: the marks are cleared
+// at every SegmentSize of the file.
 MatchFinder MakeMatchFinder(MatchTables& tables, FileHandle source, TransferState& transfer, int32_t method,
-                            const ReadObserver& observer, uint32_t* failure);
+                            const ReadObserver& observer, uint32_t* failure, bool segmented = false);
 
 // Codes the whole source file into RecordLiteral and RecordMatch calls of
 // the Huffman stage.  Expects the finder's transfer record reset (Crc all
@@ -123,6 +143,7 @@ struct MatchSearch {
     // That stays true until a mark is cleared, which sets Shortened.
     uint32_t LongUntil;
     uint32_t Shortened;
+    uint32_t Ended;  // the search of a piece reached its StopAt
 };
 
 inline uint32_t HashOf(const uint8_t* p) {
@@ -291,6 +312,10 @@ inline void FindMatch(MatchSearch& s, MatchTables& t) {
 int32_t ShiftWindow(MatchFinder& finder);
 
 inline void SlideWindow(MatchSearch& s, MatchFinder& finder) {
+    if (finder.StopAt != 0 && finder.WindowBase + EncoderWindowData == finder.StopAt) {
+        s.Ended = 1;  // the next piece's search takes over here
+        return;
+    }
     s.Remaining += ShiftWindow(finder);
     s.Position -= SlideStep;
     s.LongUntil = 0;
@@ -341,33 +366,74 @@ inline void SettleMatch(MatchSearch& s) {
 // the tables; returns the bytes read.
 int32_t StartMatchFinder(MatchFinder& finder);
 
-// The search loop.  Sink has Literal(uint8_t) and Match(length,
-// distanceCode).
-template <typename Sink>
-void FindItems(MatchFinder& finder, Sink& sink) {
+// Rebuilds the tables as a search of the whole file has them at the slide
+// that brings it to start (a multiple of SegmentSize past the first, the
+// data read from finder's memory): the 32 KB before start loaded, hashed and
+// inserted as the last refill left them, then that slide with its refill.
+// Returns the bytes the refill read.
+int32_t StartSegmentSearch(MatchFinder& finder, uint32_t start);
+
+// The search state at the start of the data, with position 0 inserted.
+inline MatchSearch StartSearch(MatchFinder& finder) {
     MatchTables& t = *finder.Tables;
     const int32_t loaded = StartMatchFinder(finder);
-    const uint8_t* const window = t.Window;
-    const uint32_t firstChainLimit = finder.FirstChainLimit;
-    const uint32_t afterMatchChainLimit = finder.AfterMatchChainLimit;
     MatchSearch s;
     s.Remaining = loaded;
     s.BestLength = loaded < 2 ? loaded : 2;
     s.BestPosition = 0;
     s.Position = 0;
-    s.Limit = firstChainLimit;
+    s.Limit = finder.FirstChainLimit;
     s.LongUntil = 0;
     s.Shortened = 0;
+    s.Ended = 0;
     s.Hash = t.PositionHashes[0];
     InsertPosition(t, 0, s.Hash);
+    return s;
+}
 
+// How a bounded search (SearchItems<Sink, true>) stopped.
+enum class SearchStop : int32_t {
+    DataEnd,     // the data is used up
+    Paused,      // at the top of the loop at pauseAt or later
+    EndedPlain,  // at StopAt, reached by the ordinary step (the byte before it a literal, sent)
+    EndedMatch,  // at StopAt, reached right after a match
+};
+
+// The search loop from state s, whose last search's result is the pending
+// item.  Sink has Literal(uint8_t) and Match(length, distanceCode).  A
+// bounded loop also pauses at the top of the loop once the file offset of
+// its position reaches pauseAt, and ends at the finder's StopAt; the plain
+// one runs to the end of the data and costs nothing for the choice.
+template <typename Sink, bool Bounded>
+SearchStop SearchItems(MatchFinder& finder, MatchSearch& state, Sink& sink, uint32_t pauseAt) {
+    MatchTables& t = *finder.Tables;
+    const uint8_t* const window = t.Window;
+    const uint32_t firstChainLimit = finder.FirstChainLimit;
+    const uint32_t afterMatchChainLimit = finder.AfterMatchChainLimit;
+    MatchSearch s = state;
+    SearchStop stop = SearchStop::DataEnd;
     while (s.Remaining > 0) {
+        if constexpr (Bounded) {
+            if (finder.WindowBase + s.Position >= pauseAt) {
+                stop = SearchStop::Paused;
+                break;
+            }
+        }
         // The last search's result is the pending item, at Position.
         const int32_t pendingLength = s.BestLength;
         const uint32_t pendingDistance = s.Position - s.BestPosition;
         s.BestLength = pendingLength - 1;
         s.Limit = firstChainLimit;
         StepPosition(s, finder, t);
+        if constexpr (Bounded) {
+            if (s.Ended) {
+                // The window's last byte was searched with one byte left:
+                // it is a literal whatever follows.
+                sink.Literal(window[EncoderWindowData - 1]);
+                stop = SearchStop::EndedPlain;
+                break;
+            }
+        }
         FindMatch(s, t);
         SettleMatch(s);
         if (s.BestLength > pendingLength || pendingLength < MinMatchLength) {
@@ -378,11 +444,26 @@ void FindItems(MatchFinder& finder, Sink& sink) {
         // The positions inside the match are inserted, not searched.
         InsertPositions(s, finder, t, pendingLength - 2);
         StepPosition(s, finder, t);
+        if constexpr (Bounded) {
+            if (s.Ended) {
+                stop = SearchStop::EndedMatch;
+                break;
+            }
+        }
         s.Limit = afterMatchChainLimit;
         s.BestLength = 2;
         FindMatch(s, t);
         SettleMatch(s);
     }
+    state = s;
+    return stop;
+}
+
+// The search loop over the whole source.
+template <typename Sink>
+void FindItems(MatchFinder& finder, Sink& sink) {
+    MatchSearch s = StartSearch(finder);
+    SearchItems<Sink, false>(finder, s, sink, 0);
 }
 
 }  // namespace arj

@@ -68,6 +68,8 @@ ARJEXPORT void ARJAPI SetOutputPath(const char* path) {
 // The threads adding compresses on, kept for the library's life.
 ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads) { return arj::SetThreadSetting(threads); }
 
+ARJEXPORT int32_t ARJAPI SetSegmentedModeArc(int32_t on) { return arj::SetSegmentedSetting(on); }
+
 // The pair of code pages names and comments are converted between, kept for
 // the library's life.
 ARJEXPORT int32_t ARJAPI SetCodePagesArc(int32_t oemPage, int32_t ansiPage) {

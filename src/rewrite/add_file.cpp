@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "encode/encoder.h"
+#include "encode/segment_encoder.h"
 #include "core/engine_state.h"
 #include "core/progress.h"
 #include "format/arj_format.h"
@@ -11,6 +12,7 @@
 #include "platform/crc32.h"
 #include "platform/file_system.h"
 #include "platform/file_time.h"
+#include "rewrite/add_threads.h"
 
 namespace arj {
 
@@ -214,8 +216,14 @@ int AddFileEntry(FileHandle output, const char* sourcePath, const char* archiveN
     t.Crc = 0xFFFFFFFFu;
     t.OriginalSize = size;
     if (Engine.Compression.CompressionMethod != 0) {
-        const uint32_t failure = EncodeSource(*OperationEncoder, source, Engine.Compression.CompressionMethod, t,
-                                              SinkToFile(output), ReadObserver{ReportRead, nullptr});
+        const int32_t method = Engine.Compression.CompressionMethod;
+        const ReadObserver observer{ReportRead, nullptr};
+        // In segmented compression a large file is compressed on the add
+        // threads, into the stream one thread gives.
+        const uint32_t failure =
+            SegmentedSetting()
+                ? EncodeSegmented(*OperationEncoder, source, method, t, SinkToFile(output), observer, AddThreadCount())
+                : EncodeSource(*OperationEncoder, source, method, t, SinkToFile(output), observer);
         if (failure != StatusOk) return FailFile(failure, source);
     } else {
         t.Unpackable = 1;

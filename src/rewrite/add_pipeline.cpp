@@ -21,6 +21,7 @@ constexpr uint64_t SlotsPerWorker = 8;
 
 bool AddPipeline::Start(int32_t threads, int32_t method, const JobFeed& feed, uint32_t paths, bool hostCodeRuns) {
     method_ = method;
+    segmented_ = SegmentedSetting();
     checkAtTurn_ = hostCodeRuns;
     feed_ = feed;
     // No more workers than paths: a host adding one file per call starts
@@ -106,7 +107,7 @@ void AddPipeline::WorkerLoop() {
             if (stop_.load())
                 AbandonFileJob(job);
             else
-                CompressFileJob(job, encoder, method_, stop_);
+                CompressFileJob(job, encoder, method_, segmented_, stop_);
             hold.lock();
         }
         done_[slot] = true;
@@ -122,7 +123,7 @@ FileJob* AddPipeline::Take(const char* sourcePath) {
         CopyString(job.SourcePath, sourcePath, sizeof job.SourcePath);
         Encoder* encoder = HeldEncoder();
         if ((method_ == 0 || encoder != nullptr) && OpenFileJob(job, WorkerFileLimit))
-            CompressFileJob(job, encoder, method_, stop_);
+            CompressFileJob(job, encoder, method_, segmented_, stop_);
         return &job;
     }
     const uint64_t slot = taken_ % slotCount_;

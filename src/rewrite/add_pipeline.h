@@ -89,6 +89,7 @@ private:
     bool* done_ = nullptr;       // per slot, under lock_
     int64_t* held_ = nullptr;    // per slot: bytes counted against HeldBytesLimit
     int32_t method_ = 0;
+    bool segmented_ = false;
     int32_t workerCount_ = 0;
     bool checkAtTurn_ = false;
     JobFeed feed_ = {nullptr, nullptr};

@@ -187,7 +187,7 @@ void AbandonFileJob(FileJob& job) {
     job.Outcome = JobOutcome::AtTurn;
 }
 
-void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::atomic<bool>& stop) {
+void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, bool segmented, const std::atomic<bool>& stop) {
     // Room for the stored copy and one read past it, which finds the end.
     job.DataCapacity = job.Size + StoreReadSize;
     job.Data = static_cast<uint8_t*>(EngineAlloc(static_cast<size_t>(job.DataCapacity)));
@@ -201,7 +201,7 @@ void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::
     if (method != 0) {
         ReadRecorder recorder{&job, &stop};
         const uint32_t failure = EncodeSource(*encoder, job.Source, method, t, ByteSink{KeepOutput, &job},
-                                              ReadObserver{RecordRead, &recorder});
+                                              ReadObserver{RecordRead, &recorder}, segmented);
         if (failure != StatusOk || job.Broken) {
             AbandonFileJob(job);
             return;

@@ -75,8 +75,9 @@ bool OpenFileJob(FileJob& job, int32_t sizeLimit);
 // Compresses the opened file with method (0 stores it) into the job and
 // closes it: Compressed or Stored, or AtTurn when a read failed, memory was
 // short, the file changed past its room, or *stop was raised (checked at
-// every read).  encoder may be null only for method 0.
-void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, const std::atomic<bool>& stop);
+// every read).  encoder may be null only for method 0.  segmented: the
+// segmented stream (encoder.h).
+void CompressFileJob(FileJob& job, Encoder* encoder, int32_t method, bool segmented, const std::atomic<bool>& stop);
 
 // Whether what the job read ahead (not AtTurn) is still what its file holds,
 // at the file's turn, after host code may have run since the job opened it:

@@ -257,6 +257,23 @@ def test_add_on_any_thread_count_writes_the_same_archive(original, tmp_path):
                 archive.add(names, base_dir=source, threads=threads)
 
 
+def test_a_large_file_is_segmented_by_default_and_classic_on_request(original, tmp_path):
+    source = tmp_path / "src"
+    source.mkdir()
+    text = original("alice29.txt")
+    (source / "big.txt").write_bytes((text * (2600000 // len(text) + 1))[:2600000])
+    archives = {}
+    for threads, segmented in ((1, True), (4, True), (4, False)):
+        path = tmp_path / "t{}{}.arj".format(threads, segmented)
+        with arjengine.create(path) as archive:
+            archive.add(["big.txt"], base_dir=source, threads=threads, segmented=segmented)
+        with arjengine.open(path) as archive:
+            archive.test()
+        archives[threads, segmented] = path.read_bytes()
+    assert archives[1, True][-60000:] == archives[4, True][-60000:]
+    assert archives[4, True][-60000:] != archives[4, False][-60000:]
+
+
 def test_code_page_reads_and_writes_names_in_that_dos_page(fixture, tmp_path):
     with arjengine.open(fixture("cp866.arj"), code_page=866) as archive:
         assert [e.name for e in archive.entries()] == ["Привет.txt", "Отчет/Москва.txt"]

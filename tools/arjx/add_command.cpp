@@ -111,6 +111,8 @@ int AddToArchive(const EngineApi& api, const CommandLine& line) {
     }
     api.SetCompExtraFeatures(&features);
     api.SetThreadCountArc(ThreadSetting(line));
+    // Segmented compression puts a large file on every thread too.
+    api.SetSegmentedModeArc(line.exact ? 0 : 1);
 
     MaskList list(api);
     int64_t total = 0;

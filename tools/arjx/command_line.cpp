@@ -227,6 +227,7 @@ bool TakeOption(const std::vector<std::string>& args, size_t* i, CommandLine* li
         case Command::Add:
             if (arg == "-r") { line->recursive = true; return true; }
             if (arg == "-sfx") { line->selfExtracting = true; return true; }
+            if (arg == "--exact") { line->exact = true; return true; }
             if (arg.compare(0, 2, "-v") == 0) return TakeVolumeSize(args, i, line, error);
             if (arg.size() == 3 && arg[0] == '-' && arg[1] == 'm' && arg[2] >= '0' && arg[2] <= '4') {
                 line->level = arg[2] - '0';

@@ -44,6 +44,9 @@ struct CommandLine {
     // default
     int32_t threads = 0;
     bool threadsGiven = false;
+    // --exact: the classic single-search stream instead of the segmented
+    // one (which is the same on any number of threads)
+    bool exact = false;
     // a -sfx, s
     uint32_t volumeSize = 0;             // -v SIZE: 0 gives one file
     // c

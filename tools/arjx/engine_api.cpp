@@ -118,6 +118,7 @@ bool LoadEngine(EngineApi* api, std::string* error) {
     ARJX_RESOLVE(CreateExeArc);
     ARJX_RESOLVE(SetChapterArc);
     ARJX_RESOLVE(SetThreadCountArc);
+    ARJX_RESOLVE(SetSegmentedModeArc);
     ARJX_RESOLVE(SetCodePagesArc);
     ARJX_RESOLVE(GetSkippedRangeArc);
     ARJX_RESOLVE(SetOutputLimitArc);

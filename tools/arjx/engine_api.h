@@ -50,6 +50,7 @@ struct EngineApi {
     decltype(&::CreateExeArc) CreateExeArc = nullptr;
     decltype(&::SetChapterArc) SetChapterArc = nullptr;
     decltype(&::SetThreadCountArc) SetThreadCountArc = nullptr;
+    decltype(&::SetSegmentedModeArc) SetSegmentedModeArc = nullptr;
     decltype(&::SetCodePagesArc) SetCodePagesArc = nullptr;
     decltype(&::GetSkippedRangeArc) GetSkippedRangeArc = nullptr;
     decltype(&::SetOutputLimitArc) SetOutputLimitArc = nullptr;

@@ -676,7 +676,7 @@ class Archive:
 
     def add(self, paths: Union[PathLike, Sequence[PathLike]], *, base_dir: Optional[PathLike] = None,
             method: int = 1, progress: Optional[ProgressCallback] = None, threads: int = 0,
-            recursive: bool = True) -> None:
+            recursive: bool = True, segmented: bool = True) -> None:
         """Adds files and folders under their relative names, read below
         base_dir when it is given, else below the current folder.  A folder
         is added with everything below it (names sorted, links to folders not
@@ -685,7 +685,10 @@ class Archive:
         exist raises ArjError (Status.NOT_FOUND) before anything is written.
         threads is how many threads compress the files: 0 (the default) as
         many as the processors, at most 8; 1 none besides the caller's; up to
-        64.  The archive is the same for any count."""
+        64.  The archive is the same for any count.  segmented (the default)
+        compresses each file in 1 MB segments, so that a large file uses
+        every thread too; False gives the engine's classic single-search
+        stream, where a large file takes one thread."""
         engine = self._live()
         if isinstance(paths, (str, os.PathLike)):
             paths = [paths]
@@ -698,6 +701,7 @@ class Archive:
             features.SourceBaseDir = _engine_path(os.path.abspath(os.fspath(base_dir)))
         engine.SetCompExtraFeatures(ctypes.byref(features))
         engine.SetThreadCountArc(threads)
+        engine.SetSegmentedModeArc(1 if segmented else 0)
         root = os.fspath(base_dir) if base_dir is not None else os.curdir
         given = [os.fspath(path) for path in paths]
         for path in given:

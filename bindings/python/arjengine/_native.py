@@ -233,6 +233,7 @@ _EXPORTS = {
     "CreateDirectoryArc": (c_int32, [c_char_p]),
     "SetChapterArc": (None, [c_int32, c_int32]),
     "SetThreadCountArc": (c_int32, [c_int32]),
+    "SetSegmentedModeArc": (c_int32, [c_int32]),
     "SetCodePagesArc": (c_int32, [c_int32, c_int32]),
     "GetSkippedRangeArc": (c_int32, [c_int32, POINTER(c_int32), POINTER(c_uint32), POINTER(c_uint32)]),
     "SetOutputLimitArc": (None, [c_uint32, c_uint32]),

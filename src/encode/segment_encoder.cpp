@@ -1,0 +1,546 @@
+// The calling thread's side of a segmented compression: it reads and tells,
+// joins the pieces' items in order and cuts them into blocks, and writes the
+// blocks' bits; workers search the pieces and code the blocks.
+#include "encode/segment_encoder.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include "arjengine.h"
+#include "core/progress.h"
+#include "encode/encoder_state.h"
+#include "encode/segment_work.h"
+#include "platform/allocator.h"
+#include "platform/worker_thread.h"
+
+namespace arj {
+
+namespace {
+
+constexpr int32_t MaxSegmentThreads = 64;
+constexpr uint32_t PieceDataSize = SlideStep + SegmentSize;
+// A block is cut where a new group starts and the item buffer has less than
+// a full group's room left.
+constexpr uint32_t BlockCutFill = static_cast<uint32_t>(ItemBufferSize - ItemGroupReserve);
+// Pieces in flight besides one per thread: the one being read, the one
+// waiting to learn whether the file goes on, and those whose items the open
+// block still holds (a block of long matches spans up to five pieces).
+constexpr int32_t SparePieces = 6;
+// Blocks per piece: a block takes at least 36,000 bytes of the file.
+constexpr uint64_t BlocksPerPiece = 32;
+
+struct Piece {
+    uint8_t* Data;  // the file from Work.DataBase, PieceDataSize bytes
+    SegmentWork Work;
+    bool Searched;       // under the lock
+    uint64_t LastBlock;  // the block that holds its last item
+};
+
+struct BlockSlot {
+    BlockWork Work;
+    bool Coded;  // under the lock
+};
+
+// Appends a block's bits to the writer at whatever bit offset it stands:
+// its bytes shifted by the bits pending (at most 7 once the writer is
+// drained), eight at a time, into the output buffer, which is written
+// whenever it is full and a byte arrives, as PutByte writes it.
+void AppendBlockBits(BitWriterState& w, const BlockWork& b) {
+    DrainBits(w);
+    const uint32_t k = w.BitCount;
+    uint64_t carry = w.Bits & ((1u << k) - 1);
+    const uint8_t* p = b.Bytes;
+    uint32_t n = b.ByteCount;
+    while (n > 0) {
+        if (w.Fill >= OutputBufferSize) FlushOutput(w);
+        const uint32_t room = static_cast<uint32_t>(OutputBufferSize - w.Fill);
+        const uint32_t chunk = n < room ? n : room;
+        uint8_t* out = w.Buffer + w.Fill;
+        uint32_t i = 0;
+        if (k == 0) {
+            std::memcpy(out, p, chunk);
+            i = chunk;
+        } else {
+            for (; i + 8 <= chunk; i += 8) {
+                uint64_t v;
+                std::memcpy(&v, p + i, sizeof v);
+                v = __builtin_bswap64(v);
+                const uint64_t shifted = __builtin_bswap64((carry << (64 - k)) | (v >> k));
+                std::memcpy(out + i, &shifted, sizeof shifted);
+                carry = v & ((1u << k) - 1);
+            }
+            for (; i < chunk; ++i) {
+                const uint32_t v = p[i];
+                out[i] = static_cast<uint8_t>((carry << (8 - k)) | (v >> k));
+                carry = v & ((1u << k) - 1);
+            }
+        }
+        w.Fill += static_cast<int32_t>(chunk);
+        p += chunk;
+        n -= chunk;
+    }
+    w.Bits = carry;
+    PutBits(w, b.TailCount, b.TailBits);
+}
+
+// The matches among eight items.
+inline uint32_t MatchesOfGroup(const uint32_t* items) {
+    uint32_t m = 0;
+    for (uint32_t j = 0; j < 8; ++j) m += items[j] >> 31;
+    return m;
+}
+
+class SegmentedRun {
+public:
+    SegmentedRun(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
+                 const ReadObserver& observer)
+        : encoder_(encoder), source_(source), method_(method), transfer_(transfer), observer_(observer) {}
+    ~SegmentedRun() { Release(); }
+
+    // False when the workers or their memory cannot be had: nothing read.
+    bool Start(int32_t threads);
+    uint32_t Run();
+
+private:
+    static void RunWorker(void* run);
+    void WorkerLoop();
+    void StopWorkers();
+    void Release();
+
+    Piece& PieceAt(uint64_t k) { return pieces_[k % pieceCap_]; }
+    BlockSlot& BlockAt(uint64_t b) { return blocks_[b % blockCap_]; }
+
+    bool ReadChunk();
+    int32_t ReadTold(uint8_t* at, int32_t size);
+    void Submit(uint64_t k, bool goesOn);
+    bool JoinReady();
+    void Join(Piece& piece, uint64_t k);
+    void CutBlocks(const uint32_t* items, uint32_t count);
+    void AddRun(const uint32_t* items, uint32_t count);
+    void CloseBlock();
+    bool WriteReady(bool wait);
+    void ReadRest();
+    bool Ending() const { return failure_ != StatusOk || transfer_.Unpackable != 0; }
+
+    Encoder& encoder_;
+    FileHandle source_;
+    int32_t method_;
+    TransferState& transfer_;
+    const ReadObserver& observer_;
+
+    Piece* pieces_ = nullptr;
+    uint64_t pieceCap_ = 0;
+    BlockSlot* blocks_ = nullptr;
+    uint64_t blockCap_ = 0;
+    Encoder* encoders_[2 * MaxSegmentThreads] = {};
+    WorkerThread workers_[MaxSegmentThreads] = {};
+    int32_t workerCount_ = 0;
+
+    // The calling thread's own.
+    uint32_t fileOffset_ = 0;  // bytes read
+    bool firstRead_ = true;
+    bool readEnded_ = false;
+    bool holding_ = false;   // piece readPiece_ - 1 is read; whether the file goes on is not known yet
+    uint64_t readPiece_ = 0;  // the piece being read
+    uint64_t joined_ = 0, released_ = 0, written_ = 0;
+    int32_t entry_ = EntryPlain;  // how the search enters the next piece to join
+    uint64_t itemIndex_ = 0;      // items joined
+    uint32_t bufferFill_ = 0;     // the item buffer's fill the one-search stream has
+    bool lastClosed_ = false;
+    uint32_t failure_ = StatusOk;
+
+    std::mutex lock_;
+    std::condition_variable workReady_;
+    std::condition_variable workDone_;
+    std::atomic<bool> stop_{false};
+    uint64_t submitted_ = 0, piecesClaimed_ = 0;  // under the lock
+    uint64_t closed_ = 0, blocksClaimed_ = 0;     // under the lock
+};
+
+bool SegmentedRun::Start(int32_t threads) {
+    if (threads > MaxSegmentThreads) threads = MaxSegmentThreads;
+    pieceCap_ = static_cast<uint64_t>(threads) + SparePieces;
+    blockCap_ = pieceCap_ * BlocksPerPiece;
+    pieces_ = static_cast<Piece*>(EngineAllocZeroed(sizeof(Piece) * pieceCap_));
+    blocks_ = static_cast<BlockSlot*>(EngineAllocZeroed(sizeof(BlockSlot) * blockCap_));
+    if (pieces_ == nullptr || blocks_ == nullptr) return false;
+    for (uint64_t k = 0; k < pieceCap_; ++k) {
+        pieces_[k].Data = static_cast<uint8_t*>(EngineAlloc(PieceDataSize));
+        if (pieces_[k].Data == nullptr) return false;
+    }
+    int32_t usable = 0;
+    while (usable < threads) {
+        encoders_[2 * usable] = CreateEncoder();
+        encoders_[2 * usable + 1] = CreateEncoder();
+        if (encoders_[2 * usable] == nullptr || encoders_[2 * usable + 1] == nullptr) break;
+        ++usable;
+    }
+    for (int32_t i = 0; i < usable; ++i) {
+        if (!StartWorkerThread(workers_[i], RunWorker, this)) break;
+        ++workerCount_;
+    }
+    return workerCount_ > 0;
+}
+
+void SegmentedRun::RunWorker(void* run) { static_cast<SegmentedRun*>(run)->WorkerLoop(); }
+
+void SegmentedRun::WorkerLoop() {
+    Encoder* first = nullptr;
+    Encoder* second = nullptr;
+    std::unique_lock<std::mutex> hold(lock_);
+    // Each worker takes the first pair of encoders no worker has taken; the
+    // pairs left over are Release's.
+    for (int32_t i = 0; i < MaxSegmentThreads; ++i) {
+        if (encoders_[2 * i] == nullptr) continue;
+        first = encoders_[2 * i];
+        second = encoders_[2 * i + 1];
+        encoders_[2 * i] = encoders_[2 * i + 1] = nullptr;
+        break;
+    }
+    for (;;) {
+        workReady_.wait(hold, [this] {
+            return stop_.load() || blocksClaimed_ < closed_ || piecesClaimed_ < submitted_;
+        });
+        if (stop_.load()) break;
+        if (blocksClaimed_ < closed_) {
+            BlockSlot& block = BlockAt(blocksClaimed_++);
+            hold.unlock();
+            CodeBlock(block.Work, *first);
+            hold.lock();
+            block.Coded = true;
+        } else {
+            Piece& piece = PieceAt(piecesClaimed_++);
+            hold.unlock();
+            SearchSegment(piece.Work, *first, *second, stop_);
+            hold.lock();
+            piece.Searched = true;
+        }
+        workDone_.notify_one();
+    }
+    hold.unlock();
+    DestroyEncoder(first);
+    DestroyEncoder(second);
+}
+
+void SegmentedRun::StopWorkers() {
+    if (workerCount_ == 0) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_.store(true);
+    }
+    workReady_.notify_all();
+    for (int32_t i = 0; i < workerCount_; ++i) JoinWorkerThread(workers_[i]);
+    workerCount_ = 0;
+}
+
+void SegmentedRun::Release() {
+    StopWorkers();
+    for (Encoder*& e : encoders_) {
+        DestroyEncoder(e);
+        e = nullptr;
+    }
+    if (pieces_ != nullptr) {
+        for (uint64_t k = 0; k < pieceCap_; ++k) {
+            EngineFree(pieces_[k].Data);
+            for (ItemList& list : pieces_[k].Work.Items) FreeItemList(list);
+        }
+    }
+    if (blocks_ != nullptr)
+        for (uint64_t b = 0; b < blockCap_; ++b) FreeBlockBytes(blocks_[b].Work);
+    EngineFree(pieces_);
+    EngineFree(blocks_);
+    pieces_ = nullptr;
+    blocks_ = nullptr;
+}
+
+// One read of the source, counted and told.  The count, or -1 after a
+// failed read (failure_ set); a refusal sets failure_ too.
+int32_t SegmentedRun::ReadTold(uint8_t* at, int32_t size) {
+    const int32_t count = ReadCountedChunk(source_, transfer_, at, size);
+    if (count < 0) {
+        failure_ = StatusFileError;
+        return -1;
+    }
+    if (observer_.AfterRead != nullptr && !observer_.AfterRead(observer_.Context, transfer_))
+        failure_ = StatusCancelled;
+    return count;
+}
+
+// Reads the next chunk into the piece being read.  False once reading has
+// ended (the end of the file, or a failure).
+bool SegmentedRun::ReadChunk() {
+    Piece& piece = PieceAt(readPiece_);
+    const uint32_t start = static_cast<uint32_t>(readPiece_) * SegmentSize;
+    if (fileOffset_ == start) {
+        // A new piece: the 32 KB before it come from the piece before.
+        piece.Work.DataBase = readPiece_ == 0 ? 0 : start - SlideStep;
+        if (readPiece_ > 0) {
+            const Piece& before = PieceAt(readPiece_ - 1);
+            std::memcpy(piece.Data, before.Data + (piece.Work.DataBase - before.Work.DataBase), SlideStep);
+        }
+    }
+    const int32_t size = firstRead_ ? EncoderWindowData : static_cast<int32_t>(SlideStep);
+    uint8_t* at = piece.Data + (fileOffset_ - piece.Work.DataBase);
+    const bool wasFirst = firstRead_;
+    firstRead_ = false;
+    const int32_t count = ReadTold(at, size);
+    if (failure_ != StatusOk) {
+        // The refusal of the first report lets the search run through the
+        // first window, which reads once more at its end.
+        if (wasFirst && count == size && failure_ == StatusCancelled) ReadTold(at + count, static_cast<int32_t>(SlideStep));
+        readEnded_ = true;
+        return false;
+    }
+    fileOffset_ += static_cast<uint32_t>(count);
+    if (holding_) {
+        holding_ = false;
+        Submit(readPiece_ - 1, count > 0);
+        if (count == 0) {
+            readEnded_ = true;
+            return false;
+        }
+    }
+    if (count < size) {
+        Submit(readPiece_, false);
+        ++readPiece_;
+        readEnded_ = true;
+        return false;
+    }
+    if (fileOffset_ == start + SegmentSize) {
+        holding_ = true;
+        ++readPiece_;
+        return false;  // the piece is read
+    }
+    return true;
+}
+
+void SegmentedRun::Submit(uint64_t k, bool goesOn) {
+    Piece& piece = PieceAt(k);
+    SegmentWork& w = piece.Work;
+    w.Data = piece.Data;
+    w.Start = static_cast<uint32_t>(k) * SegmentSize;
+    w.End = goesOn ? w.Start + SegmentSize : 0;
+    w.DataEnd = goesOn ? w.End : fileOffset_;
+    w.Method = method_;
+    piece.Searched = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        submitted_ = k + 1;
+    }
+    workReady_.notify_one();
+}
+
+// Joins the pieces searched, in order.  True when one was joined.
+bool SegmentedRun::JoinReady() {
+    bool any = false;
+    while (failure_ == StatusOk && !transfer_.Unpackable) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (joined_ >= submitted_ || !PieceAt(joined_).Searched) break;
+        }
+        Join(PieceAt(joined_), joined_);
+        ++joined_;
+        any = true;
+    }
+    return any;
+}
+
+void SegmentedRun::Join(Piece& piece, uint64_t k) {
+    SegmentWork& w = piece.Work;
+    if (w.Failed) {
+        failure_ = StatusNoMemory;
+        return;
+    }
+    const int32_t entry = k == 0 ? EntryPlain : entry_;
+    const ItemList& plain = w.Items[EntryPlain];
+    const ItemList& afterMatch = w.Items[EntryAfterMatch];
+    if (entry == EntryPlain) {
+        CutBlocks(plain.Items, plain.Count);
+    } else if (w.Converged) {
+        CutBlocks(afterMatch.Items, w.JoinAt[EntryAfterMatch]);
+        CutBlocks(plain.Items + w.JoinAt[EntryPlain], plain.Count - w.JoinAt[EntryPlain]);
+    } else {
+        CutBlocks(afterMatch.Items, afterMatch.Count);
+    }
+    entry_ = w.Exit[entry];
+    piece.LastBlock = closed_;
+}
+
+// The block cuts of the one-search stream: where a group starts (every
+// eighth item of the file) with the item buffer filled past BlockCutFill.
+void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
+    uint32_t from = 0;
+    uint32_t fill = bufferFill_;
+    uint64_t index = itemIndex_;
+    uint32_t i = 0;
+    // A literal takes one byte, a match three; a group its flag byte too.
+    auto one = [&](bool groupStart) {
+        if (groupStart) {
+            if (fill >= BlockCutFill) {
+                AddRun(items + from, i - from);
+                CloseBlock();
+                from = i;
+                fill = 0;
+            }
+            fill += 1;
+        }
+        fill += 1 + ((items[i] >> 30) & 2);
+        ++i;
+        ++index;
+    };
+    while (i < count && (index & 7) != 0) one(false);
+    // Whole groups at once.
+    for (; i + 8 <= count; i += 8, index += 8) {
+        if (fill >= BlockCutFill) {
+            AddRun(items + from, i - from);
+            CloseBlock();
+            from = i;
+            fill = 0;
+        }
+        fill += 9 + 2 * MatchesOfGroup(items + i);
+    }
+    while (i < count) one((index & 7) == 0);
+    AddRun(items + from, count - from);
+    bufferFill_ = fill;
+    itemIndex_ = index;
+}
+
+void SegmentedRun::AddRun(const uint32_t* items, uint32_t count) {
+    // After a failure or Unpackable nothing more is coded, and the open
+    // block's slot may still be a block in the workers' hands.
+    if (count == 0 || Ending()) return;
+    BlockWork& b = BlockAt(closed_).Work;
+    if (b.RunCount == MaxBlockRuns) {
+        failure_ = StatusNoMemory;  // cannot happen with pieces of SegmentSize
+        return;
+    }
+    b.Runs[b.RunCount++] = ItemPiece{items, count};
+}
+
+void SegmentedRun::CloseBlock() {
+    if (Ending()) return;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        BlockAt(closed_).Coded = false;
+        ++closed_;
+    }
+    workReady_.notify_one();
+    // The next block's slot: free once the block there before is written.
+    while (closed_ - written_ >= blockCap_ && !Ending()) WriteReady(true);
+    if (!Ending()) BlockAt(closed_).Work.RunCount = 0;
+}
+
+// Writes the blocks coded, in order; with wait, waits for the next one
+// first.  True when one was written.
+bool SegmentedRun::WriteReady(bool wait) {
+    BitWriterState& w = encoder_.Stage.Writer;
+    bool any = false;
+    while (failure_ == StatusOk && !transfer_.Unpackable) {
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            if (written_ >= closed_) break;
+            if (wait && !any)
+                workDone_.wait(hold, [&] { return BlockAt(written_).Coded; });
+            else if (!BlockAt(written_).Coded)
+                break;
+        }
+        const BlockWork& b = BlockAt(written_).Work;
+        if (b.Failed) {
+            failure_ = StatusNoMemory;
+            break;
+        }
+        AppendBlockBits(w, b);
+        if (w.Failure != 0) failure_ = w.Failure;
+        ++written_;
+        any = true;
+        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ++released_;
+    }
+    return any;
+}
+
+// After Unpackable: the rest of the file is read and told, nothing more
+// searched or written.
+void SegmentedRun::ReadRest() {
+    StopWorkers();
+    uint8_t* scratch = pieces_[0].Data;
+    if (holding_ || !readEnded_) {
+        for (;;) {
+            const int32_t size = firstRead_ ? EncoderWindowData : static_cast<int32_t>(SlideStep);
+            firstRead_ = false;
+            const int32_t count = ReadTold(scratch, size);
+            if (failure_ != StatusOk || count < size) break;
+        }
+    }
+}
+
+uint32_t SegmentedRun::Run() {
+    BitWriterState& w = encoder_.Stage.Writer;
+    BlockAt(0).Work.RunCount = 0;
+    while (failure_ == StatusOk && !transfer_.Unpackable) {
+        bool moved = WriteReady(false);
+        moved |= JoinReady();
+        if (failure_ != StatusOk || transfer_.Unpackable) break;
+        if (!readEnded_ && readPiece_ - released_ < pieceCap_) {
+            while (ReadChunk()) {
+            }
+            moved = true;
+            continue;
+        }
+        if (readEnded_ && !lastClosed_) {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (joined_ == submitted_) lastClosed_ = true;
+        }
+        if (lastClosed_) {
+            if (BlockAt(closed_).Work.RunCount > 0) CloseBlock();
+            while (written_ < closed_ && failure_ == StatusOk && !transfer_.Unpackable) WriteReady(true);
+            break;
+        }
+        if (!moved) {
+            std::unique_lock<std::mutex> hold(lock_);
+            workDone_.wait(hold, [&] {
+                return (joined_ < submitted_ && PieceAt(joined_).Searched) ||
+                       (written_ < closed_ && BlockAt(written_).Coded);
+            });
+        }
+    }
+    if (failure_ != StatusOk) {
+        StopWorkers();
+        return failure_;
+    }
+    if (transfer_.Unpackable) {
+        ReadRest();
+        return failure_;
+    }
+    StopWorkers();
+    // The end of the stream: the last byte completed with zero bits.
+    PutBits(w, 7, 0);
+    DrainBits(w);
+    FlushOutput(w);
+    w.Bits = 0;
+    w.BitCount = 0;
+    return w.Failure;
+}
+
+}  // namespace
+
+uint32_t EncodeSegmented(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
+                         const ByteSink& output, const ReadObserver& observer, int32_t threads) {
+    if (threads < 2 || transfer.OriginalSize <= static_cast<int32_t>(SegmentSize))
+        return EncodeSource(encoder, source, method, transfer, output, observer, true);
+    {
+        SegmentedRun run(encoder, source, method, transfer, observer);
+        if (run.Start(threads)) {
+            const int32_t originalSize = transfer.OriginalSize;
+            ResetBitWriter(encoder.Stage.Writer, output, transfer);
+            transfer.Crc = 0xFFFFFFFFu;
+            transfer.OriginalSize = originalSize;
+            return run.Run();
+        }
+    }
+    // Too little memory or no thread: the same stream on this thread.
+    return EncodeSource(encoder, source, method, transfer, output, observer, true);
+}
+
+}  // namespace arj

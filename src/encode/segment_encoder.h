@@ -1,0 +1,44 @@
+// Segmented compression of one file on several threads.
+//
+// The stream is that of EncodeSource with segmented set (the long-chain
+// marks cleared at every 1 MB of the file), byte for byte, whatever the
+// number of threads: the file is searched in 1 MB pieces side by side
+// (segment_work.h), their items joined in order, the blocks cut in one pass
+// over the items as the item buffer cuts them, coded side by side and their
+// bits joined.
+//
+// Everything the caller sees happens on the calling thread and in the order
+// one thread gives: the source is read there, 65,536 bytes first and then
+// 32,768 at a time until a read gives less, each read counted in transfer
+// (Crc, BytesDone, StepBytes) and told to the observer before the next; the
+// output is written there in 16,384-byte pieces and counted in PackedLeft,
+// raising Unpackable as EncodeSource does.  Reads run ahead of the writes
+// (up to the pieces in flight), so a failed or short write ends the coding
+// with fewer or more reads told than one thread would have made; a failed
+// read, or the observer's refusal, ends it after the same reads and reports
+// as one thread (the refusal of the first report lets one more read be made
+// and told, as there).  On any failure the workers stop and their work is
+// dropped.  Once Unpackable is raised the rest of the file is only read and
+// told (the caller stores the file).
+//
+// Memory in flight: threads + 6 pieces, each 1 MB + 32 KB of data and 4
+// bytes per item found (at most one per byte; about one per four bytes of
+// text; twice that while a piece's two entries have not met), their
+// blocks' bits, and two encoders per thread (about 1 MB).
+#pragma once
+#include <cstdint>
+
+#include "encode/encoder.h"
+
+namespace arj {
+
+// Compresses source like EncodeSource(encoder, ..., segmented true), the
+// same stream and result, on up to threads worker threads besides the
+// calling one.  A file of at most one piece, threads below 2, or workers or
+// memory that cannot be had at the start: the calling thread does it all
+// with encoder.  Returns StatusOk or the failure (StatusNoMemory when memory
+// ran out on the way).
+uint32_t EncodeSegmented(Encoder& encoder, FileHandle source, int32_t method, TransferState& transfer,
+                         const ByteSink& output, const ReadObserver& observer, int32_t threads);
+
+}  // namespace arj

@@ -1,0 +1,245 @@
+// A piece's search with its two entries, and a block coded on its own.
+#include "encode/segment_work.h"
+
+#include <cstring>
+
+#include "arjengine.h"
+#include "encode/encoder_state.h"
+#include "platform/allocator.h"
+
+namespace arj {
+
+namespace {
+
+// The two entries are compared this often (in bytes of the file) until they
+// meet; past that, the search checks for a stop this often.
+constexpr uint32_t MeetCheckStep = 4096;
+constexpr uint32_t StopCheckStep = 65536;
+constexpr uint32_t FirstItemCapacity = 1u << 16;
+
+bool GrowItemList(ItemList& list) {
+    const uint32_t capacity = list.Capacity == 0 ? FirstItemCapacity : list.Capacity * 2;
+    uint32_t* items = static_cast<uint32_t*>(EngineAlloc(sizeof(uint32_t) * capacity));
+    if (items == nullptr) {
+        list.Short = true;
+        return false;
+    }
+    if (list.Count != 0) std::memcpy(items, list.Items, sizeof(uint32_t) * list.Count);
+    EngineFree(list.Items);
+    list.Items = items;
+    list.Capacity = capacity;
+    return true;
+}
+
+// The search loop's sink: the items in a list.
+struct ItemListSink {
+    ItemList& List;
+    void Push(uint32_t item) {
+        if (List.Count == List.Capacity && !GrowItemList(List)) return;
+        List.Items[List.Count++] = item;
+    }
+    void Literal(uint8_t byte) { Push(byte); }
+    void Match(uint32_t length, uint32_t distanceCode) {
+        Push(ItemMatchBit | ((length - MinMatchLength) << 16) | distanceCode);
+    }
+};
+
+// One entry's search of a piece.
+struct EntrySearch {
+    MatchFinder Finder;
+    MatchSearch State;
+    uint32_t Failure;
+    TransferState Unused;  // the finder's reads from memory count nothing
+    SearchStop Stop;
+};
+
+void BindFinder(EntrySearch& e, Encoder& encoder, const SegmentWork& work) {
+    e.Failure = 0;
+    e.Unused = TransferState{};
+    e.Finder = MakeMatchFinder(encoder.Tables, InvalidHandle, e.Unused, work.Method, ReadObserver{nullptr, nullptr},
+                               &e.Failure, true);
+    e.Finder.Memory = work.Data;
+    e.Finder.MemoryBase = work.DataBase;
+    e.Finder.MemoryNext = work.DataBase;
+    e.Finder.MemoryEnd = work.DataEnd;
+    e.Finder.StopAt = work.End;
+}
+
+// The search at a piece's start, as the entry makes it: the budget of an
+// ordinary search or of one right after a match.  The byte before the
+// start, when it was a literal, is the piece before's.
+void SearchEntry(EntrySearch& e, int32_t loaded, int32_t entry) {
+    MatchTables& t = *e.Finder.Tables;
+    MatchSearch& s = e.State;
+    s.Position = SlideStep;
+    s.Remaining = loaded;
+    s.Hash = t.PositionHashes[SlideStep];
+    s.BestLength = 2;
+    s.BestPosition = SlideStep;
+    s.Limit = entry == EntryPlain ? e.Finder.FirstChainLimit : e.Finder.AfterMatchChainLimit;
+    s.LongUntil = 0;
+    s.Shortened = 0;
+    s.Ended = 0;
+    if (s.Remaining <= 0) return;
+    FindMatch(s, t);
+    SettleMatch(s);
+}
+
+uint32_t FileOffset(const EntrySearch& e) { return e.Finder.WindowBase + e.State.Position; }
+
+// Whether the two searches are at the same point of the loop with the same
+// state: all they do from here on is then the same.  Both have inserted
+// every position up to here, so their chains are the same already.
+bool EntriesMet(const EntrySearch& a, const EntrySearch& b) {
+    if (a.Stop != SearchStop::Paused || b.Stop != SearchStop::Paused) return false;
+    if (FileOffset(a) != FileOffset(b)) return false;
+    const MatchSearch& x = a.State;
+    const MatchSearch& y = b.State;
+    if (x.BestLength != y.BestLength || x.Position - x.BestPosition != y.Position - y.BestPosition) return false;
+    return std::memcmp(a.Finder.Tables->LongChainFlags, b.Finder.Tables->LongChainFlags,
+                       sizeof a.Finder.Tables->LongChainFlags) == 0;
+}
+
+int32_t ExitOf(SearchStop stop) { return stop == SearchStop::EndedMatch ? EntryAfterMatch : EntryPlain; }
+
+// Runs a search to its end, looking at stop between steps.
+SearchStop RunToEnd(EntrySearch& e, ItemListSink& sink, const std::atomic<bool>& stop) {
+    for (;;) {
+        const uint32_t pause = FileOffset(e) + StopCheckStep;
+        e.Stop = SearchItems<ItemListSink, true>(e.Finder, e.State, sink, pause);
+        if (e.Stop != SearchStop::Paused) return e.Stop;
+        if (stop.load(std::memory_order_relaxed)) return SearchStop::Paused;
+    }
+}
+
+}  // namespace
+
+void FreeItemList(ItemList& list) {
+    EngineFree(list.Items);
+    list = ItemList{};
+}
+
+void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std::atomic<bool>& stop) {
+    for (ItemList& list : work.Items) {
+        list.Count = 0;
+        list.Short = false;
+    }
+    work.Converged = false;
+    work.JoinAt[0] = work.JoinAt[1] = 0;
+    work.Exit[0] = work.Exit[1] = EntryPlain;
+    work.Failed = false;
+
+    EntrySearch plain;
+    BindFinder(plain, first, work);
+    ItemListSink plainSink{work.Items[EntryPlain]};
+    if (work.Start == 0) {
+        plain.State = StartSearch(plain.Finder);
+        work.Exit[EntryPlain] = ExitOf(RunToEnd(plain, plainSink, stop));
+        work.Failed = plain.Stop == SearchStop::Paused || work.Items[EntryPlain].Short;
+        return;
+    }
+
+    const int32_t loaded = StartSegmentSearch(plain.Finder, work.Start);
+    EntrySearch afterMatch;
+    BindFinder(afterMatch, second, work);
+    std::memcpy(&second.Tables, &first.Tables, sizeof first.Tables);
+    afterMatch.Finder.WindowBase = plain.Finder.WindowBase;
+    afterMatch.Finder.MemoryNext = plain.Finder.MemoryNext;
+    SearchEntry(plain, loaded, EntryPlain);
+    SearchEntry(afterMatch, loaded, EntryAfterMatch);
+    plain.Stop = afterMatch.Stop = SearchStop::Paused;
+    ItemListSink afterMatchSink{work.Items[EntryAfterMatch]};
+
+    // Both entries side by side, a step at a time, until they meet or end.
+    uint32_t pause = work.Start;
+    for (;;) {
+        pause += MeetCheckStep;
+        if (plain.Stop == SearchStop::Paused)
+            plain.Stop = SearchItems<ItemListSink, true>(plain.Finder, plain.State, plainSink, pause);
+        if (afterMatch.Stop == SearchStop::Paused)
+            afterMatch.Stop = SearchItems<ItemListSink, true>(afterMatch.Finder, afterMatch.State, afterMatchSink, pause);
+        if (EntriesMet(plain, afterMatch)) {
+            work.Converged = true;
+            work.JoinAt[EntryPlain] = work.Items[EntryPlain].Count;
+            work.JoinAt[EntryAfterMatch] = work.Items[EntryAfterMatch].Count;
+            break;
+        }
+        if (plain.Stop != SearchStop::Paused && afterMatch.Stop != SearchStop::Paused) break;
+        if (stop.load(std::memory_order_relaxed)) {
+            work.Failed = true;
+            return;
+        }
+    }
+    if (work.Converged || plain.Stop == SearchStop::Paused) {
+        work.Exit[EntryPlain] = ExitOf(plain.Stop == SearchStop::Paused ? RunToEnd(plain, plainSink, stop) : plain.Stop);
+    } else {
+        work.Exit[EntryPlain] = ExitOf(plain.Stop);
+    }
+    if (!work.Converged) {
+        if (afterMatch.Stop == SearchStop::Paused) RunToEnd(afterMatch, afterMatchSink, stop);
+        work.Exit[EntryAfterMatch] = ExitOf(afterMatch.Stop);
+    } else {
+        work.Exit[EntryAfterMatch] = work.Exit[EntryPlain];
+    }
+    work.Failed = plain.Stop == SearchStop::Paused || (!work.Converged && afterMatch.Stop == SearchStop::Paused) ||
+                  work.Items[EntryPlain].Short || work.Items[EntryAfterMatch].Short;
+}
+
+namespace {
+
+int32_t KeepBlockBytes(void* context, const uint8_t* data, int32_t size) {
+    BlockWork& block = *static_cast<BlockWork*>(context);
+    const uint32_t need = block.ByteCount + static_cast<uint32_t>(size);
+    if (need > block.Capacity) {
+        uint32_t capacity = block.Capacity == 0 ? 65536 : block.Capacity;
+        while (capacity < need) capacity *= 2;
+        uint8_t* bytes = static_cast<uint8_t*>(EngineAlloc(capacity));
+        if (bytes == nullptr) return -1;
+        if (block.ByteCount != 0) std::memcpy(bytes, block.Bytes, block.ByteCount);
+        EngineFree(block.Bytes);
+        block.Bytes = bytes;
+        block.Capacity = capacity;
+    }
+    std::memcpy(block.Bytes + block.ByteCount, data, static_cast<size_t>(size));
+    block.ByteCount = need;
+    return size;
+}
+
+}  // namespace
+
+void CodeBlock(BlockWork& block, Encoder& encoder) {
+    HuffmanStage& stage = encoder.Stage;
+    TransferState unused{};
+    block.ByteCount = 0;
+    ResetBitWriter(stage.Writer, ByteSink{KeepBlockBytes, &block}, unused);
+    StartEncoding(stage);
+    // The block starts a group and the items fit the buffer: they were cut
+    // where the item buffer cuts them, so no block is sent while recording.
+    for (uint32_t r = 0; r < block.RunCount; ++r) {
+        const uint32_t* items = block.Runs[r].Items;
+        const uint32_t count = block.Runs[r].Count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = items[i];
+            if (v & ItemMatchBit) {
+                RecordMatch(stage, ((v >> 16) & 0xFFu) + MinMatchLength, v & 0xFFFFu);
+            } else {
+                RecordLiteral(stage, static_cast<uint8_t>(v));
+            }
+        }
+    }
+    SendBlock(stage);
+    BitWriterState& w = stage.Writer;
+    if (w.Failure == 0 && w.Fill > 0 && KeepBlockBytes(&block, w.Buffer, w.Fill) < 0) w.Failure = StatusNoMemory;
+    block.Failed = w.Failure != 0;
+    block.TailCount = w.BitCount;
+    block.TailBits = static_cast<uint32_t>(w.Bits & ((1u << w.BitCount) - 1));
+    EmptyBitWriter(w);
+}
+
+void FreeBlockBytes(BlockWork& block) {
+    EngineFree(block.Bytes);
+    block.Bytes = nullptr;
+    block.ByteCount = block.Capacity = 0;
+}
+
+}  // namespace arj
