@@ -5,8 +5,9 @@
 #include "core/engine_state.h"
 #include "core/option_records.h"
 #include "core/password.h"
-#include "platform/code_page.h"
 #include "core/thread_setting.h"
+#include "platform/code_page.h"
+#include "rewrite/add_threads.h"
 
 namespace {
 
