@@ -43,10 +43,10 @@ def source(tmp_path):
 
 
 def backend(source):
-    spec = importlib.util.spec_from_file_location("arjengine_backend",
+    located = importlib.util.spec_from_file_location("arjengine_backend",
                                                   str(source / "_backend" / "arjengine_backend.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(located)
+    located.loader.exec_module(module)
     return module
 
 
