@@ -28,6 +28,7 @@
 #include "platform/output_folder.h"
 #include "platform/paths.h"
 #include "support/arj_builder.h"
+#include "support/file_links.h"
 #include "support/test_files.h"
 
 using arjtest::Bytes;
@@ -235,38 +236,6 @@ struct Swap {
     bool done = false;
 };
 
-#ifdef _WIN32
-std::string UnixPathOf(const std::string& native) {
-    using UnixName = char*(CDECL*)(const WCHAR*);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return "";
-    const std::wstring wide(native.begin(), native.end());
-    char* name = unixName(wide.c_str());
-    if (name == nullptr) return "";
-    const std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-#endif
-
-#ifdef _WIN32
-// Runs a command on the Linux side and waits for it: Wine starts a Linux
-// program without a handle to wait on, so the command leaves a marker file
-// (marker, a native path) once it is done.
-void RunUnixCommand(const std::string& command, const std::string& marker) {
-    std::string line = "Z:\\bin\\sh -c \"" + command + " && touch " + UnixPathOf(marker) + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    for (int wait = 0; wait < 1000 && !arjtest::FileExists(marker); ++wait) Sleep(10);
-    DeleteFileA(marker.c_str());
-}
-#endif
-
 void SwapFolder(void* context) {
     auto* swap = static_cast<Swap*>(context);
     if (swap->done) return;
@@ -275,7 +244,7 @@ void SwapFolder(void* context) {
     // Wine makes no links of its own: the Linux side does, as the other
     // process would.
     if (!MoveFileA(swap->folder.c_str(), swap->moved.c_str())) return;
-    RunUnixCommand("ln -s " + UnixPathOf(swap->target) + " " + UnixPathOf(swap->folder), swap->moved + ".done");
+    arjtest::RunUnixCommand("ln -s " + arjtest::UnixPathOf(swap->target) + " " + arjtest::UnixPathOf(swap->folder), swap->moved + ".done");
 #else
     if (rename(swap->folder.c_str(), swap->moved.c_str()) != 0) return;
     symlink(swap->target.c_str(), swap->folder.c_str());
@@ -309,7 +278,7 @@ TEST_F(OutputFiles, AFolderSwappedForALinkRedirectsNothing) {
             EXPECT_EQ(arjtest::ReadWholeFile((swapped ? moved : out).NativeFile("d/a.bin")), data);
         }
 #ifdef _WIN32
-        RunUnixCommand("rm -rf " + UnixPathOf(swap.folder), swap.moved + ".done");
+        arjtest::RunUnixCommand("rm -rf " + arjtest::UnixPathOf(swap.folder), swap.moved + ".done");
 #else
         std::error_code error;
         std::filesystem::remove(swap.folder, error);  // the link, or the folder the swap left
@@ -359,7 +328,7 @@ TEST_F(OutputFiles, AFolderSwappedWhileTheHostIsAskedRedirectsNothing) {
         arj::SetAttributes(dir->EngineFile(file).c_str(), arj::AttrArchive);
     }
 #ifdef _WIN32
-    RunUnixCommand("rm -f " + UnixPathOf(swap.folder), swap.moved + ".done");
+    arjtest::RunUnixCommand("rm -f " + arjtest::UnixPathOf(swap.folder), swap.moved + ".done");
 #else
     unlink(swap.folder.c_str());
 #endif

@@ -21,6 +21,7 @@
 #include "platform/file_io.h"
 #include "platform/file_system.h"
 #include "support/arj_builder.h"
+#include "support/file_links.h"
 #include "support/fixture_entries.h"
 #include "support/manifest.h"
 #include "support/stream_builder.h"
@@ -78,72 +79,6 @@ EntrySpec Stored(const std::string& name, const std::string& data) {
     entry.Name = name;
     entry.Data.assign(data.begin(), data.end());
     return entry;
-}
-
-// Links in the output directory.  Under Wine the Linux side makes them: it
-// creates no symbolic links itself, so the system's ln runs, on the Linux
-// paths of the files.
-#ifdef _WIN32
-std::string UnixPathOf(const std::string& native) {
-    using UnixName = char*(CDECL*)(const WCHAR*);
-    const auto unixName = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixName == nullptr) return "";
-    const std::wstring wide(native.begin(), native.end());
-    char* name = unixName(wide.c_str());
-    if (name == nullptr) return "";
-    const std::string result = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-// Runs a shell command on the Linux side and waits for it: Wine starts a
-// Linux program without a handle to wait on, so the command leaves a marker
-// file (marker, a native path) once it is done.
-bool RunUnixCommand(const std::string& command, const std::string& marker) {
-    const std::string unixMarker = UnixPathOf(marker);
-    if (unixMarker.empty()) return false;
-    std::string commandLine = "Z:\\bin\\sh -c \"" + command + " && touch " + unixMarker + "\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    for (int wait = 0; wait < 1000 && !arjtest::FileExists(marker); ++wait) Sleep(10);
-    const bool done = arjtest::FileExists(marker);
-    DeleteFileA(marker.c_str());
-    return done;
-}
-#endif
-
-bool MakeSymbolicLink(const std::string& target, const std::string& link) {
-#ifdef _WIN32
-    const std::string unixTarget = UnixPathOf(target), unixLink = UnixPathOf(link);
-    return !unixTarget.empty() && !unixLink.empty() &&
-           RunUnixCommand("ln -s " + unixTarget + " " + unixLink, link + ".done");
-#else
-    return symlink(target.c_str(), link.c_str()) == 0;
-#endif
-}
-
-// Removes a link itself, never what it names.
-void RemoveLink(const std::string& link) {
-#ifdef _WIN32
-    const std::string unixLink = UnixPathOf(link);
-    if (!unixLink.empty()) RunUnixCommand("rm -f " + unixLink, link + ".done");
-#else
-    unlink(link.c_str());
-#endif
-}
-
-bool MakeHardLink(const std::string& existing, const std::string& link) {
-#ifdef _WIN32
-    return CreateHardLinkA(link.c_str(), existing.c_str(), nullptr) != 0;
-#else
-    return ::link(existing.c_str(), link.c_str()) == 0;
-#endif
 }
 
 // ---- The reference archives ---------------------------------------------------
@@ -409,7 +344,7 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(arjtest::WriteWholeFile(victim, "victim", 6));
         const std::string link = out.NativeFile(c.link);
-        ASSERT_TRUE(MakeSymbolicLink(c.toDirectory ? outside.Native() : outside.NativeFile(c.link), link));
+        ASSERT_TRUE(arjtest::MakeSymbolicLink(c.toDirectory ? outside.Native() : outside.NativeFile(c.link), link));
         AttachBuilt(arjtest::MakeArchive({Stored("first.txt", "first"), c.entry, Stored("last.txt", "last")}));
         ExtractAll();
 #ifdef _WIN32
@@ -421,7 +356,7 @@ TEST_F(Extraction, NothingIsWrittenThroughALinkInTheOutputDirectory) {
         EXPECT_EQ(arjtest::ReadWholeFile(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
         EXPECT_TRUE(arjtest::FileExists(out.NativeFile("first.txt")));
         EXPECT_EQ(arjtest::FileExists(out.NativeFile("last.txt")), GetArchiveStatus() == StatusOk);
-        RemoveLink(link);
+        arjtest::RemoveSymbolicLink(link);
         arj::DeletePath(out.EngineFile(c.link).c_str());
         arj::DeletePath(out.EngineFile("first.txt").c_str());
         arj::DeletePath(out.EngineFile("last.txt").c_str());
@@ -447,7 +382,7 @@ struct FolderSwap {
 #else
         refused = rename(folder.c_str(), moved.c_str()) != 0;
 #endif
-        if (!refused) MakeSymbolicLink(target, folder);
+        if (!refused) arjtest::MakeSymbolicLink(target, folder);
     }
 };
 
@@ -493,7 +428,7 @@ TEST_F(Extraction, AFolderIsLookedAtAgainAfterTheHostsCode) {
         } else {
             EXPECT_EQ(GetArchiveStatus(), StatusLinkInPath);
             EXPECT_TRUE(arjtest::FileExists(moved.NativeFile("d/a.txt")));
-            RemoveLink(swap.folder);
+            arjtest::RemoveSymbolicLink(swap.folder);
         }
         DoneFileMaskList(&masks);
         DoneArcFile();
@@ -533,7 +468,7 @@ TEST_F(Extraction, UnixHostTimesComeBackToTheSecond) {
 TEST_F(Extraction, AReplacedFileIsCreatedAfresh) {
     arjtest::TempDir outside;
     ASSERT_TRUE(arjtest::WriteWholeFile(outside.NativeFile("shared.txt"), "old", 3));
-    ASSERT_TRUE(MakeHardLink(outside.NativeFile("shared.txt"), out.NativeFile("a.txt")));
+    ASSERT_TRUE(arjtest::MakeHardLink(outside.NativeFile("shared.txt"), out.NativeFile("a.txt")));
     overwriteAll = 1;
     AttachBuilt(arjtest::MakeArchive({Stored("a.txt", "new")}));
     ExtractAll();

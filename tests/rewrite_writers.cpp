@@ -20,9 +20,9 @@
 
 #include "core/engine_state.h"
 #include "platform/fault_injection.h"
-#include "platform/file_lock.h"
 #include "rewrite/writer_lock.h"
 #include "rewrite_harness.h"
+#include "support/held_writer_lock.h"
 
 using arj::FaultSite;
 using rwtest::ArchiveOf;
@@ -44,27 +44,6 @@ constexpr bool RunningOnWindows() {
 bool HasTempForm(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".$TQ") == 0;
 }
-
-// Another writer's hold on the archive at enginePath, as a second process
-// takes it: the lock file opened and locked on its own handle.
-class OtherWriter {
-public:
-    explicit OtherWriter(const std::string& enginePath) {
-        char lockPath[arj::PathBufferSize];
-        EXPECT_TRUE(arj::WriterLockPathOf(enginePath.c_str(), lockPath));
-        path_ = lockPath;
-        EXPECT_EQ(arj::TryTakeLockFile(lockPath, &lock_), arj::LockAttempt::Locked);
-    }
-    ~OtherWriter() { Release(); }
-    void Release() {
-        if (lock_ != arj::InvalidHandle) arj::ReleaseLockFile(lock_, path_.c_str());
-        lock_ = arj::InvalidHandle;
-    }
-
-private:
-    std::string path_;
-    arj::FileHandle lock_ = arj::InvalidHandle;
-};
 
 class Writers : public rwtest::RewriteTest {
 protected:
@@ -126,7 +105,7 @@ TEST_F(Writers, EveryWriterWaitsForTheLockAndFailsReadersGoOn) {
         SCOPED_TRACE(w.Name);
         Attach(Original());
         {
-            OtherWriter other(ArchivePath());
+            arjtest::HeldWriterLock other(ArchivePath());
             SetArchiveStatus(0);
             w.Write();
             EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusArchiveInUse));
@@ -148,7 +127,7 @@ TEST_F(Writers, AWriterWaitsForTheOtherToFinish) {
     arj::SetWriterLockWait(20000);
     ASSERT_TRUE(arjtest::WriteWholeFile(src.NativeFile("new.txt"), rwtest::BytesOf("new")));
     Attach(Original());
-    OtherWriter other(ArchivePath());
+    arjtest::HeldWriterLock other(ArchivePath());
     std::atomic<bool> started{false};
     std::thread release([&] {
         while (!started) std::this_thread::yield();

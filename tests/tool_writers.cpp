@@ -16,9 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "rewrite/writer_lock.h"
+#include "support/held_writer_lock.h"
 #include "support/test_data.h"
 #include "support/test_files.h"
 #include "tool_harness.h"
@@ -35,26 +35,6 @@ std::string Listing(const TempDir& dir, const std::string& archive) {
     return list.Out;
 }
 
-// Another writer holding the archive's lock, as another process would.
-class HeldLock {
-public:
-    explicit HeldLock(const std::string& engineArchive) {
-        char lockPath[arj::PathBufferSize];
-        EXPECT_TRUE(arj::WriterLockPathOf(engineArchive.c_str(), lockPath));
-        path_ = lockPath;
-        EXPECT_EQ(arj::TryTakeLockFile(lockPath, &lock_), arj::LockAttempt::Locked);
-    }
-    ~HeldLock() { Release(); }
-    void Release() {
-        if (lock_ != arj::InvalidHandle) arj::ReleaseLockFile(lock_, path_.c_str());
-        lock_ = arj::InvalidHandle;
-    }
-
-private:
-    std::string path_;
-    arj::FileHandle lock_ = arj::InvalidHandle;
-};
-
 // While another process holds the archive, arjx waits (a few seconds) and
 // then fails with its message, the archive as it was; when the other lets
 // go within the wait, arjx adds its file.
@@ -66,13 +46,13 @@ TEST(ToolWriters, AWriterWaitsForTheArchiveOrSaysItIsInUse) {
     ASSERT_EQ(RunTool({"a", "shared.arj", "first.txt"}, dir.Native()).ExitCode, 0);
     const std::string before = GetFile(dir.Native(), "shared.arj");
     {
-        HeldLock other(dir.EngineFile("shared.arj"));
+        arjtest::HeldWriterLock other(dir.EngineFile("shared.arj"));
         const ToolRun refused = RunTool({"a", "shared.arj", "second.txt"}, dir.Native());
         EXPECT_EQ(refused.ExitCode, 1);
         EXPECT_TRUE(Contains(refused.Err, kInUse)) << refused.Err;
         EXPECT_EQ(GetFile(dir.Native(), "shared.arj"), before);
     }
-    HeldLock other(dir.EngineFile("shared.arj"));
+    arjtest::HeldWriterLock other(dir.EngineFile("shared.arj"));
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         other.Release();

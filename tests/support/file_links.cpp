@@ -9,10 +9,8 @@
 #include "support/test_files.h"
 
 namespace arjtest {
-namespace {
 
 #ifdef _WIN32
-// The Linux path of a native one, from Wine.
 std::string UnixPathOf(const std::string& native) {
     using UnixName = char*(CDECL*)(const WCHAR*);
     const auto unixName = reinterpret_cast<UnixName>(
@@ -26,9 +24,6 @@ std::string UnixPathOf(const std::string& native) {
     return result;
 }
 
-// Runs a shell command on the Linux side and waits for it: Wine starts a
-// Linux program without a handle to wait on, so the command leaves a marker
-// file (marker, a native path) once it is done.
 bool RunUnixCommand(const std::string& command, const std::string& marker) {
     const std::string unixMarker = UnixPathOf(marker);
     if (unixMarker.empty()) return false;
@@ -46,8 +41,6 @@ bool RunUnixCommand(const std::string& command, const std::string& marker) {
     return done;
 }
 #endif
-
-}  // namespace
 
 bool MakeSymbolicLink(const std::string& target, const std::string& link) {
 #ifdef _WIN32

@@ -13,4 +13,13 @@ void RemoveSymbolicLink(const std::string& link);
 // A second name of an existing file.
 bool MakeHardLink(const std::string& existing, const std::string& link);
 
+#ifdef _WIN32
+// The Linux path of a native one, from Wine ("" when Wine gives none).
+std::string UnixPathOf(const std::string& native);
+// Runs a shell command on the Linux side and waits for it: Wine starts a
+// Linux program without a handle to wait on, so the command leaves a marker
+// file (marker, a native path) once it is done.  False when it never did.
+bool RunUnixCommand(const std::string& command, const std::string& marker);
+#endif
+
 }  // namespace arjtest

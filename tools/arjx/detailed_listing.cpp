@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "format/volume_name.h"
+#include "paths.h"
 #include "session.h"
 #include "wildcards.h"
 
@@ -48,6 +50,10 @@ bool DetailedListing::Build(const CommandLine& line) {
         hasComment_ = true;
         std::free(comment.Text);  // a copy from the C heap that the host owns
     }
+    hasVolumes_ = info_.VolumeCount > 0;
+    for (const ArcFileItem* item = entries_.Head; item != nullptr; item = item->Next)
+        hasVolumes_ = hasVolumes_ || item->Pieces != 0;
+    firstVolume_ = arj::VolumeNumberOf(ToEngineForm(line.archive).c_str());
     return true;
 }
 

@@ -26,6 +26,13 @@ public:
     // The summary of the entries listed.
     const ArchiveInfo& Info() const { return info_; }
     bool VolumeMissing() const { return volumeMissing_; }
+    // Whether the archive has chapters, and whether it is (or was cut from)
+    // a volume set, so that the listings show those columns.
+    bool HasChapters() const { return info_.CurrentChapter > 0; }
+    bool HasVolumes() const { return hasVolumes_; }
+    // The number in its set of the volume attached (1 for NAME.ARJ), from
+    // which the entries' volumes count.
+    unsigned FirstVolume() const { return firstVolume_; }
     // The archive comment (ANSI), and whether there is one.
     const std::string& Comment() const { return comment_; }
     bool HasComment() const { return hasComment_; }
@@ -35,6 +42,8 @@ private:
     ArcFileList entries_;
     ArchiveInfo info_{};
     bool volumeMissing_ = false;
+    bool hasVolumes_ = false;
+    unsigned firstVolume_ = 0;
     std::string comment_;
     bool hasComment_ = false;
 };

@@ -11,7 +11,6 @@
 #include "commands.h"
 #include "detailed_listing.h"
 #include "entry_format.h"
-#include "format/volume_name.h"
 #include "entry_runs.h"
 #include "host_callbacks.h"
 #include "paths.h"
@@ -103,11 +102,8 @@ int ListArchiveAsJson(const EngineApi& api, const CommandLine& line) {
     if (!listing.Build(line)) return kExitArchiveError;
 
     const ArchiveInfo& info = listing.Info();
-    const bool chapters = info.CurrentChapter > 0;
-    bool volumes = info.VolumeCount > 0;
-    for (const ArcFileItem* item = listing.Entries().Head; item != nullptr; item = item->Next)
-        volumes = volumes || item->Pieces != 0;
-    const unsigned firstVolume = arj::VolumeNumberOf(ToEngineForm(line.archive).c_str());
+    const bool chapters = listing.HasChapters(), volumes = listing.HasVolumes();
+    const unsigned firstVolume = listing.FirstVolume();
 
 #ifdef _WIN32
     const std::string archive = EngineTextToUtf8(PathToAnsi(line.archive));

@@ -10,7 +10,6 @@
 #include "detailed_listing.h"
 #include "entry_format.h"
 #include "entry_runs.h"
-#include "format/volume_name.h"
 #include "host_callbacks.h"
 #include "paths.h"
 #include "session.h"
@@ -84,11 +83,8 @@ int ListArchiveInDetail(const EngineApi& api, const CommandLine& line) {
     if (!listing.Build(line)) return kExitArchiveError;
 
     const ArchiveInfo& info = listing.Info();
-    const bool chapters = info.CurrentChapter > 0;
-    bool volumes = info.VolumeCount > 0;
-    for (const ArcFileItem* item = listing.Entries().Head; item != nullptr; item = item->Next)
-        volumes = volumes || item->Pieces != 0;
-    const unsigned firstVolume = arj::VolumeNumberOf(ToEngineForm(line.archive).c_str());
+    const bool chapters = listing.HasChapters(), volumes = listing.HasVolumes();
+    const unsigned firstVolume = listing.FirstVolume();
 
     std::printf("Archive %s\n", line.archive.c_str());
     if (chapters) std::printf("Chapters: the current chapter is %d\n", static_cast<int>(info.CurrentChapter));
