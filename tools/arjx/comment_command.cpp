@@ -65,11 +65,7 @@ int SetComment(const EngineApi& api, const CommandLine& line) {
         api.SetMainCommentArc(&comment);
     } else {
         MaskList masks(api);
-        if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
-        if (masks.SelectsNothing()) {
-            PrintError(nullptr, line.archive, "no entries match the masks given");
-            return kExitArchiveError;
-        }
+        if (!SelectSomeByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
         selected = CountSelected(api, masks, line.archive);
         if (selected < 0) return kExitArchiveError;
         if (selected == 0) {

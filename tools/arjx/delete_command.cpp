@@ -17,11 +17,7 @@ int DeleteFromArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
-    if (masks.SelectsNothing()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
+    if (!SelectSomeByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
 
     // A mask that selects nothing is most likely a typing error: say so
     // rather than rewrite the archive unchanged.

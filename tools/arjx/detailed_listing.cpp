@@ -15,11 +15,7 @@ DetailedListing::~DetailedListing() { api_.DoneArcFileList(&entries_); }
 
 bool DetailedListing::Build(const CommandLine& line) {
     MaskList masks(api_);
-    if (!SelectByMasks(api_, line.operands, line.archive, &masks)) return false;
-    if (masks.SelectsNothing()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return false;
-    }
+    if (!SelectSomeByMasks(api_, line.operands, line.archive, &masks)) return false;
     api_.SetChapterArc(line.chapter, 1);
     // Entries carry their comments once the engine has been told to read
     // them; the default compression settings do that.

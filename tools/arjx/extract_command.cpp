@@ -43,11 +43,7 @@ int ExtractArchive(const EngineApi& api, const CommandLine& line) {
     if (!session.Attach(line.archive)) return kExitArchiveError;
     api.SetThreadCountArc(ThreadSetting(line));
     MaskList masks(api);
-    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
-    if (masks.SelectsNothing()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
+    if (!SelectSomeByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
     api.SetDecompExtraFeatures(&options);
 
     ProgressBar bar(IsTerminal(stderr) && !line.quiet);

@@ -224,11 +224,7 @@ int ListArchive(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
-    if (masks.SelectsNothing()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
+    if (!SelectSomeByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
 
     // A volume the engine cannot open is asked for on the terminal.
     RunState state;

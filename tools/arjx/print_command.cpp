@@ -63,11 +63,7 @@ int PrintEntries(const EngineApi& api, const CommandLine& line) {
     Session session(api);
     if (!session.Attach(line.archive)) return kExitArchiveError;
     MaskList masks(api);
-    if (!SelectByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
-    if (masks.SelectsNothing()) {
-        PrintError(nullptr, line.archive, "no entries match the masks given");
-        return kExitArchiveError;
-    }
+    if (!SelectSomeByMasks(api, line.operands, line.archive, &masks)) return kExitArchiveError;
     ScratchFolder scratch;
     if (scratch.Path().empty() || ToEngineForm(scratch.Path()).size() > kMaxEnginePath) {
         PrintError(nullptr, line.archive, "no folder for the entries on their way out could be made");

@@ -200,4 +200,12 @@ bool SelectByMasks(const EngineApi& api, const std::vector<std::string>& nativeM
     return true;
 }
 
+bool SelectSomeByMasks(const EngineApi& api, const std::vector<std::string>& nativeMasks, const std::string& archive,
+                       MaskList* masks) {
+    if (!SelectByMasks(api, nativeMasks, archive, masks)) return false;
+    if (!masks->SelectsNothing()) return true;
+    PrintError(nullptr, archive, "no entries match the masks given");
+    return false;
+}
+
 }  // namespace arjx

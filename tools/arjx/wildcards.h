@@ -42,5 +42,10 @@ std::vector<std::string> ExpandPath(const std::string& nativePath);
 // message printed, when the archive cannot be listed or a mask is refused.
 bool SelectByMasks(const EngineApi& api, const std::vector<std::string>& nativeMasks, const std::string& archive,
                    MaskList* masks);
+// SelectByMasks for a command that works on the entries selected: false,
+// with "no entries match the masks given" printed, also when the masks
+// select none.
+bool SelectSomeByMasks(const EngineApi& api, const std::vector<std::string>& nativeMasks, const std::string& archive,
+                       MaskList* masks);
 
 }  // namespace arjx
