@@ -190,8 +190,12 @@ void SendBlock(HuffmanStage& stage) {
     // position part is the position code and the distance's low bits in
     // one call.
     static_assert(FirstMatchSymbol == 256, "a match's symbol is its length byte plus 256");
-    const uint8_t* const positionBits = parts.Bits;
-    const uint32_t* const positionCodes = parts.Codes;
+    // Copied into arrays whose address never leaves here, so that the
+    // compiler need not reload them after each store of the BitRun.
+    uint8_t positionBits[PositionSymbolCount];
+    uint32_t positionCodes[PositionSymbolCount];
+    std::memcpy(positionBits, parts.Bits, sizeof positionBits);
+    std::memcpy(positionCodes, parts.Codes, sizeof positionCodes);
     const uint8_t* const charLengths = stage.CharLengths;
     const uint16_t* const charCodes = stage.CharCodes;
     const uint8_t* in = stage.Items.Data;

@@ -244,7 +244,13 @@ void CodeBlock(BlockWork& block, Encoder& encoder) {
         stage.PositionFreq[i] = static_cast<uint16_t>(positionCounts[i]);
     PositionPartCodes parts;
     SendBlockCodes(stage, parts);
-    // The items as SendBlock replays them from the buffer.
+    // The items as SendBlock replays them from the buffer (the codes in
+    // arrays whose address never leaves here, so that the compiler need
+    // not reload them after each store of the BitRun).
+    uint8_t positionBits[PositionSymbolCount];
+    uint32_t positionCodes[PositionSymbolCount];
+    std::memcpy(positionBits, parts.Bits, sizeof positionBits);
+    std::memcpy(positionCodes, parts.Codes, sizeof positionCodes);
     const uint8_t* const charLengths = stage.CharLengths;
     const uint16_t* const charCodes = stage.CharCodes;
     BitRun run(stage.Writer);
@@ -259,7 +265,7 @@ void CodeBlock(BlockWork& block, Encoder& encoder) {
             const uint32_t d = v & 0xFFFFu;
             const uint32_t b = DistanceBitLength(d);
             const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
-            run.Put(parts.Bits[b] & all, (parts.Codes[b] | lowBits) & all);
+            run.Put(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
             run.Flush();
         }
     }
