@@ -206,10 +206,11 @@ int32_t KeepBlockBytes(void* context, const uint8_t* data, int32_t size) {
 }
 
 // An item's char symbol: a literal's byte, or a match's length byte plus
-// 256 (FirstMatchSymbol), picked without a branch on the kind.
+// 256 (FirstMatchSymbol), picked by a select, not a branch on the kind
+// (the match bit and the distance drop out of the nine bits kept).
 inline uint32_t ItemSymbol(uint32_t v) {
-    const uint32_t match = v >> 31;
-    return ((v >> (match << 4)) & 0xFFu) | (match << 8);
+    const uint32_t ofMatch = (v >> 16) + 256;
+    return (static_cast<int32_t>(v) < 0 ? ofMatch : v) & 0x1FFu;
 }
 
 }  // namespace
