@@ -138,7 +138,7 @@ void StartEncoding(HuffmanStage& stage) {
     ClearCounts(stage);
 }
 
-void SendBlock(HuffmanStage& stage) {
+uint32_t SendBlockCodes(HuffmanStage& stage, PositionPartCodes& parts) {
     BitWriterState& w = stage.Writer;
     CodeBuilder& builder = stage.Builder;
     const uint32_t root = BuildHuffmanTree(builder, CharSymbolCount, stage.CharFreq, stage.CharLengths, stage.CharCodes);
@@ -167,24 +167,40 @@ void SendBlock(HuffmanStage& stage) {
         SendSingleSymbolCode(w, SmallCountBits, r);
     }
 
+    for (uint32_t b = 0; b < static_cast<uint32_t>(PositionSymbolCount); ++b) {
+        const uint32_t extra = b > 1 ? b - 1 : 0;
+        parts.Bits[b] = static_cast<uint8_t>(stage.SmallLengths[b] + extra);
+        parts.Codes[b] = static_cast<uint32_t>(stage.SmallCodes[b]) << extra;
+    }
+    return size;
+}
+
+void EndBlock(HuffmanStage& stage) {
+    // Whole bytes leave within the block that made them.
+    DrainBits(stage.Writer);
+    ClearCounts(stage);
+}
+
+void SendBlock(HuffmanStage& stage) {
+    PositionPartCodes parts;
+    const uint32_t size = SendBlockCodes(stage, parts);
     // The items replayed without a branch on their kind: a literal's
     // symbol is its byte, a match's its length code (FirstMatchSymbol
     // onwards), and a literal sends a position part of no bits.  The
     // position part is the position code and the distance's low bits in
     // one call.
     static_assert(FirstMatchSymbol == 256, "a match's symbol is its length byte plus 256");
+    // Copied into arrays whose address never leaves here, so that the
+    // compiler need not reload them after each store of the BitRun.
     uint8_t positionBits[PositionSymbolCount];
     uint32_t positionCodes[PositionSymbolCount];
-    for (uint32_t b = 0; b < static_cast<uint32_t>(PositionSymbolCount); ++b) {
-        const uint32_t extra = b > 1 ? b - 1 : 0;
-        positionBits[b] = static_cast<uint8_t>(stage.SmallLengths[b] + extra);
-        positionCodes[b] = static_cast<uint32_t>(stage.SmallCodes[b]) << extra;
-    }
+    std::memcpy(positionBits, parts.Bits, sizeof positionBits);
+    std::memcpy(positionCodes, parts.Codes, sizeof positionCodes);
     const uint8_t* const charLengths = stage.CharLengths;
     const uint16_t* const charCodes = stage.CharCodes;
     const uint8_t* in = stage.Items.Data;
     uint32_t flags = 0;
-    BitRun run(w);
+    BitRun run(stage.Writer);
     for (uint32_t i = 0; i < size; ++i) {
         if ((i & 7) == 0) {
             flags = *in++;
@@ -205,9 +221,7 @@ void SendBlock(HuffmanStage& stage) {
         in += 1 + 2 * match;
     }
     run.Commit();
-    // Whole bytes leave within the block that made them.
-    DrainBits(w);
-    ClearCounts(stage);
+    EndBlock(stage);
 }
 
 void FinishEncoding(HuffmanStage& stage) {

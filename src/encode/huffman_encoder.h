@@ -74,6 +74,20 @@ void FinishEncoding(HuffmanStage& stage);
 // Writes the buffered items as one block and clears the counts.
 void SendBlock(HuffmanStage& stage);
 
+// A block in three steps, for items kept elsewhere than the item buffer
+// (the counts filled as the recording calls fill them): SendBlockCodes
+// builds and sends the codes and returns the number of items, which are
+// then sent through a BitRun, each as its char code and its position part
+// (for a match; parts.Bits[b] bits of parts.Codes[b] | the distance code's
+// low b - 1 bits, b its DistanceBitLength); EndBlock drains the whole bytes
+// and clears the counts.
+struct PositionPartCodes {
+    uint8_t Bits[PositionSymbolCount];
+    uint32_t Codes[PositionSymbolCount];
+};
+uint32_t SendBlockCodes(HuffmanStage& stage, PositionPartCodes& parts);
+void EndBlock(HuffmanStage& stage);
+
 // The bit length of a distance code: 0 for 0, else the number of its
 // highest set bit plus one.  It is the position symbol.
 inline uint32_t DistanceBitLength(uint32_t d) {

@@ -205,29 +205,73 @@ int32_t KeepBlockBytes(void* context, const uint8_t* data, int32_t size) {
     return size;
 }
 
+// An item's char symbol: a literal's byte, or a match's length byte plus
+// 256 (FirstMatchSymbol), picked by a select, not a branch on the kind
+// (the match bit and the distance drop out of the nine bits kept).
+inline uint32_t ItemSymbol(uint32_t v) {
+    const uint32_t ofMatch = (v >> 16) + 256;
+    return (static_cast<int32_t>(v) < 0 ? ofMatch : v) & 0x1FFu;
+}
+
 }  // namespace
 
 void CodeBlock(BlockWork& block, Encoder& encoder) {
+    static_assert(ItemMatchBit == 0x80000000u && FirstMatchSymbol == 256 && MinMatchLength + MatchSymbolBias == 256,
+                  "an item's symbol is its low byte, or its length byte plus 256");
     HuffmanStage& stage = encoder.Stage;
     TransferState unused{};
     block.ByteCount = 0;
     ResetBitWriter(stage.Writer, ByteSink{KeepBlockBytes, &block}, unused);
-    StartEncoding(stage);
-    // The block starts a group and the items fit the buffer: they were cut
-    // where the item buffer cuts them, so no block is sent while recording.
+    // The counts the recording calls would make, taken straight from the
+    // items (the block starts a group and its items fit one buffer: they
+    // were cut where the item buffer cuts them).  A literal's position part
+    // is counted in a spare slot past the position symbols.
+    uint32_t charCounts[CharSymbolCount] = {};
+    uint32_t positionCounts[PositionSymbolCount + 1] = {};
     for (uint32_t r = 0; r < block.RunCount; ++r) {
         const uint32_t* items = block.Runs[r].Items;
         const uint32_t count = block.Runs[r].Count;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t v = items[i];
-            if (v & ItemMatchBit) {
-                RecordMatch(stage, ((v >> 16) & 0xFFu) + MinMatchLength, v & 0xFFFFu);
-            } else {
-                RecordLiteral(stage, static_cast<uint8_t>(v));
-            }
+            const uint32_t match = v >> 31;
+            ++charCounts[ItemSymbol(v)];
+            const uint32_t b = DistanceBitLength(v & 0xFFFFu);
+            ++positionCounts[match != 0 ? b : static_cast<uint32_t>(PositionSymbolCount)];
         }
     }
-    SendBlock(stage);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(CharSymbolCount); ++i)
+        stage.CharFreq[i] = static_cast<uint16_t>(charCounts[i]);
+    for (uint32_t i = 0; i < static_cast<uint32_t>(PositionSymbolCount); ++i)
+        stage.PositionFreq[i] = static_cast<uint16_t>(positionCounts[i]);
+    PositionPartCodes parts;
+    SendBlockCodes(stage, parts);
+    // The items as SendBlock replays them from the buffer (the codes in
+    // arrays whose address never leaves here, so that the compiler need
+    // not reload them after each store of the BitRun).
+    uint8_t positionBits[PositionSymbolCount];
+    uint32_t positionCodes[PositionSymbolCount];
+    std::memcpy(positionBits, parts.Bits, sizeof positionBits);
+    std::memcpy(positionCodes, parts.Codes, sizeof positionCodes);
+    const uint8_t* const charLengths = stage.CharLengths;
+    const uint16_t* const charCodes = stage.CharCodes;
+    BitRun run(stage.Writer);
+    for (uint32_t r = 0; r < block.RunCount; ++r) {
+        const uint32_t* items = block.Runs[r].Items;
+        const uint32_t count = block.Runs[r].Count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t v = items[i];
+            const uint32_t all = 0u - (v >> 31);
+            const uint32_t symbol = ItemSymbol(v);
+            run.Put(charLengths[symbol], charCodes[symbol]);
+            const uint32_t d = v & 0xFFFFu;
+            const uint32_t b = DistanceBitLength(d);
+            const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
+            run.Put(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
+            run.Flush();
+        }
+    }
+    run.Commit();
+    EndBlock(stage);
     BitWriterState& w = stage.Writer;
     if (w.Failure == 0 && w.Fill > 0 && KeepBlockBytes(&block, w.Buffer, w.Fill) < 0) w.Failure = StatusNoMemory;
     block.Failed = w.Failure != 0;
