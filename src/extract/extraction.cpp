@@ -248,7 +248,7 @@ bool FinishOutput(OutputFile& output) {
     if (marked) ClearUnfinishedMarkPlaced(*output.Target.Folder, output.Target.Name);
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes);
+    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes, output.Target.CreatedAttributes);
     ReleaseOutputTarget(&output.Target);
     return true;
 }
@@ -357,6 +357,12 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath, bool* 
         else
             ResetToArchiveAttribute(outputPath);
     };
+    // A deferred reset finds out itself whether a file is there to reset
+    // (CreateOutputFile), so OverwriteAll needs no look at it here.
+    if (Engine.Decomp.OverwriteAll != 0 && deferReset != nullptr && !IsDirectoryEntry(entry)) {
+        *deferReset = true;
+        return OverwriteReplace;
+    }
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
     // OverwriteAll asks for every replacement: a read-only file is made

@@ -54,8 +54,15 @@ struct OutputPathCheck {
     // so CreateOutputFile resets its attributes to the archive bit first
     // (a read-only file becomes writable), in the folder it opened.
     bool ResetExisting;
+    // The look saw the path's folder itself (one below the output
+    // directory) to be a folder: its device and index (KindOfName's), which
+    // tell CreateOutputFile whether the folder it keeps open is still that
+    // one without looking again.
+    bool FolderSeen;
+    uint64_t FolderDevice;
+    uint64_t FolderIndex;
 };
-constexpr OutputPathCheck NothingKnown = {false, false, false, false};
+constexpr OutputPathCheck NothingKnown = {false, false, false, false, false, 0, 0};
 
 // HasLinkBelow for the next entry of one extraction run: true when a
 // component after the first directoryLength characters is a link; check
@@ -84,6 +91,7 @@ struct OutputTarget {
     char Name[PathBufferSize] = "";  // its own name in the folder
     char TempName[16] = "";          // the name it is written under; "" when under Name itself
     bool Replaces = false;           // something had Name: the file goes over it
+    uint32_t CreatedAttributes = InvalidAttributes;  // what the new file has (CreateFileInFolder's)
 };
 enum class OutputCreation { Created, LinkMet, Failed };
 

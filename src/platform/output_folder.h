@@ -33,6 +33,9 @@ struct OutputFolder {
 #ifdef _WIN32
     intptr_t Held[MaxHeldFolders];  // the folders from the output directory down, held open
     int32_t HeldCount = 0;
+#else
+    uint64_t Device = 0;            // the open folder's device and inode, which stay while it is open
+    uint64_t Index = 0;
 #endif
 };
 
@@ -54,13 +57,18 @@ void CloseOutputFolder(OutputFolder* folder);
 // folder, the last component not followed: posix compares the two; on
 // Windows a held folder cannot have moved.
 bool FolderStillAt(const OutputFolder& folder, const char* path);
+// FolderStillAt from a look at the path made just before (KindOfName's
+// device and index of the folder it saw there).
+bool FolderIsOne(const OutputFolder& folder, uint64_t device, uint64_t index);
 
 // What has name in folder, without following a link there; *attributes
 // gets the attributes of a file or folder (InvalidAttributes otherwise).
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes);
 // Creates name in folder as CreateNewFile creates a path: a new file, never
-// through a link.  The Open fault site covers it.
-FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name);
+// through a link.  The Open fault site covers it.  *attributes, when
+// given, gets what SetAttributesInFolder would find on the new file (posix;
+// InvalidAttributes on Windows).
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes = nullptr);
 // Renames from to to, both in folder.  With replace, over what has to's
 // name as ReplaceFileAtomically does (an open, read-only or directory
 // target refused; the move reaches the disk); without, only to a free name,
@@ -69,8 +77,12 @@ int RenameInFolder(const OutputFolder& folder, const char* from, const char* to,
 // Deletes the file name in folder as DeletePath would.  The Delete fault
 // site covers it.
 int DeleteInFolder(const OutputFolder& folder, const char* name);
-// SetAttributes on name in folder (a link there is left alone).
-uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes);
+// SetAttributes on name in folder (a link there is left alone).  current:
+// the attributes the file is known to have (CreateFileInFolder's), so that
+// nothing is looked at when they need no change; InvalidAttributes when
+// unknown.
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes,
+                               uint32_t current = InvalidAttributes);
 
 // Marks the file just created as name in folder as unfinished: its
 // last-access time, which writing leaves alone, becomes a time no archive

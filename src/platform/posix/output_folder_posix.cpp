@@ -84,7 +84,14 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
         if (last) break;
         component = end + 1;
     }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        close(fd);
+        return FolderOpening::Failed;
+    }
     folder->Handle = fd;
+    folder->Device = static_cast<uint64_t>(info.st_dev);
+    folder->Index = static_cast<uint64_t>(info.st_ino);
     CopyString(folder->Path, path, sizeof folder->Path);
     if (length > 0 && path[length - 1] != '\\' && length + 1 < sizeof folder->Path) {
         folder->Path[length] = '\\';
@@ -103,10 +110,13 @@ bool FolderStillAt(const OutputFolder& folder, const char* path) {
     if (folder.Handle < 0 || !ToNativePath(path, PathBufferSize, native)) return false;
     size_t length = std::strlen(native);
     while (length > 1 && native[length - 1] == '/') native[--length] = 0;
-    struct stat open, named;
-    return fstat(FolderFd(folder), &open) == 0 &&
-           fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat named;
+    return fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && FolderIsOne(folder, named.st_dev, named.st_ino);
+}
+
+bool FolderIsOne(const OutputFolder& folder, uint64_t device, uint64_t index) {
+    return folder.Handle >= 0 && folder.Device == device && folder.Index == index;
 }
 
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
@@ -126,7 +136,8 @@ NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* at
     return NameKind::Other;
 }
 
-FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
+    if (attributes != nullptr) *attributes = InvalidAttributes;
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     char native[NativePathSize];
     if (!NativeName(name, native)) return InvalidHandle;
@@ -138,6 +149,7 @@ FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
         unlinkat(FolderFd(folder), native, 0);
         return InvalidHandle;
     }
+    if (attributes != nullptr) *attributes = IsReadOnly(st) ? AttrReadOnly : AttrArchive;
     return fd;
 }
 
@@ -187,8 +199,10 @@ int DeleteInFolder(const OutputFolder& folder, const char* name) {
     return unlinkat(FolderFd(folder), native, 0) == 0 ? 1 : 0;
 }
 
-uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes) {
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes, uint32_t current) {
     fault::NoteAttributesSet(attributes);
+    // A writable file asked to stay writable keeps its mode.
+    if (current != InvalidAttributes && (current & AttrReadOnly) == 0 && (attributes & AttrReadOnly) == 0) return 0;
     char native[NativePathSize];
     if (!NativeName(name, native)) return ENOENT;
     struct stat info;
