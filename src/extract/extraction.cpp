@@ -100,14 +100,16 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
     if (Engine.NoOutput) return true;
     // Made as the folders of a file are, and given its attributes through
     // the folder opened, never through a link.
-    OutputFolder folder;
-    const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, &folder);
+    // The folder kept for the files that follow, which mostly lie in it.
+    OutputFolder* folder;
+    const FolderOpening opening =
+        OpenKeptFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, NothingSeen, &folder);
     if (opening != FolderOpening::Opened) {
         SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
         return false;
     }
-    SetAttributesInFolder(folder, ".", entry->Attributes & ~AttrDirectory);
-    CloseOutputFolder(&folder);
+    SetAttributesInFolder(*folder, ".", entry->Attributes & ~AttrDirectory);
+    ReleaseKeptFolder();
     return true;
 }
 

@@ -202,11 +202,7 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
             *check = NothingKnown;
             return true;
         }
-        if (end == folder && last == NameKind::Folder) {
-            check->FolderSeen = true;
-            check->FolderDevice = device;
-            check->FolderIndex = index;
-        }
+        if (end == folder && last == NameKind::Folder) check->Folder = {true, device, index};
         // Below a missing name nothing exists, so no link either.
         if (last == NameKind::Missing) break;
         folderExists = true;  // something lies in it
@@ -247,6 +243,28 @@ void FormatTempName(const char* name, int32_t attempt, char* temp) {
     for (int i = 7; i >= 0; --i, number >>= 4) temp[i] = Digits[number & 15];
     CopyString(temp + 8, ".$XT", 8);
 }
+
+}  // namespace
+
+FolderOpening OpenKeptFolder(const char* path, size_t baseLength, bool create, const SeenFolder& seen,
+                             OutputFolder** folder) {
+    *folder = nullptr;
+    // The look along the path, when it saw the folder, tells whether the
+    // kept one is still there; otherwise it is looked at.
+    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength && std::strcmp(KeptFolder.Path, path) == 0 &&
+                      (seen.Known ? FolderIsOne(KeptFolder, seen) : FolderStillAt(KeptFolder, path));
+    if (!kept) {
+        // Moved to the new folder, from the folders the two share (posix).
+        if (KeptBase != baseLength) CloseOutputFolder(&KeptFolder);
+        KeptBase = baseLength;
+        const FolderOpening opening = OpenOutputFolder(path, baseLength, create, &KeptFolder, seen);
+        if (opening != FolderOpening::Opened) return opening;
+    }
+    *folder = &KeptFolder;
+    return FolderOpening::Opened;
+}
+
+namespace {
 
 // Creates the file under a free temporary name in the target's folder.
 FileHandle CreateTemporary(OutputTarget* target) {
@@ -289,20 +307,9 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     CopyString(target->Name + nameLength, parts.Ext, sizeof target->Name - nameLength);
     if (directory[0] == 0 || target->Name[0] == 0) return OutputCreation::Failed;
     fault::RunHook(fault::HookPoint::OutputPathChecked);
-    // The look along the path, when it saw the folder, tells whether the
-    // kept one is still there; otherwise it is looked at.
-    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength &&
-                      std::strcmp(KeptFolder.Path, directory) == 0 &&
-                      (check.FolderSeen ? FolderIsOne(KeptFolder, check.FolderDevice, check.FolderIndex)
-                                        : FolderStillAt(KeptFolder, directory));
-    if (!kept) {
-        CloseOutputFolder(&KeptFolder);
-        KeptBase = baseLength;
-        const FolderOpening opening = OpenOutputFolder(directory, baseLength, true, &KeptFolder);
-        if (opening != FolderOpening::Opened)
-            return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
-    }
-    target->Folder = &KeptFolder;
+    const FolderOpening opening = OpenKeptFolder(directory, baseLength, true, check.Folder, &target->Folder);
+    if (opening != FolderOpening::Opened)
+        return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
     // The folders it made are trusted only once a look has seen them.
     if (!check.FolderKnown) OutputFolderSeen = true;
     fault::RunHook(fault::HookPoint::OutputFolderOpened);
@@ -347,6 +354,10 @@ void DeleteOutputFile(OutputTarget* target) {
 
 void ReleaseOutputTarget(OutputTarget* target) {
     target->Folder = nullptr;
+    ReleaseKeptFolder();
+}
+
+void ReleaseKeptFolder() {
 #ifdef _WIN32
     CloseKeptFolder();  // a held folder would keep the host's code from moving it
 #endif

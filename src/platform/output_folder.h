@@ -36,10 +36,30 @@ struct OutputFolder {
 #else
     uint64_t Device = 0;            // the open folder's device and inode, which stay while it is open
     uint64_t Index = 0;
+    // The folders from the output directory (0) down to this one (Handle),
+    // held open for the next folder to be reached from the deepest one the
+    // two share: each one's descriptor, device and inode, and where its
+    // native path ends in Native.
+    int32_t Levels = 0;
+    int32_t Held[MaxHeldFolders];
+    uint64_t HeldDevice[MaxHeldFolders];
+    uint64_t HeldIndex[MaxHeldFolders];
+    uint16_t HeldEnd[MaxHeldFolders];
+    char Native[3 * EnginePathSize];
 #endif
 };
 
 enum class FolderOpening { Opened, LinkMet, Failed };
+
+// What a look along a path saw at the path's folder just before it is
+// opened: KindOfName's device and index of it (posix; never Known on
+// Windows, where a held folder cannot move).
+struct SeenFolder {
+    bool Known;
+    uint64_t Device;
+    uint64_t Index;
+};
+constexpr SeenFolder NothingSeen = {false, 0, 0};
 
 // Opens the folder path (an engine path, with or without its final
 // backslash).  Its first baseLength characters (up to the last backslash
@@ -48,8 +68,13 @@ enum class FolderOpening { Opened, LinkMet, Failed };
 // create is set.  Every folder below it is opened without following a link,
 // and made first when missing and create is set.  LinkMet when one of them
 // is a link (on Windows a reparse point), Failed when one is not a folder
-// or cannot be made or opened; the folder is then not open.
-FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder);
+// or cannot be made or opened; the folder is then not open.  A folder
+// already open in folder is left for the new one; on posix the new one is
+// reached from the deepest folder the two paths share, once that one's
+// path is seen to still name it (links there not followed), or once the
+// folder reached from it is the one seen, when seen is Known.
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
+                               const SeenFolder& seen = NothingSeen);
 // Closes what OpenOutputFolder opened (nothing when it is not open).
 void CloseOutputFolder(OutputFolder* folder);
 
@@ -57,9 +82,8 @@ void CloseOutputFolder(OutputFolder* folder);
 // folder, the last component not followed: posix compares the two; on
 // Windows a held folder cannot have moved.
 bool FolderStillAt(const OutputFolder& folder, const char* path);
-// FolderStillAt from a look at the path made just before (KindOfName's
-// device and index of the folder it saw there).
-bool FolderIsOne(const OutputFolder& folder, uint64_t device, uint64_t index);
+// FolderStillAt from a look at the path made just before.
+bool FolderIsOne(const OutputFolder& folder, const SeenFolder& seen);
 
 // What has name in folder, without following a link there; *attributes
 // gets the attributes of a file or folder (InvalidAttributes otherwise).

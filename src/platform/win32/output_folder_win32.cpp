@@ -66,7 +66,8 @@ uint64_t MarkTicks(const char* name) {
 
 }  // namespace
 
-FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder) {
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
+                               const SeenFolder&) {
     CloseOutputFolder(folder);
     const size_t length = std::strlen(path);
     if (length > MaxPathLength) return FolderOpening::Failed;
@@ -120,7 +121,7 @@ void CloseOutputFolder(OutputFolder* folder) {
 
 bool FolderStillAt(const OutputFolder& folder, const char*) { return folder.HeldCount > 0; }
 
-bool FolderIsOne(const OutputFolder& folder, uint64_t, uint64_t) { return folder.HeldCount > 0; }
+bool FolderIsOne(const OutputFolder& folder, const SeenFolder&) { return folder.HeldCount > 0; }
 
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
     *attributes = InvalidAttributes;
