@@ -334,6 +334,64 @@ TEST_F(OutputFiles, AFolderSwappedWhileTheHostIsAskedRedirectsNothing) {
 #endif
 }
 
+// The folders of one run are reached from the deepest one the last file's
+// folder shares with them (down, up and across); a folder swapped for a link
+// while the host's code runs between two files of it is still met as a link
+// there, and nothing reaches the folder it leads to.
+struct SwapBefore {
+    Swap swap;
+    std::string trigger;  // the destination's last part that makes the swap
+};
+
+void ARJCALLBACK SwapBeforeFile(void* user, const char*, const char* destination) {
+    auto* before = static_cast<SwapBefore*>(user);
+    const std::string path = destination;
+    if (path.size() >= before->trigger.size() &&
+        path.compare(path.size() - before->trigger.size(), before->trigger.size(), before->trigger) == 0)
+        SwapFolder(&before->swap);
+}
+
+TEST_F(OutputFiles, FilesGoIntoTheirFoldersInAnyOrderAndALinkSwappedInBetweenIsMet) {
+    const std::vector<std::string> names = {"p/q/r/1.bin", "p/2.bin", "p/q/3.bin", "s/4.bin", "p/q/r/5.bin", "p/q/6.bin", "p/qq/7.bin"};
+    std::vector<EntrySpec> entries;
+    for (size_t i = 0; i < names.size(); ++i) entries.push_back(Stored(names[i], Pattern(100 + i)));
+    Build(entries);
+    ASSERT_EQ(Extract(), 0u);
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(arjtest::ReadWholeFile(out.NativeFile(names[i])), Pattern(100 + i));
+    EXPECT_EQ(Names("p"), (std::vector<std::string>{"2.bin", "q", "qq"}));
+    EXPECT_EQ(Names("p/q"), (std::vector<std::string>{"3.bin", "6.bin", "r"}));
+    EXPECT_EQ(Names("p/q/r"), (std::vector<std::string>{"1.bin", "5.bin"}));
+
+    Build({Stored("p/q/r/1.bin", Pattern(10)), Stored("p/q/3.bin", Pattern(11)), Stored("p/q/r/5.bin", Pattern(12))});
+    arjtest::TempDir fresh, outside, moved;
+    SwapBefore before;
+    before.swap.folder = fresh.NativeFile("p");
+    before.swap.moved = moved.NativeFile("p");
+    before.swap.target = outside.Native();
+    before.trigger = "5.bin";
+    InitArcFile(work.EngineFile("a.arj").c_str());
+    DecompExtraFeatures record;
+    std::memset(&record, 0, sizeof record);
+    record.PathMode = 2;
+    arj::CopyString(record.OutputDir, (fresh.Engine() + "\\").c_str(), sizeof record.OutputDir);
+    SetDecompExtraFeatures(&record);
+    SetSetFileNameProc(&before, SwapBeforeFile);
+    FileMaskList all = {nullptr, nullptr};
+    ExtractFileMaskListArc(&all);
+    EXPECT_TRUE(before.swap.done);
+    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusLinkInPath));
+    DoneArcFile();
+    EXPECT_EQ(outside.List(), std::vector<std::string>{});
+    EXPECT_EQ(arjtest::ReadWholeFile(moved.NativeFile("p/q/r/1.bin")), Pattern(10));
+    EXPECT_EQ(arjtest::ReadWholeFile(moved.NativeFile("p/q/3.bin")), Pattern(11));
+    EXPECT_FALSE(arjtest::FileExists(moved.NativeFile("p/q/r/5.bin")));
+#ifdef _WIN32
+    RunUnixCommand("rm -f " + UnixPathOf(before.swap.folder), before.swap.moved + ".done");
+#else
+    unlink(before.swap.folder.c_str());
+#endif
+}
+
 }  // namespace
 
 namespace {

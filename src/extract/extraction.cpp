@@ -100,14 +100,16 @@ bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const Ou
     if (Engine.NoOutput) return true;
     // Made as the folders of a file are, and given its attributes through
     // the folder opened, never through a link.
-    OutputFolder folder;
-    const FolderOpening opening = OpenOutputFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, &folder);
+    // The folder kept for the files that follow, which mostly lie in it.
+    OutputFolder* folder;
+    const FolderOpening opening =
+        OpenKeptFolder(outputPath, std::strlen(Engine.OutputPath), !check.NameIsFolder, NothingSeen, &folder);
     if (opening != FolderOpening::Opened) {
         SetStatus(opening == FolderOpening::LinkMet ? StatusLinkInPath : StatusFileError);
         return false;
     }
-    SetAttributesInFolder(folder, ".", entry->Attributes & ~AttrDirectory);
-    CloseOutputFolder(&folder);
+    SetAttributesInFolder(*folder, ".", entry->Attributes & ~AttrDirectory);
+    ReleaseKeptFolder();
     return true;
 }
 
@@ -248,7 +250,7 @@ bool FinishOutput(OutputFile& output) {
     if (marked) ClearUnfinishedMarkPlaced(*output.Target.Folder, output.Target.Name);
     uint32_t attributes = output.Attributes;
     if (Engine.Decomp.ClearArchiveBit != 0) attributes &= ~AttrArchive;
-    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes);
+    SetAttributesInFolder(*output.Target.Folder, output.Target.Name, attributes, output.Target.CreatedAttributes);
     ReleaseOutputTarget(&output.Target);
     return true;
 }
@@ -357,6 +359,12 @@ int32_t DecideOverwrite(const ArcFileItem* entry, const char* outputPath, bool* 
         else
             ResetToArchiveAttribute(outputPath);
     };
+    // A deferred reset finds out itself whether a file is there to reset
+    // (CreateOutputFile), so OverwriteAll needs no look at it here.
+    if (Engine.Decomp.OverwriteAll != 0 && deferReset != nullptr && !IsDirectoryEntry(entry)) {
+        *deferReset = true;
+        return OverwriteReplace;
+    }
     FindDataRecord existing;
     if (!FindFileData(outputPath, &existing)) return OverwriteReplace;
     // OverwriteAll asks for every replacement: a read-only file is made

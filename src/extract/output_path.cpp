@@ -182,6 +182,13 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
     bool folderExists = folderEnd > directoryLength || OutputFolderSeen;
     bool allFolders = true;
     NameKind last = NameKind::Other;
+    // The folder of the path: up to its last backslash (a directory entry's
+    // own trailing one aside).
+    size_t nameEnd = length;
+    if (nameEnd > 0 && path[nameEnd - 1] == '\\') --nameEnd;
+    size_t folder = nameEnd;
+    while (folder > 0 && path[folder - 1] != '\\') --folder;
+    folder = folder > 0 ? folder - 1 : 0;
     char prefix[PathBufferSize];
     for (size_t end = folderEnd > directoryLength ? folderEnd + 1 : directoryLength;
          end <= length && end < sizeof prefix; ++end) {
@@ -189,8 +196,13 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
         if (end == 0 || path[end - 1] == '\\') continue;  // no component ends here
         std::memcpy(prefix, path, end);
         prefix[end] = 0;
-        last = KindOfName(prefix);
-        if (last == NameKind::Link) return true;
+        uint64_t device, index;
+        last = KindOfName(prefix, &device, &index);
+        if (last == NameKind::Link) {
+            *check = NothingKnown;
+            return true;
+        }
+        if (end == folder && last == NameKind::Folder) check->Folder = {true, device, index};
         // Below a missing name nothing exists, so no link either.
         if (last == NameKind::Missing) break;
         folderExists = true;  // something lies in it
@@ -203,13 +215,6 @@ bool FindLinkBelow(const char* path, size_t directoryLength, OutputPathCheck* ch
         CheckedBase = directoryLength;
     }
     if (folderExists) OutputFolderSeen = true;
-    // The folder of the path: up to its last backslash (a directory entry's
-    // own trailing one aside).
-    size_t nameEnd = length;
-    if (nameEnd > 0 && path[nameEnd - 1] == '\\') --nameEnd;
-    size_t folder = nameEnd;
-    while (folder > 0 && path[folder - 1] != '\\') --folder;
-    folder = folder > 0 ? folder - 1 : 0;
     // A name right in the output directory: that directory, as the host
     // gave it with its final backslash, must exist.
     check->FolderKnown = folder > directoryLength ? folderEnd >= folder
@@ -239,16 +244,39 @@ void FormatTempName(const char* name, int32_t attempt, char* temp) {
     CopyString(temp + 8, ".$XT", 8);
 }
 
+}  // namespace
+
+FolderOpening OpenKeptFolder(const char* path, size_t baseLength, bool create, const SeenFolder& seen,
+                             OutputFolder** folder) {
+    *folder = nullptr;
+    // The look along the path, when it saw the folder, tells whether the
+    // kept one is still there; otherwise it is looked at.
+    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength && std::strcmp(KeptFolder.Path, path) == 0 &&
+                      (seen.Known ? FolderIsOne(KeptFolder, seen) : FolderStillAt(KeptFolder, path));
+    if (!kept) {
+        // Moved to the new folder, from the folders the two share (posix).
+        if (KeptBase != baseLength) CloseOutputFolder(&KeptFolder);
+        KeptBase = baseLength;
+        const FolderOpening opening = OpenOutputFolder(path, baseLength, create, &KeptFolder, seen);
+        if (opening != FolderOpening::Opened) return opening;
+    }
+    *folder = &KeptFolder;
+    return FolderOpening::Opened;
+}
+
+namespace {
+
 // Creates the file under a free temporary name in the target's folder.
 FileHandle CreateTemporary(OutputTarget* target) {
     for (int32_t attempt = 0; attempt < TempNameAttempts; ++attempt) {
         char* temp = target->TempName;
         FormatTempName(target->Name, attempt, temp);
-        FileHandle handle = CreateFileInFolder(*target->Folder, temp);
+        FileHandle handle = CreateFileInFolder(*target->Folder, temp, &target->CreatedAttributes);
         if (handle == InvalidHandle) {
             uint32_t attributes;
             if (KindInFolder(*target->Folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
-            if (RemoveAbandonedFile(*target->Folder, temp)) handle = CreateFileInFolder(*target->Folder, temp);
+            if (RemoveAbandonedFile(*target->Folder, temp))
+                handle = CreateFileInFolder(*target->Folder, temp, &target->CreatedAttributes);
         }
         if (handle != InvalidHandle) {
             // A file the mark could not be put on is never taken for an
@@ -269,6 +297,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     target->TempName[0] = 0;
     target->Name[0] = 0;
     target->Replaces = false;
+    target->CreatedAttributes = InvalidAttributes;
     PathParts parts;
     SplitPath(path, &parts);
     char directory[PathBufferSize];
@@ -278,16 +307,9 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     CopyString(target->Name + nameLength, parts.Ext, sizeof target->Name - nameLength);
     if (directory[0] == 0 || target->Name[0] == 0) return OutputCreation::Failed;
     fault::RunHook(fault::HookPoint::OutputPathChecked);
-    const bool kept = KeptFolder.Handle != -1 && KeptBase == baseLength &&
-                      std::strcmp(KeptFolder.Path, directory) == 0 && FolderStillAt(KeptFolder, directory);
-    if (!kept) {
-        CloseOutputFolder(&KeptFolder);
-        KeptBase = baseLength;
-        const FolderOpening opening = OpenOutputFolder(directory, baseLength, true, &KeptFolder);
-        if (opening != FolderOpening::Opened)
-            return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
-    }
-    target->Folder = &KeptFolder;
+    const FolderOpening opening = OpenKeptFolder(directory, baseLength, true, check.Folder, &target->Folder);
+    if (opening != FolderOpening::Opened)
+        return opening == FolderOpening::LinkMet ? OutputCreation::LinkMet : OutputCreation::Failed;
     // The folders it made are trusted only once a look has seen them.
     if (!check.FolderKnown) OutputFolderSeen = true;
     fault::RunHook(fault::HookPoint::OutputFolderOpened);
@@ -300,7 +322,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
         const NameKind kind = KindInFolder(*target->Folder, target->Name, &attributes);
         if (kind == NameKind::Folder) return OutputCreation::Failed;  // no file can replace it
         if (kind == NameKind::Other && check.ResetExisting && attributes != InvalidAttributes) {
-            SetAttributesInFolder(*target->Folder, target->Name, AttrArchive);
+            SetAttributesInFolder(*target->Folder, target->Name, AttrArchive, attributes);
             attributes = AttrArchive;
         }
         // A read-only file cannot be replaced (the rename would be refused):
@@ -312,7 +334,7 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     if (std::strlen(target->Folder->Path) + TempNameLength > MaxPathLength) {
         // No temporary name fits beside it: a free name is made as it is.
         if (target->Replaces) return OutputCreation::Failed;
-        *handleOut = CreateFileInFolder(*target->Folder, target->Name);
+        *handleOut = CreateFileInFolder(*target->Folder, target->Name, &target->CreatedAttributes);
     } else {
         *handleOut = CreateTemporary(target);
     }
@@ -332,6 +354,10 @@ void DeleteOutputFile(OutputTarget* target) {
 
 void ReleaseOutputTarget(OutputTarget* target) {
     target->Folder = nullptr;
+    ReleaseKeptFolder();
+}
+
+void ReleaseKeptFolder() {
 #ifdef _WIN32
     CloseKeptFolder();  // a held folder would keep the host's code from moving it
 #endif

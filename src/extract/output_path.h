@@ -54,8 +54,12 @@ struct OutputPathCheck {
     // so CreateOutputFile resets its attributes to the archive bit first
     // (a read-only file becomes writable), in the folder it opened.
     bool ResetExisting;
+    // What the look saw at the path's folder itself (one below the output
+    // directory), which tells CreateOutputFile whether the folder it keeps
+    // open, or reaches from there, is that one without looking again.
+    SeenFolder Folder;
 };
-constexpr OutputPathCheck NothingKnown = {false, false, false, false};
+constexpr OutputPathCheck NothingKnown = {false, false, false, false, NothingSeen};
 
 // HasLinkBelow for the next entry of one extraction run: true when a
 // component after the first directoryLength characters is a link; check
@@ -84,6 +88,7 @@ struct OutputTarget {
     char Name[PathBufferSize] = "";  // its own name in the folder
     char TempName[16] = "";          // the name it is written under; "" when under Name itself
     bool Replaces = false;           // something had Name: the file goes over it
+    uint32_t CreatedAttributes = InvalidAttributes;  // what the new file has (CreateFileInFolder's)
 };
 enum class OutputCreation { Created, LinkMet, Failed };
 
@@ -122,5 +127,15 @@ void DeleteOutputFile(OutputTarget* target);
 // Done with the target (its folder stays kept but on Windows).
 void ReleaseOutputTarget(OutputTarget* target);
 void CloseKeptFolder();
+
+// The folder CreateOutputFile keeps, taken as it is when path (with its
+// final backslash) still names it, else moved to path as OpenOutputFolder
+// does (create: folders made when missing); for a directory entry, which
+// then releases it with ReleaseKeptFolder.  *folder is the kept folder when
+// Opened, nullptr otherwise.
+FolderOpening OpenKeptFolder(const char* path, size_t baseLength, bool create, const SeenFolder& seen,
+                             OutputFolder** folder);
+// Done with the kept folder (it stays kept but on Windows).
+void ReleaseKeptFolder();
 
 }  // namespace arj

@@ -24,6 +24,9 @@ int IsLinkPath(const char* path);
 // system could not look at for another reason.
 enum class NameKind { Missing, Link, Folder, Other };
 NameKind KindOfName(const char* path);
+// The same, and for a folder the device and index of what it saw in *device
+// and *index (posix; left 0 on Windows, where a held folder cannot move).
+NameKind KindOfName(const char* path, uint64_t* device, uint64_t* index);
 // 1 when a and b name one existing file or folder, however they are spelled
 // ("DIR\.\a.arj", "DIR/a.arj", a link, on Windows another case or a short
 // name): the same volume serial and file index on Windows, the same device

@@ -33,10 +33,33 @@ struct OutputFolder {
 #ifdef _WIN32
     intptr_t Held[MaxHeldFolders];  // the folders from the output directory down, held open
     int32_t HeldCount = 0;
+#else
+    uint64_t Device = 0;            // the open folder's device and inode, which stay while it is open
+    uint64_t Index = 0;
+    // The folders from the output directory (0) down to this one (Handle),
+    // held open for the next folder to be reached from the deepest one the
+    // two share: each one's descriptor, device and inode, and where its
+    // native path ends in Native.
+    int32_t Levels = 0;
+    int32_t Held[MaxHeldFolders];
+    uint64_t HeldDevice[MaxHeldFolders];
+    uint64_t HeldIndex[MaxHeldFolders];
+    uint16_t HeldEnd[MaxHeldFolders];
+    char Native[3 * EnginePathSize];
 #endif
 };
 
 enum class FolderOpening { Opened, LinkMet, Failed };
+
+// What a look along a path saw at the path's folder just before it is
+// opened: KindOfName's device and index of it (posix; never Known on
+// Windows, where a held folder cannot move).
+struct SeenFolder {
+    bool Known;
+    uint64_t Device;
+    uint64_t Index;
+};
+constexpr SeenFolder NothingSeen = {false, 0, 0};
 
 // Opens the folder path (an engine path, with or without its final
 // backslash).  Its first baseLength characters (up to the last backslash
@@ -45,8 +68,13 @@ enum class FolderOpening { Opened, LinkMet, Failed };
 // create is set.  Every folder below it is opened without following a link,
 // and made first when missing and create is set.  LinkMet when one of them
 // is a link (on Windows a reparse point), Failed when one is not a folder
-// or cannot be made or opened; the folder is then not open.
-FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder);
+// or cannot be made or opened; the folder is then not open.  A folder
+// already open in folder is left for the new one; on posix the new one is
+// reached from the deepest folder the two paths share, once that one's
+// path is seen to still name it (links there not followed), or once the
+// folder reached from it is the one seen, when seen is Known.
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
+                               const SeenFolder& seen = NothingSeen);
 // Closes what OpenOutputFolder opened (nothing when it is not open).
 void CloseOutputFolder(OutputFolder* folder);
 
@@ -54,13 +82,17 @@ void CloseOutputFolder(OutputFolder* folder);
 // folder, the last component not followed: posix compares the two; on
 // Windows a held folder cannot have moved.
 bool FolderStillAt(const OutputFolder& folder, const char* path);
+// FolderStillAt from a look at the path made just before.
+bool FolderIsOne(const OutputFolder& folder, const SeenFolder& seen);
 
 // What has name in folder, without following a link there; *attributes
 // gets the attributes of a file or folder (InvalidAttributes otherwise).
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes);
 // Creates name in folder as CreateNewFile creates a path: a new file, never
-// through a link.  The Open fault site covers it.
-FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name);
+// through a link.  The Open fault site covers it.  *attributes, when
+// given, gets what SetAttributesInFolder would find on the new file (posix;
+// InvalidAttributes on Windows).
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes = nullptr);
 // Renames from to to, both in folder.  With replace, over what has to's
 // name as ReplaceFileAtomically does (an open, read-only or directory
 // target refused; the move reaches the disk); without, only to a free name,
@@ -69,8 +101,12 @@ int RenameInFolder(const OutputFolder& folder, const char* from, const char* to,
 // Deletes the file name in folder as DeletePath would.  The Delete fault
 // site covers it.
 int DeleteInFolder(const OutputFolder& folder, const char* name);
-// SetAttributes on name in folder (a link there is left alone).
-uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes);
+// SetAttributes on name in folder (a link there is left alone).  current:
+// the attributes the file is known to have (CreateFileInFolder's), so that
+// nothing is looked at when they need no change; InvalidAttributes when
+// unknown.
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes,
+                               uint32_t current = InvalidAttributes);
 
 // Marks the file just created as name in folder as unfinished: its
 // last-access time, which writing leaves alone, becomes a time no archive

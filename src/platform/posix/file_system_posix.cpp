@@ -105,12 +105,22 @@ int IsLinkPath(const char* path) {
 }
 
 NameKind KindOfName(const char* path) {
+    uint64_t device, index;
+    return KindOfName(path, &device, &index);
+}
+
+NameKind KindOfName(const char* path, uint64_t* device, uint64_t* index) {
+    *device = 0;
+    *index = 0;
     char native[NativePathSize];
     struct stat info;
     if (!ToNativePath(path, PathLimit, native)) return NameKind::Other;
     if (lstat(native, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? NameKind::Missing : NameKind::Other;
     if (S_ISLNK(info.st_mode)) return NameKind::Link;
-    return S_ISDIR(info.st_mode) ? NameKind::Folder : NameKind::Other;
+    if (!S_ISDIR(info.st_mode)) return NameKind::Other;
+    *device = static_cast<uint64_t>(info.st_dev);
+    *index = static_cast<uint64_t>(info.st_ino);
+    return NameKind::Folder;
 }
 
 uint32_t SetAttributes(const char* path, uint32_t attributes) {

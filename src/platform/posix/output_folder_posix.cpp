@@ -42,8 +42,119 @@ bool NativeName(const char* name, char* native) {
 
 }  // namespace
 
-FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder) {
-    CloseOutputFolder(folder);
+namespace {
+
+static_assert(sizeof(OutputFolder::Native) >= NativePathSize, "a native path fits");
+
+// Adds fd, the folder whose native path ends at end, as the deepest level;
+// its device and inode are looked up when needed (LevelStillAt).
+bool PushLevel(OutputFolder* folder, int fd, size_t end) {
+    if (folder->Levels >= MaxHeldFolders) {
+        close(fd);
+        return false;
+    }
+    const int32_t level = folder->Levels++;
+    folder->Held[level] = fd;
+    folder->HeldDevice[level] = 0;
+    folder->HeldIndex[level] = 0;
+    folder->HeldEnd[level] = static_cast<uint16_t>(end);
+    return true;
+}
+
+// The level's device and inode (0 and 0 when they cannot be had).
+void KnowLevel(OutputFolder* folder, int32_t level) {
+    if (folder->HeldIndex[level] != 0) return;
+    struct stat info;
+    if (fstat(folder->Held[level], &info) != 0) return;
+    folder->HeldDevice[level] = static_cast<uint64_t>(info.st_dev);
+    folder->HeldIndex[level] = static_cast<uint64_t>(info.st_ino);
+}
+
+void CloseLevelsBelow(OutputFolder* folder, int32_t keep) {
+    while (folder->Levels > keep) close(folder->Held[--folder->Levels]);
+}
+
+// The deepest level of the open folder that native (whose output directory
+// is nativeBase) also passes through; -1 when there is none.
+int32_t SharedLevel(const OutputFolder& folder, const char* native, const char* nativeBase) {
+    const size_t baseLength = std::strlen(nativeBase);
+    if (folder.Levels == 0 || folder.HeldEnd[0] != baseLength || std::memcmp(folder.Native, nativeBase, baseLength) != 0)
+        return -1;
+    const size_t length = std::strlen(native);
+    int32_t level = folder.Levels - 1;
+    for (; level > 0; --level) {
+        const size_t end = folder.HeldEnd[level];
+        if (end <= length && (native[end] == 0 || native[end] == '/') && std::memcmp(folder.Native, native, end) == 0)
+            break;
+    }
+    return level;
+}
+
+// True when the level's path still names it: the output directory as
+// named (links followed, as when it was opened), a folder below it with
+// its last component not followed.
+bool LevelStillAt(OutputFolder* folder, int32_t level, const char* nativeBase) {
+    KnowLevel(folder, level);
+    struct stat info;
+    int looked;
+    if (level == 0) {
+        looked = stat(nativeBase[0] != 0 ? nativeBase : ".", &info);
+    } else {
+        char prefix[NativePathSize];
+        std::memcpy(prefix, folder->Native, folder->HeldEnd[level]);
+        prefix[folder->HeldEnd[level]] = 0;
+        looked = fstatat(AT_FDCWD, prefix, &info, AT_SYMLINK_NOFOLLOW);
+    }
+    return looked == 0 && S_ISDIR(info.st_mode) && folder->HeldIndex[level] != 0 &&
+           static_cast<uint64_t>(info.st_dev) == folder->HeldDevice[level] &&
+           static_cast<uint64_t>(info.st_ino) == folder->HeldIndex[level];
+}
+
+// Opens the folders of folder->Native below its deepest level, one
+// component at a time, without following a link, made first when missing
+// and create is set.  The folder is closed unless Opened.
+FolderOpening WalkDown(OutputFolder* folder, bool create) {
+    char* walk = folder->Native;
+    for (size_t at = folder->HeldEnd[folder->Levels - 1]; walk[at] != 0;) {
+        while (walk[at] == '/') ++at;
+        if (walk[at] == 0) break;
+        size_t end = at;
+        while (walk[end] != 0 && walk[end] != '/') ++end;
+        const char after = walk[end];
+        walk[end] = 0;
+        const int fd = folder->Held[folder->Levels - 1];
+        int next = OpenRetrying(fd, walk + at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create && (mkdirat(fd, walk + at, 0777) == 0 || errno == EEXIST))
+            next = OpenRetrying(fd, walk + at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat info;
+            const bool link = fstatat(fd, walk + at, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+            CloseOutputFolder(folder);
+            return link ? FolderOpening::LinkMet : FolderOpening::Failed;
+        }
+        walk[end] = after;
+        if (!PushLevel(folder, next, end)) {
+            CloseOutputFolder(folder);
+            return FolderOpening::Failed;
+        }
+        at = end;
+    }
+    const int32_t leaf = folder->Levels - 1;
+    KnowLevel(folder, leaf);
+    if (folder->HeldIndex[leaf] == 0) {
+        CloseOutputFolder(folder);
+        return FolderOpening::Failed;
+    }
+    folder->Handle = folder->Held[leaf];
+    folder->Device = folder->HeldDevice[leaf];
+    folder->Index = folder->HeldIndex[leaf];
+    return FolderOpening::Opened;
+}
+
+}  // namespace
+
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
+                               const SeenFolder& seen) {
     char native[NativePathSize];
     char engineBase[PathBufferSize];
     const size_t length = std::strlen(path);
@@ -52,39 +163,35 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
     while (baseLength > 0 && path[baseLength - 1] != '\\') --baseLength;
     std::memcpy(engineBase, path, baseLength);
     engineBase[baseLength] = 0;
-    if (!ToNativePath(path, PathBufferSize, native)) return FolderOpening::Failed;
     char nativeBase[NativePathSize];
-    if (!ToNativePath(engineBase, PathBufferSize, nativeBase)) return FolderOpening::Failed;
+    FolderOpening opening = FolderOpening::Failed;
+    if (!ToNativePath(path, PathBufferSize, native) || !ToNativePath(engineBase, PathBufferSize, nativeBase)) {
+        CloseOutputFolder(folder);
+        return opening;
+    }
     // A full path given without an output directory starts at the root.
     if (nativeBase[0] == 0 && native[0] == '/') CopyString(nativeBase, "/", sizeof nativeBase);
-    int fd = OpenRetrying(AT_FDCWD, nativeBase[0] != 0 ? nativeBase : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create && CreateDirectoryTree(engineBase))
-        fd = OpenRetrying(AT_FDCWD, nativeBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FolderOpening::Failed;
-    // The folders below, one component at a time.
-    char* rest = native + std::strlen(nativeBase);
-    for (char* component = rest; *component != 0;) {
-        char* end = component;
-        while (*end != 0 && *end != '/') ++end;
-        const bool last = *end == 0;
-        *end = 0;
-        if (component != end) {
-            int next = OpenRetrying(fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0 && errno == ENOENT && create && (mkdirat(fd, component, 0777) == 0 || errno == EEXIST))
-                next = OpenRetrying(fd, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0) {
-                struct stat info;
-                const bool link = fstatat(fd, component, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-                close(fd);
-                return link ? FolderOpening::LinkMet : FolderOpening::Failed;
-            }
-            close(fd);
-            fd = next;
-        }
-        if (last) break;
-        component = end + 1;
+    // From a folder the open one passes through: one whose path still names
+    // it, or any when the folder reached is the one the look saw.
+    const int32_t shared = SharedLevel(*folder, native, nativeBase);
+    if (shared >= 0 && (seen.Known || LevelStillAt(folder, shared, nativeBase))) {
+        folder->Handle = -1;
+        CloseLevelsBelow(folder, shared + 1);
+        CopyString(folder->Native, native, sizeof folder->Native);
+        opening = WalkDown(folder, create);
+        if (opening == FolderOpening::Opened && seen.Known && !FolderIsOne(*folder, seen)) opening = FolderOpening::Failed;
     }
-    folder->Handle = fd;
+    if (opening != FolderOpening::Opened) {
+        // The whole way down from the output directory.
+        CloseOutputFolder(folder);
+        int fd = OpenRetrying(AT_FDCWD, nativeBase[0] != 0 ? nativeBase : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && create && CreateDirectoryTree(engineBase))
+            fd = OpenRetrying(AT_FDCWD, nativeBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || !PushLevel(folder, fd, std::strlen(nativeBase))) return FolderOpening::Failed;
+        CopyString(folder->Native, native, sizeof folder->Native);
+        opening = WalkDown(folder, create);
+        if (opening != FolderOpening::Opened) return opening;
+    }
     CopyString(folder->Path, path, sizeof folder->Path);
     if (length > 0 && path[length - 1] != '\\' && length + 1 < sizeof folder->Path) {
         folder->Path[length] = '\\';
@@ -94,7 +201,7 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
 }
 
 void CloseOutputFolder(OutputFolder* folder) {
-    if (folder->Handle >= 0) close(FolderFd(*folder));
+    CloseLevelsBelow(folder, 0);
     folder->Handle = -1;
 }
 
@@ -103,10 +210,13 @@ bool FolderStillAt(const OutputFolder& folder, const char* path) {
     if (folder.Handle < 0 || !ToNativePath(path, PathBufferSize, native)) return false;
     size_t length = std::strlen(native);
     while (length > 1 && native[length - 1] == '/') native[--length] = 0;
-    struct stat open, named;
-    return fstat(FolderFd(folder), &open) == 0 &&
-           fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(named.st_mode) && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat named;
+    return fstatat(AT_FDCWD, length > 0 ? native : ".", &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(named.st_mode) && FolderIsOne(folder, {true, named.st_dev, named.st_ino});
+}
+
+bool FolderIsOne(const OutputFolder& folder, const SeenFolder& seen) {
+    return folder.Handle >= 0 && seen.Known && folder.Device == seen.Device && folder.Index == seen.Index;
 }
 
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
@@ -126,7 +236,8 @@ NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* at
     return NameKind::Other;
 }
 
-FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
+    if (attributes != nullptr) *attributes = InvalidAttributes;
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     char native[NativePathSize];
     if (!NativeName(name, native)) return InvalidHandle;
@@ -138,6 +249,7 @@ FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
         unlinkat(FolderFd(folder), native, 0);
         return InvalidHandle;
     }
+    if (attributes != nullptr) *attributes = IsReadOnly(st) ? AttrReadOnly : AttrArchive;
     return fd;
 }
 
@@ -187,8 +299,10 @@ int DeleteInFolder(const OutputFolder& folder, const char* name) {
     return unlinkat(FolderFd(folder), native, 0) == 0 ? 1 : 0;
 }
 
-uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes) {
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes, uint32_t current) {
     fault::NoteAttributesSet(attributes);
+    // A writable file asked to stay writable keeps its mode.
+    if (current != InvalidAttributes && (current & AttrReadOnly) == 0 && (attributes & AttrReadOnly) == 0) return 0;
     char native[NativePathSize];
     if (!NativeName(name, native)) return ENOENT;
     struct stat info;

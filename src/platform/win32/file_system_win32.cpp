@@ -91,6 +91,12 @@ NameKind KindOfName(const char* path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? NameKind::Folder : NameKind::Other;
 }
 
+NameKind KindOfName(const char* path, uint64_t* device, uint64_t* index) {
+    *device = 0;
+    *index = 0;
+    return KindOfName(path);
+}
+
 uint32_t SetAttributes(const char* path, uint32_t attributes) {
     fault::NoteAttributesSet(attributes);
     return SetFileAttributesW(WidePath(path), attributes) ? 0 : GetLastError();

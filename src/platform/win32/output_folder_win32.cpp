@@ -66,7 +66,8 @@ uint64_t MarkTicks(const char* name) {
 
 }  // namespace
 
-FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder) {
+FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
+                               const SeenFolder&) {
     CloseOutputFolder(folder);
     const size_t length = std::strlen(path);
     if (length > MaxPathLength) return FolderOpening::Failed;
@@ -120,6 +121,8 @@ void CloseOutputFolder(OutputFolder* folder) {
 
 bool FolderStillAt(const OutputFolder& folder, const char*) { return folder.HeldCount > 0; }
 
+bool FolderIsOne(const OutputFolder& folder, const SeenFolder&) { return folder.HeldCount > 0; }
+
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
     *attributes = InvalidAttributes;
     char path[PathBufferSize];
@@ -129,7 +132,8 @@ NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* at
     return kind;
 }
 
-FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name) {
+FileHandle CreateFileInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
+    if (attributes != nullptr) *attributes = InvalidAttributes;
     char path[PathBufferSize];
     return FullPath(folder, name, path) ? CreateNewFile(path) : InvalidHandle;
 }
@@ -146,7 +150,7 @@ int DeleteInFolder(const OutputFolder& folder, const char* name) {
     return FullPath(folder, name, path) ? DeletePath(path) : 0;
 }
 
-uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes) {
+uint32_t SetAttributesInFolder(const OutputFolder& folder, const char* name, uint32_t attributes, uint32_t) {
     char path[PathBufferSize];
     if (!FullPath(folder, name, path)) return ERROR_FILE_NOT_FOUND;
     if (IsLinkPath(path)) return ERROR_ACCESS_DENIED;
