@@ -386,7 +386,7 @@ TEST_F(OutputFiles, FilesGoIntoTheirFoldersInAnyOrderAndALinkSwappedInBetweenIsM
     EXPECT_EQ(arjtest::ReadWholeFile(moved.NativeFile("p/q/3.bin")), Pattern(11));
     EXPECT_FALSE(arjtest::FileExists(moved.NativeFile("p/q/r/5.bin")));
 #ifdef _WIN32
-    RunUnixCommand("rm -f " + UnixPathOf(before.swap.folder), before.swap.moved + ".done");
+    arjtest::RunUnixCommand("rm -f " + arjtest::UnixPathOf(before.swap.folder), before.swap.moved + ".done");
 #else
     unlink(before.swap.folder.c_str());
 #endif
