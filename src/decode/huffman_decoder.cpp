@@ -60,6 +60,12 @@ constexpr uint32_t PositionExtraMaxBits = PositionSymbolCount - 2;
 constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionExtraMaxBits;
 static_assert(PositionItemMaxBits == 31, "a position item fits a peek");
 static_assert(ItemsSplit || PositionItemMaxBits <= RefilledBits, "one refill serves a position");
+// The most bits a position item takes from one level of its table: the
+// main table's codes or a subtable's part of a longer code, and the extra
+// bits.
+constexpr uint32_t PositionLevelMaxBits = SmallTableBits + PositionExtraMaxBits;
+static_assert(MaxCodeLength - SmallTableBits <= SmallTableBits && PositionLevelMaxBits <= RefilledBits,
+              "one refill serves a level of a position item");
 static_assert(MaxCodeLength <= RefilledBits && PositionExtraMaxBits <= RefilledBits, "one refill serves a part");
 constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // one too many
 
@@ -70,7 +76,7 @@ constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // on
 constexpr uint32_t FastLiteralRun = (RefilledBits - CharTableBits) / CharTableBits;
 static_assert(FastLiteralRun >= 1 && FastLiteralRun <= 4, "the run is written out below");
 // An iteration of the fast loop refills at most FastRefills times (a match
-// with a 32-bit word: before the position, before its extra bits and at
+// with a 32-bit word: before the position, after a link of its code and at
 // the end), each taking at most MaxRefillBytes after loading a word.
 constexpr int32_t FastRefills = ItemsSplit ? 3 : 2;
 constexpr int32_t FastInputMargin = (FastRefills - 1) * MaxRefillBytes + RefillLoadBytes;
@@ -94,43 +100,39 @@ inline void DropEntry(BitCursor& c, uint32_t entry) {
     c.BitCount -= entry;
 }
 
-// Takes a position item: its code and the extra bits behind it.  The cursor
-// must hold a whole code, and refill() is called between the code and its
-// extra bits when one refill does not serve both (ItemsSplit); otherwise it
-// must hold PositionItemMaxBits and the entry's drop, which covers code and
-// extra bits, makes the item one peek and one drop.  Returns the match
-// distance, or 0 when the code names no symbol.
+// Takes a position item: its code and the extra bits behind it, as one
+// number (one peek and one drop, the entry's drop covering both) plus the
+// base beside its entry (decode_tables.h).  The cursor must hold
+// PositionItemMaxBits, or with ItemsSplit PositionLevelMaxBits: refill() is
+// then called after a link's main-table bits are dropped, since an item
+// read from either level of the table takes at most PositionLevelMaxBits.
+// Returns the match distance, or 0 when the code names no symbol.
 // countLow: the cursor's count is read by its low byte alone (the fast
 // loop), so the entry may be dropped whole.
 template <bool countLow, typename Refill>
-inline uint32_t TakeDistance(BitCursor& c, const uint32_t* smallTable, const uint32_t* positionBases,
-                             Refill refill) {
+inline uint32_t TakeDistance(BitCursor& c, const Decoder& d, Refill refill) {
+    // Both tables at fixed offsets from the decoder: no register of their
+    // own.
+    const uint32_t* const smallTable = d.SmallTable;
     uint32_t index = PeekBits(c, SmallTableBits);
     uint32_t position = smallTable[index];
     if (position & EntrySpecial) {
         if (position & EntryLink) {
             DropBits(c, SmallTableBits);
+            if constexpr (ItemsSplit) refill();
             index = (position >> EntryValueShift) + PeekBits(c, MaxCodeLength - SmallTableBits);
             position = smallTable[index];
         }
         if (position & EntryNoSymbol) return 0;
     }
-    if constexpr (ItemsSplit) {
-        const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
-        DropBits(c, (position & EntryLengthMask) - extra);
-        refill();
-        const uint32_t value = PeekBits(c, extra);
-        DropBits(c, extra);
-        return (position >> EntryValueShift) + value;
-    } else {
-        // The item as one number plus the base beside its entry.
+    {
         const uint32_t item = PeekBits(c, position & EntryLengthMask);
         if constexpr (countLow) {
             DropEntry(c, position);
         } else {
             DropBits(c, position & EntryLengthMask);
         }
-        return positionBases[index] + item;
+        return d.PositionBases[index] + item;
     }
 }
 
@@ -163,8 +165,6 @@ inline void RefillCountLow(BitCursor& c) {
 
 [[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
     const uint32_t* const charTable = d.CharTable;
-    const uint32_t* const smallTable = d.SmallTable;
-    const uint32_t* const positionBases = d.PositionBases;
     BitCursor c = r.Cursor;
     uint8_t* out = r.Out;
     uint32_t codesLeft = r.CodesLeft;
@@ -226,7 +226,7 @@ inline void RefillCountLow(BitCursor& c) {
             DropEntry(c, entry);
             const uint32_t length = entry >> EntryValueShift;
             if constexpr (ItemsSplit) RefillCountLow(c);
-            const uint32_t distance = TakeDistance<true>(c, smallTable, positionBases, refill);
+            const uint32_t distance = TakeDistance<true>(c, d, refill);
             if (BadDistance(distance)) {
                 failed = true;
                 break;
@@ -424,10 +424,10 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
         } else {
             const uint32_t length = entry >> EntryValueShift;
             left -= static_cast<int32_t>(length);
-            constexpr uint32_t before = ItemsSplit ? MaxCodeLength : PositionItemMaxBits;
+            constexpr uint32_t before = ItemsSplit ? PositionLevelMaxBits : PositionItemMaxBits;
             if (c.BitCount < before) RefillBits(d, c);
-            const uint32_t distance = TakeDistance<false>(c, d.SmallTable, d.PositionBases, [&d, &c] {
-                if (c.BitCount < PositionExtraMaxBits) RefillBits(d, c);
+            const uint32_t distance = TakeDistance<false>(c, d, [&d, &c] {
+                if (c.BitCount < PositionLevelMaxBits) RefillBits(d, c);
             });
             if (BadDistance(distance)) {
                 d.Status = StatusBadTable;
