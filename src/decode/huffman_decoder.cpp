@@ -241,6 +241,8 @@ inline void RefillCountLow(BitCursor& c) {
         // Three tests of their own: each is taken rarely and predicts well,
         // where one combined test costs more instructions.
         if (__builtin_expect(out >= fastEnd, 0)) break;
+        // Keeps the compiler from merging the two tests into one.
+        asm("");
         if (__builtin_expect(codesLeft < FastLiteralRun, 0)) break;
         if (__builtin_expect(c.Next > inputEnd, 0)) break;
     }
