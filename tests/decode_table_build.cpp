@@ -138,6 +138,59 @@ TEST(TableKinds, PositionEntriesCarryBaseAndExtraBits) {
     }
 }
 
+// Every position symbol, with codes of 1 to 16 bits (the long ones through
+// subtables) and its smallest and largest extra bits: the item its entry's
+// drop takes, plus the base beside the entry, is the distance.
+TEST(TableKinds, PositionBasesGiveTheDistanceOfEveryItem) {
+    const std::vector<uint8_t> lengths = Chain(16);  // 17 symbols
+    std::vector<uint32_t> table(SmallTableSize), bases(SmallTableSize);
+    ASSERT_TRUE(BuildDecodeTable(17, lengths.data(), 8, table.data(), SmallTableSize, EntryKind::Position,
+                                 bases.data()));
+    const std::vector<uint32_t> codes = arjtest::CanonicalCodes(lengths);
+    for (uint32_t s = 0; s < 17; ++s) {
+        const uint32_t extraBits = s == 0 ? 0 : s - 1;
+        const uint32_t base = s == 0 ? 1 : (1u << extraBits) + 1;
+        for (const uint32_t extra : {0u, (1u << extraBits) - 1}) {
+            // Code and extra bits left-aligned in 64 bits, then ones.
+            const uint32_t itemBits = lengths[s] + extraBits;
+            const uint64_t item = static_cast<uint64_t>(codes[s]) << extraBits | extra;
+            uint64_t bits = item << (64 - itemBits) | ((uint64_t{1} << (64 - itemBits)) - 1);
+            uint32_t index = static_cast<uint32_t>(bits >> 56);
+            uint32_t entry = table[index];
+            if (entry & EntryLink) {
+                bits <<= 8;
+                index = (entry >> EntryValueShift) + static_cast<uint32_t>(bits >> 56);
+                entry = table[index];
+            }
+            ASSERT_EQ(entry & EntrySpecial, 0u) << s;
+            const uint32_t drop = entry & EntryLengthMask;
+            const uint32_t taken = drop == 0 ? 0 : static_cast<uint32_t>(bits >> (64 - drop));
+            EXPECT_EQ(bases[index] + taken, base + extra) << "symbol " << s << " extra " << extra;
+        }
+    }
+    // A code of one symbol takes no code bits: symbol 5's item is its four
+    // extra bits alone, here 1001.
+    BuildSingleSymbolTable(17, 5, 8, table.data(), EntryKind::Position, bases.data());
+    ASSERT_EQ(table[0x9A] & EntryLengthMask, 4u);
+    EXPECT_EQ(bases[0x9A] + 9u, 17u + 9u);
+}
+
+// Literals carry their byte and the literal mark; match symbols the match
+// length itself.
+TEST(TableKinds, CharEntriesCarryLiteralsAndMatchLengths) {
+    std::vector<uint8_t> lengths(CharSymbolCount, 0);
+    lengths['A'] = lengths[FirstMatchSymbol] = lengths[CharSymbolCount - 1] = 2;
+    lengths[0] = 2;
+    std::vector<uint32_t> table(CharTableSize);
+    ASSERT_TRUE(BuildDecodeTable(CharSymbolCount, lengths.data(), CharTableBits, table.data(), CharTableSize,
+                                 EntryKind::Char));
+    const uint32_t quarter = 1u << (CharTableBits - 2);  // codes 00, 01, 10, 11: 0, 'A', 256, 509
+    EXPECT_EQ(table[0], EntryLiteral | 2u);
+    EXPECT_EQ(table[quarter], EntryLiteral | 'A' << EntryLiteralShift | 'A' << EntryValueShift | 2u);
+    EXPECT_EQ(table[2 * quarter], static_cast<uint32_t>(MinMatchLength) << EntryValueShift | 2u);
+    EXPECT_EQ(table[3 * quarter], static_cast<uint32_t>(MaxMatchLength) << EntryValueShift | 2u);
+}
+
 TEST(TableKinds, EmptyAndOutOfRangeCodesBuildTablesOfNoSymbol) {
     std::vector<uint32_t> table(SmallTableSize, Unwritten);
     const std::vector<uint8_t> zeros(19, 0);

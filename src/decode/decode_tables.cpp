@@ -24,9 +24,20 @@ uint32_t MakeEntry(EntryKind kind, uint32_t symbol, uint32_t bitsToDrop) {
         const uint32_t extra = symbol - 1;
         return ((1u << extra) + 1) << EntryValueShift | extra << EntryExtraShift | (bitsToDrop + extra);
     }
-    const uint32_t literal =
-        kind == EntryKind::Char && symbol < FirstMatchSymbol ? EntryLiteral | symbol << EntryLiteralShift : 0;
-    return symbol << EntryValueShift | literal | bitsToDrop;
+    if (kind == EntryKind::Char) {
+        if (symbol < FirstMatchSymbol) return EntryLiteral | symbol << EntryLiteralShift | symbol << EntryValueShift | bitsToDrop;
+        return (symbol - MatchSymbolBias) << EntryValueShift | bitsToDrop;
+    }
+    return symbol << EntryValueShift | bitsToDrop;
+}
+
+// The base beside a position entry: its distance less the item its drop
+// takes, whose top bits are the code bits this level reads (codeBits, with
+// the value codePart) and whose low bits are the extra bits.
+uint32_t PositionBase(uint32_t symbol, uint32_t codePart) {
+    const uint32_t extra = symbol == 0 ? 0 : symbol - 1;
+    const uint32_t base = symbol == 0 ? 1 : (1u << extra) + 1;
+    return base - (codePart << extra);
 }
 
 // Fills count entries (a power of two), four at a time where there are
@@ -44,7 +55,7 @@ void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
 }  // namespace
 
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
-                      int tableCapacity, EntryKind kind) {
+                      int tableCapacity, EntryKind kind, uint32_t* positionBases) {
     if (symbolCount > CharSymbolCount) return false;
     // Counted in four interleaved histograms: with one, each increment of a
     // length that repeats (the zeros of unused symbols, mostly) waits for
@@ -108,8 +119,11 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
     uint32_t i = 0;
     for (int l = 1; l <= tableBits; ++l) {
         for (uint32_t n = count[l]; n > 0; --n) {
-            Fill(table + (code >> subBits), 1u << (tableBits - l),
-                 MakeEntry(kind, sorted[i++], static_cast<uint32_t>(l)));
+            const uint32_t symbol = sorted[i++];
+            Fill(table + (code >> subBits), 1u << (tableBits - l), MakeEntry(kind, symbol, static_cast<uint32_t>(l)));
+            if (positionBases != nullptr)
+                Fill(positionBases + (code >> subBits), 1u << (tableBits - l),
+                     PositionBase(symbol, code >> (MaxCodeLength - l)));
             code += 1u << (MaxCodeLength - l);
         }
     }
@@ -129,8 +143,12 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
                 nextSubtable += subSize;
                 linkedPrefix = prefix;
             }
-            Fill(table + subtable + (code & (subSize - 1)), 1u << (MaxCodeLength - l),
-                 MakeEntry(kind, sorted[i++], static_cast<uint32_t>(l - tableBits)));
+            const uint32_t symbol = sorted[i++];
+            const uint32_t slot = subtable + (code & (subSize - 1));
+            Fill(table + slot, 1u << (MaxCodeLength - l), MakeEntry(kind, symbol, static_cast<uint32_t>(l - tableBits)));
+            if (positionBases != nullptr)
+                Fill(positionBases + slot, 1u << (MaxCodeLength - l),
+                     PositionBase(symbol, (code & (subSize - 1)) >> (MaxCodeLength - l)));
             code += 1u << (MaxCodeLength - l);
         }
     }
@@ -138,10 +156,10 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
 }
 
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,
-                            EntryKind kind) {
-    const uint32_t entry =
-        symbol < static_cast<uint32_t>(symbolCount) ? MakeEntry(kind, symbol, 0) : EntryNoSymbol;
-    Fill(table, 1u << tableBits, entry);
+                            EntryKind kind, uint32_t* positionBases) {
+    const bool named = symbol < static_cast<uint32_t>(symbolCount);
+    Fill(table, 1u << tableBits, named ? MakeEntry(kind, symbol, 0) : EntryNoSymbol);
+    if (positionBases != nullptr) Fill(positionBases, 1u << tableBits, named ? PositionBase(symbol, 0) : 0);
 }
 
 }  // namespace arj

@@ -26,6 +26,13 @@
 //               so that the decoders tell a literal by the sign
 // An entry that names a symbol has bits 6 and 7 clear, so a decoder may
 // subtract it whole from a count of which it reads the low byte alone.
+// A char/length code's match symbols carry the match length as their value
+// (the symbol less MatchSymbolBias), so that a decoder takes it as it is.
+//
+// The position code may also get a table of bases beside its entries, one
+// per entry: the distance minus the item its entry's drop takes (code bits
+// and extra bits as one number), modulo 2^32, so that a decoder that peeks
+// the whole item finds the distance with one addition.
 //
 // The builders only accept codes whose lengths fill the code space exactly,
 // so every entry and subtable slot is written and nothing is written
@@ -80,11 +87,13 @@ enum class EntryKind {
 // shorter codes come first).  False when the lengths over-subscribe the code
 // space or leave part of it empty (an all-zero list excepted, see above);
 // the table is then unusable.
+// With positionBases (for EntryKind::Position) it also fills the bases
+// beside the entries (a table of tableCapacity).
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
-                      int tableCapacity, EntryKind kind);
+                      int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
 
 // Fills the table for a code of one symbol that takes no bits.
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,
-                            EntryKind kind);
+                            EntryKind kind, uint32_t* positionBases = nullptr);
 
 }  // namespace arj

@@ -74,6 +74,8 @@ struct Decoder {
     // char lengths are read) the position code's.
     alignas(64) uint32_t CharTable[CharTableSize];
     alignas(64) uint32_t SmallTable[SmallTableSize];
+    // The position code's bases beside SmallTable's entries (decode_tables.h).
+    alignas(64) uint32_t PositionBases[SmallTableSize];
     uint8_t CharLengths[CharSymbolCount];
     uint8_t SmallLengths[PreCodeSymbolCount];
 

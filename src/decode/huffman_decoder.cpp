@@ -60,6 +60,12 @@ constexpr uint32_t PositionExtraMaxBits = PositionSymbolCount - 2;
 constexpr uint32_t PositionItemMaxBits = MaxCodeLength + PositionExtraMaxBits;
 static_assert(PositionItemMaxBits == 31, "a position item fits a peek");
 static_assert(ItemsSplit || PositionItemMaxBits <= RefilledBits, "one refill serves a position");
+// The most bits a position item takes from one level of its table: the
+// main table's codes or a subtable's part of a longer code, and the extra
+// bits.
+constexpr uint32_t PositionLevelMaxBits = SmallTableBits + PositionExtraMaxBits;
+static_assert(MaxCodeLength - SmallTableBits <= SmallTableBits && PositionLevelMaxBits <= RefilledBits,
+              "one refill serves a level of a position item");
 static_assert(MaxCodeLength <= RefilledBits && PositionExtraMaxBits <= RefilledBits, "one refill serves a part");
 constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // one too many
 
@@ -70,7 +76,7 @@ constexpr uint32_t MaxEscapeOnes = MaxCodeLength - SmallLengthEscape + 1;  // on
 constexpr uint32_t FastLiteralRun = (RefilledBits - CharTableBits) / CharTableBits;
 static_assert(FastLiteralRun >= 1 && FastLiteralRun <= 4, "the run is written out below");
 // An iteration of the fast loop refills at most FastRefills times (a match
-// with a 32-bit word: before the position, before its extra bits and at
+// with a 32-bit word: before the position, after a link of its code and at
 // the end), each taking at most MaxRefillBytes after loading a word.
 constexpr int32_t FastRefills = ItemsSplit ? 3 : 2;
 constexpr int32_t FastInputMargin = (FastRefills - 1) * MaxRefillBytes + RefillLoadBytes;
@@ -85,30 +91,48 @@ inline uint32_t FollowLink(BitCursor& c, uint32_t entry, const uint32_t* table, 
     return entry;
 }
 
-// Takes a position item: its code and the extra bits behind it.  The cursor
-// must hold a whole code, and refill() is called between the code and its
-// extra bits when one refill does not serve both (ItemsSplit); otherwise it
-// must hold PositionItemMaxBits and the entry's drop, which covers code and
-// extra bits, makes the item one peek and one drop.  Returns the match
-// distance, or 0 when the code names no symbol.
-template <typename Refill>
-inline uint32_t TakeDistance(BitCursor& c, const uint32_t* smallTable, Refill refill) {
-    uint32_t position = smallTable[PeekBits(c, SmallTableBits)];
+// Drops an entry's bits by subtracting it whole from the count: an entry
+// that names a symbol has bits 6 and 7 clear, so its upper bits change
+// nothing below bit 8, and the shifts and refills read BitCount's low bits
+// alone.  (The fast loop clears the rest of the count when it ends.)
+inline void DropEntry(BitCursor& c, uint32_t entry) {
+    c.Bits <<= entry & (BitWordBits - 1);
+    c.BitCount -= entry;
+}
+
+// Takes a position item: its code and the extra bits behind it, as one
+// number (one peek and one drop, the entry's drop covering both) plus the
+// base beside its entry (decode_tables.h).  The cursor must hold
+// PositionItemMaxBits, or with ItemsSplit PositionLevelMaxBits: refill() is
+// then called after a link's main-table bits are dropped, since an item
+// read from either level of the table takes at most PositionLevelMaxBits.
+// Returns the match distance, or 0 when the code names no symbol.
+// countLow: the cursor's count is read by its low byte alone (the fast
+// loop), so the entry may be dropped whole.
+template <bool countLow, typename Refill>
+inline uint32_t TakeDistance(BitCursor& c, const Decoder& d, Refill refill) {
+    // Both tables at fixed offsets from the decoder: no register of their
+    // own.
+    const uint32_t* const smallTable = d.SmallTable;
+    uint32_t index = PeekBits(c, SmallTableBits);
+    uint32_t position = smallTable[index];
     if (position & EntrySpecial) {
-        position = FollowLink(c, position, smallTable, SmallTableBits);
+        if (position & EntryLink) {
+            DropBits(c, SmallTableBits);
+            if constexpr (ItemsSplit) refill();
+            index = (position >> EntryValueShift) + PeekBits(c, MaxCodeLength - SmallTableBits);
+            position = smallTable[index];
+        }
         if (position & EntryNoSymbol) return 0;
     }
-    const uint32_t extra = (position >> EntryExtraShift) & EntryExtraMask;
-    if constexpr (ItemsSplit) {
-        DropBits(c, (position & EntryLengthMask) - extra);
-        refill();
-        const uint32_t value = PeekBits(c, extra);
-        DropBits(c, extra);
-        return (position >> EntryValueShift) + value;
-    } else {
+    {
         const uint32_t item = PeekBits(c, position & EntryLengthMask);
-        DropBits(c, position & EntryLengthMask);
-        return (position >> EntryValueShift) + (item & ((1u << extra) - 1));
+        if constexpr (countLow) {
+            DropEntry(c, position);
+        } else {
+            DropBits(c, position & EntryLengthMask);
+        }
+        return d.PositionBases[index] + item;
     }
 }
 
@@ -131,14 +155,7 @@ struct FastRun {
 // The tables are reached through the decoder, at fixed offsets from one
 // pointer, which leaves a register more for the 32-bit build.  Compiled
 // twice (bit_ops_target.h): DecodeCodesFast picks the build.
-// Inside the fast loop only BitCount's low byte counts: an entry that names
-// a symbol is dropped by subtracting it whole (its bits 6 and 7 are clear,
-// so its upper bits change nothing below bit 8), and the shifts and the
-// refill read the low bits alone.  The loop clears the rest when it ends.
-inline void DropEntry(BitCursor& c, uint32_t entry) {
-    c.Bits <<= entry & (BitWordBits - 1);
-    c.BitCount -= entry;
-}
+// Inside the fast loop only BitCount's low byte counts (see DropEntry).
 
 inline void RefillCountLow(BitCursor& c) {
     c.Bits |= LoadBigEndianWord(c.Next) >> (c.BitCount & (BitWordBits - 1));
@@ -148,7 +165,6 @@ inline void RefillCountLow(BitCursor& c) {
 
 [[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
     const uint32_t* const charTable = d.CharTable;
-    const uint32_t* const smallTable = d.SmallTable;
     BitCursor c = r.Cursor;
     uint8_t* out = r.Out;
     uint32_t codesLeft = r.CodesLeft;
@@ -157,7 +173,7 @@ inline void RefillCountLow(BitCursor& c) {
     RefillCountLow(c);
     uint32_t entry = charTable[PeekBits(c, CharTableBits)];
     bool failed = false;
-    do {
+    for (;;) {
         // Here at least RefilledBits bits wait and entry is the
         // next code's main-table entry.
         if (entry & EntryLiteral) {
@@ -188,7 +204,7 @@ inline void RefillCountLow(BitCursor& c) {
             out += run;
             codesLeft -= run;
             RefillCountLow(c);
-            continue;
+            goto next;
         }
         if (entry & EntrySpecial) {
             entry = FollowLink(c, entry, charTable, CharTableBits);
@@ -203,23 +219,33 @@ inline void RefillCountLow(BitCursor& c) {
                 --codesLeft;
                 RefillCountLow(c);
                 entry = charTable[PeekBits(c, CharTableBits)];
-                continue;
+                goto next;
             }
         }
-        DropEntry(c, entry);
-        const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
-        if constexpr (ItemsSplit) RefillCountLow(c);
-        const uint32_t distance = TakeDistance(c, smallTable, refill);
-        if (BadDistance(distance)) {
-            failed = true;
-            break;
+        {
+            DropEntry(c, entry);
+            const uint32_t length = entry >> EntryValueShift;
+            if constexpr (ItemsSplit) RefillCountLow(c);
+            const uint32_t distance = TakeDistance<true>(c, d, refill);
+            if (BadDistance(distance)) {
+                failed = true;
+                break;
+            }
+            --codesLeft;
+            RefillCountLow(c);
+            entry = charTable[PeekBits(c, CharTableBits)];
+            CopyMatch(out, distance, length);
+            out += length;
         }
-        --codesLeft;
-        RefillCountLow(c);
-        entry = charTable[PeekBits(c, CharTableBits)];
-        CopyMatch(out, distance, length);
-        out += length;
-    } while (out < fastEnd && codesLeft >= FastLiteralRun && c.Next <= inputEnd);
+    next:
+        // Three tests of their own: each is taken rarely and predicts well,
+        // where one combined test costs more instructions.
+        if (__builtin_expect(out >= fastEnd, 0)) break;
+        // Keeps the compiler from merging the two tests into one.
+        asm("");
+        if (__builtin_expect(codesLeft < FastLiteralRun, 0)) break;
+        if (__builtin_expect(c.Next > inputEnd, 0)) break;
+    }
     c.BitCount &= BitWordBits - 1;
     return {c, out, codesLeft, failed};
 }
@@ -244,11 +270,12 @@ inline FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder&
 // Reads the pre-code's or the position code's lengths and builds its table.
 bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
     uint8_t* const lengths = d.SmallLengths;
+    uint32_t* const bases = kind == EntryKind::Position ? d.PositionBases : nullptr;
     const int n = static_cast<int>(GetBits(d, c, SmallCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(d, c, SmallCountBits);
         std::memset(lengths, 0, sizeof d.SmallLengths);
-        BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind);
+        BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind, bases);
         return true;
     }
     if (n > symbolCount) return false;
@@ -270,7 +297,7 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
         }
     }
     for (; i < symbolCount; ++i) lengths[i] = 0;
-    return BuildDecodeTable(symbolCount, lengths, SmallTableBits, d.SmallTable, SmallTableSize, kind);
+    return BuildDecodeTable(symbolCount, lengths, SmallTableBits, d.SmallTable, SmallTableSize, kind, bases);
 }
 
 // Reads the char/length code's lengths through the pre-code and builds its
@@ -397,12 +424,12 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
             *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
             --left;
         } else {
-            const uint32_t length = (entry >> EntryValueShift) - MatchSymbolBias;
+            const uint32_t length = entry >> EntryValueShift;
             left -= static_cast<int32_t>(length);
-            constexpr uint32_t before = ItemsSplit ? MaxCodeLength : PositionItemMaxBits;
+            constexpr uint32_t before = ItemsSplit ? PositionLevelMaxBits : PositionItemMaxBits;
             if (c.BitCount < before) RefillBits(d, c);
-            const uint32_t distance = TakeDistance(c, d.SmallTable, [&d, &c] {
-                if (c.BitCount < PositionExtraMaxBits) RefillBits(d, c);
+            const uint32_t distance = TakeDistance<false>(c, d, [&d, &c] {
+                if (c.BitCount < PositionLevelMaxBits) RefillBits(d, c);
             });
             if (BadDistance(distance)) {
                 d.Status = StatusBadTable;
