@@ -20,9 +20,9 @@
 //    flush behind it takes the bytes that ran past, as after a careful
 //    step) and before the entry's end less a literal run, and enough bytes
 //    wait in the input that every refill of an item is a whole word; it refills before every step (and before a match's
-//    position on a 32-bit build) without a test, and a step is a run of
-//    literals told by their top bit (as many as one refill holds) or one
-//    match, so the branches the data decide are literal or match and the
+//    position, or between the halves of a literal run, on a 32-bit build)
+//    without a test, and a step is a run of literals told by their top bit
+//    or one match, so the branches the data decide are literal or match and the
 //    end of a run; it keeps no more than the cursor and two bounds, so the
 //    item's values stay in registers;
 //  - the careful loop decodes one item at a time, refilling when fewer bits
