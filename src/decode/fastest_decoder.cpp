@@ -20,9 +20,9 @@
 //    flush behind it takes the bytes that ran past, as after a careful
 //    step) and before the entry's end less a literal run, and enough bytes
 //    wait in the input that every refill of an item is a whole word; it refills before every step (and before a match's
-//    position on a 32-bit build) without a test, and a step is a run of
-//    literals told by their top bit (as many as one refill holds) or one
-//    match, so the branches the data decide are literal or match and the
+//    position, or between the halves of a literal run, on a 32-bit build)
+//    without a test, and a step is a run of literals told by their top bit
+//    or one match, so the branches the data decide are literal or match and the
 //    end of a run; it keeps no more than the cursor and two bounds, so the
 //    item's values stay in registers;
 //  - the careful loop decodes one item at a time, refilling when fewer bits
@@ -55,6 +55,9 @@ constexpr uint32_t FastItemMaxBits = FastLengthMaxBits + FastPositionMaxBits;
 static_assert(FastItemMaxBits == 31 && (ItemsSplit || FastItemMaxBits <= RefilledBits), "one refill serves an item");
 static_assert(FastLengthMaxBits + 1 <= RefilledBits && FastPositionMaxBits <= RefilledBits, "one refill serves a part");
 
+// Makes the cursor's fields values in registers at this point.
+inline void SettleCursor(BitCursor& c) { asm("" : "+r"(c.Bits), "+r"(c.BitCount), "+r"(c.Next)); }
+
 // Decodes one item into out and returns the output position behind it.
 // The cursor holds FastItemMaxBits, or with ItemsSplit a length code, and
 // refill() then brings it to a position code.
@@ -72,7 +75,14 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
     const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
     const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
     DropBits(c, bits);
-    CopyMatch(out, distance, length);
+    if constexpr (ItemsSplit) {
+        // With a 32-bit word the compiler would otherwise put off the
+        // cursor's last sums until after the copy and keep their terms on
+        // the stack, and the registers of the rare copies closer than a
+        // word would push the cursor there for every item.
+        SettleCursor(c);
+    }
+    CopyMatch<ItemsSplit>(out, distance, length);
     return out + length;
 }
 
@@ -81,9 +91,13 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
 constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
 
 // A literal is a zero bit and its 8 bits, so the fast loop tells it by the
-// top bit and takes a run of them from one refill: as many as it holds.
+// top bit and takes a run of them: as many as one refill holds, and with a
+// 32-bit word (two) twice that, refilling between the halves; that second
+// refill stands where a match refills before its position, so the input
+// margin serves both.
 constexpr uint32_t LiteralItemBits = 9;
-constexpr uint32_t FastLiteralRun = RefilledBits / LiteralItemBits;
+constexpr uint32_t LiteralsPerRefill = RefilledBits / LiteralItemBits;
+constexpr uint32_t FastLiteralRun = (ItemsSplit ? 2 : 1) * LiteralsPerRefill;
 
 inline bool LiteralNext(const BitCursor& c) { return (c.Bits >> (BitWordBits - 1)) == 0; }
 
@@ -107,6 +121,7 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
             uint32_t run = 1;
 #pragma GCC unroll 8
             for (uint32_t k = 1; k < FastLiteralRun; ++k) {
+                if (k % LiteralsPerRefill == 0) RefillBitsWhole(c);
                 if (!LiteralNext(c)) break;
                 TakeLiteral(c, out + k);
                 run = k + 1;

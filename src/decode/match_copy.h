@@ -13,6 +13,13 @@ constexpr uint32_t CopyMatchFirst = 40;
 // of a match of one byte.
 constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 
+// The copies of matches closer than a word (CopyMatch), and the same out of
+// line, for a loop whose registers these rare copies would otherwise take.
+inline void CopyNearMatch(uint8_t* out, uint32_t distance, uint32_t length);
+[[gnu::noinline]] inline void CopyNearMatchOutOfLine(uint8_t* out, uint32_t distance, uint32_t length) {
+    CopyNearMatch(out, distance, length);
+}
+
 // Copies length bytes (at least 1) from distance bytes back to out, in
 // increasing order, so that an overlapping match feeds on the bytes it has
 // just written (distance 1 repeats the last byte).  It moves whole 8-byte
@@ -21,6 +28,7 @@ constexpr uint32_t CopyMatchOverrun = CopyMatchFirst - 1;
 // part of a match of one byte; behind a longer one at most 15).  Those land
 // in the window beyond the output position (or in its slack), where nothing
 // is read before it is written again.
+template <bool NearOutOfLine = false>
 inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const end = out + length;
@@ -73,7 +81,20 @@ inline void CopyMatch(uint8_t* out, uint32_t distance, uint32_t length) {
             from += sizeof word;
             out += sizeof word;
         } while (out < end);
-    } else if (distance == 1) {
+    } else {
+        if constexpr (NearOutOfLine) {
+            CopyNearMatchOutOfLine(out, distance, length);
+        } else {
+            CopyNearMatch(out, distance, length);
+        }
+    }
+}
+
+// CopyMatch for distances below a word, with the same overrun.
+inline void CopyNearMatch(uint8_t* out, uint32_t distance, uint32_t length) {
+    const uint8_t* from = out - distance;
+    uint8_t* const end = out + length;
+    if (distance == 1) {
         const uint64_t word = 0x0101010101010101ull * *from;
         for (uint32_t i = 0; i < CopyMatchFirst; i += sizeof word) std::memcpy(out + i, &word, sizeof word);
         if (length > CopyMatchFirst) {
