@@ -12,6 +12,19 @@
 
 namespace arj {
 
+void ShiftPositionsWordwise(uint16_t* table, uint32_t count) {
+    // Two entries per 32-bit word: an entry keeps its low 15 bits when its
+    // top bit is set (it is SlideStep or more; SlideStep itself gives 0),
+    // else it becomes 0.
+    for (uint32_t i = 0; i < count; i += 2) {
+        uint32_t pair;
+        std::memcpy(&pair, table + i, sizeof pair);
+        const uint32_t keep = ((pair >> 15) & 0x00010001u) * 0x7FFFu;
+        pair &= keep;
+        std::memcpy(table + i, &pair, sizeof pair);
+    }
+}
+
 namespace {
 
 struct ChainLimits {
@@ -93,16 +106,7 @@ void ShiftPositions(uint16_t* table, uint32_t count) {
         return;
     }
 #endif
-    // Two entries per machine word: an entry keeps its low 15 bits when its
-    // top bit is set (it is SlideStep or more; SlideStep itself gives 0),
-    // else it becomes 0.
-    for (uint32_t i = 0; i < count; i += 2) {
-        uint32_t pair;
-        std::memcpy(&pair, table + i, sizeof pair);
-        const uint32_t keep = ((pair >> 15) & 0x00010001u) * 0x7FFFu;
-        pair &= keep;
-        std::memcpy(table + i, &pair, sizeof pair);
-    }
+    ShiftPositionsWordwise(table, count);
 }
 
 // The hashes of the positions from `from` to `to` (clamped to the table),
