@@ -32,6 +32,19 @@ protected:
     void TearDown() override { encodetest::ResetCoderState(); }
 };
 
+// The slide's table move without vector instructions (the i386 builds on a
+// processor without SSE2), over every entry value: those past the slide
+// move down by it, the others (the slide itself included) become empty.
+TEST_F(MatchFinderTest, WordwiseSlideMovesEveryEntryValue) {
+    std::vector<uint16_t> table(65536);
+    for (uint32_t v = 0; v < table.size(); ++v) table[v] = static_cast<uint16_t>(v);
+    arj::ShiftPositionsWordwise(table.data(), static_cast<uint32_t>(table.size()));
+    for (uint32_t v = 0; v < table.size(); ++v) {
+        const uint32_t expected = v > arj::SlideStep ? v - arj::SlideStep : 0;
+        ASSERT_EQ(table[v], expected) << "entry " << v;
+    }
+}
+
 TEST_F(MatchFinderTest, SmallInputsGiveTheKnownItems) {
     struct Case {
         const char* Name;

@@ -88,17 +88,33 @@ inline void PutBits(BitWriterState& w, uint32_t n, uint32_t value) {
 }
 
 // The bit writer's state copied into locals for a run of codes (a block's
-// items), so that codes do not chain through memory.  Codes are collected
-// with Put, and Flush moves the whole bytes out in one 8-byte store, with
-// no branch on how many there are: the bits, the bytes and the writes are
-// those of PutBits, since bytes enter the buffer in order and a nearly full
-// buffer takes them one at a time through PutByte.  Commit writes the state
-// back; nothing else may use the bit writer while a run is open.
+// items), so that codes do not chain through memory.  The bits wait in a
+// machine word (64 or 32 bits), so that a 32-bit build pays no two-register
+// shifts for them.  Codes are collected with Put, and Flush moves the whole
+// bytes out in one word store, with no branch on how many there are: the
+// bits, the bytes and the writes are those of PutBits, since bytes enter
+// the buffer in order and a nearly full buffer takes them one at a time
+// through PutByte.  Commit writes the state back; nothing else may use the
+// bit writer while a run is open.
 class BitRun {
 public:
+#ifdef ARJ_RUN64
+    using Word = uint64_t;
+#else
+    using Word = uintptr_t;
+#endif
+    static constexpr uint32_t WordBits = 8 * sizeof(Word);
+    // Bits that may wait between two Flush calls: 56, or 24 in a 32-bit word.
+    static constexpr uint32_t Room = WordBits - 8;
+    static_assert(WordBits == 64 || WordBits == 32, "a word of 32 or 64 bits");
+
     // Opens with the whole bytes of the writer moved out already.
     explicit BitRun(BitWriterState& writer)
-        : writer_(writer), bits_(writer.Bits), count_(writer.BitCount), fill_(writer.Fill), buffer_(writer.Buffer) {
+        : writer_(writer),
+          bits_(static_cast<Word>(writer.Bits)),
+          count_(writer.BitCount),
+          fill_(writer.Fill),
+          buffer_(writer.Buffer) {
         Flush();
     }
 
@@ -108,28 +124,79 @@ public:
         writer_.Fill = fill_;
     }
 
-    // Adds the low n bits of value (value below 2^n); at most 56 bits may
+    // Adds the low n bits of value (value below 2^n); at most Room bits may
     // wait between two Flush calls.
     void Put(uint32_t n, uint32_t value) {
         bits_ = (bits_ << n) | value;
         count_ += n;
     }
 
+    // An item: its code (charLength bits of charCode, at most 16), then its
+    // position part, and the whole bytes moved out.  The part is codeBits
+    // bits (at most 30): the position code shifted left by lowCount and the
+    // lowCount low bits of the distance, lowBits, both masked with keep (0
+    // for a literal, which sends none: codeBits is 0 then).  A 64-bit word
+    // takes it all before one Flush; a 32-bit one flushes after the code
+    // and between the position code and the low bits.
+    void PutItem(uint32_t charLength, uint32_t charCode, uint32_t codeBits, uint32_t code, uint32_t lowCount,
+                 uint32_t lowBits, uint32_t keep) {
+        Put(charLength, charCode);
+        if constexpr (WordBits == 64) {
+            Put(codeBits, (code | lowBits) & keep);
+            Flush();
+            return;
+        }
+        lowCount &= keep;
+        const uint32_t high = (code & keep) >> lowCount;
+        lowBits &= keep;
+        if (fill_ <= OutputBufferSize - ItemRoom) {
+            // Room for the whole item: the three stores need no check.
+            Store();
+            Put(codeBits - lowCount, high);
+            Store();
+            Put(lowCount, lowBits);
+            Store();
+        } else {
+            Flush();
+            Put(codeBits - lowCount, high);
+            Flush();
+            Put(lowCount, lowBits);
+            Flush();
+        }
+    }
+
     // Moves the whole bytes out: at most 7 bits stay.
     void Flush() {
-        if (fill_ <= OutputBufferSize - 8) {
-            // The pending bits at the top of a word, stored most significant
-            // byte first; the bytes past the whole ones are rewritten later.
-            const uint64_t top = __builtin_bswap64((bits_ << 1) << (63 - count_));
-            std::memcpy(buffer_ + fill_, &top, sizeof top);
-            fill_ += static_cast<int32_t>(count_ >> 3);
-            count_ &= 7;
+        if (fill_ <= OutputBufferSize - static_cast<int32_t>(sizeof(Word))) {
+            Store();
         } else {
             Spill();
         }
     }
 
 private:
+    // An item moves at most 7 whole bytes out (7 pending bits and 46 of its
+    // own); its last store writes a word from there.
+    static constexpr int32_t ItemRoom = 8 + static_cast<int32_t>(sizeof(Word));
+
+    // Flush where the buffer has room for a word.
+    void Store() {
+        // The pending bits at the top of a word, stored most significant
+        // byte first; the bytes past the whole ones are rewritten later.
+        const Word top = ByteSwap((bits_ << 1) << (WordBits - 1 - count_));
+        std::memcpy(buffer_ + fill_, &top, sizeof top);
+        fill_ += static_cast<int32_t>(count_ >> 3);
+        count_ &= 7;
+    }
+
+    static Word ByteSwap(Word v) {
+        if constexpr (WordBits == 64) {
+            return static_cast<Word>(__builtin_bswap64(static_cast<uint64_t>(v)));
+        } else {
+            return static_cast<Word>(__builtin_bswap32(static_cast<uint32_t>(v)));
+        }
+    }
+
     __attribute__((noinline)) void Spill() {
         Commit();
         DrainBits(writer_);
@@ -138,7 +205,7 @@ private:
     }
 
     BitWriterState& writer_;
-    uint64_t bits_;
+    Word bits_;
     uint32_t count_;
     int32_t fill_;
     uint8_t* buffer_;

@@ -210,14 +210,14 @@ void SendBlock(HuffmanStage& stage) {
         const uint32_t match = (flags >> 7) & 1;
         const uint32_t all = 0u - match;
         const uint32_t symbol = static_cast<uint32_t>(in[0]) + (match << 8);
-        run.Put(charLengths[symbol], charCodes[symbol]);
         // After a literal these bytes belong to the next items (or to the
         // buffer's spare bytes); the masks drop what they give.
         const uint32_t d = (static_cast<uint32_t>(in[1]) << 8) | in[2];
         const uint32_t b = DistanceBitLength(d);
-        const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
-        run.Put(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
-        run.Flush();
+        const uint32_t lowCount = b > 1 ? b - 1 : 0;
+        const uint32_t lowBits = d & ((1u << lowCount) - 1);
+        run.PutItem(charLengths[symbol], charCodes[symbol], positionBits[b] & all, positionCodes[b], lowCount,
+                    lowBits, all);
         in += 1 + 2 * match;
     }
     run.Commit();

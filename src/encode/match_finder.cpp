@@ -5,11 +5,25 @@
 #include "arjengine.h"
 #include "core/progress.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <emmintrin.h>
 #endif
 
 namespace arj {
+
+void ShiftPositionsWordwise(uint16_t* table, uint32_t count) {
+    // Two entries per 32-bit word: an entry keeps its low 15 bits when its
+    // top bit is set (it is SlideStep or more; SlideStep itself gives 0),
+    // else it becomes 0.
+    for (uint32_t i = 0; i < count; i += 2) {
+        uint32_t pair;
+        std::memcpy(&pair, table + i, sizeof pair);
+        const uint32_t keep = ((pair >> 15) & 0x00010001u) * 0x7FFFu;
+        pair &= keep;
+        std::memcpy(table + i, &pair, sizeof pair);
+    }
+}
 
 namespace {
 
@@ -19,24 +33,49 @@ struct ChainLimits {
 };
 constexpr ChainLimits DepthLimits[4] = {{5, 6}, {5, 16}, {16, 32}, {64, 256}};
 
-// Moves every position down by one slide; those that leave the window
-// become 0 (empty).  Written branch-free so that it vectorises.
-void ShiftPositions(uint16_t* table, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t v = table[i];
-        table[i] = static_cast<uint16_t>(v > SlideStep ? v - SlideStep : 0);
+// The vector loops below need SSE2.  A 64-bit build always has it; the
+// i386 builds (the Windows DLL among them) target processors without it, so
+// there the loops are compiled for SSE2 alone and taken after a processor
+// check, with the plain loops as the fallback.
+#if defined(__SSE2__)
+#define ARJ_WINDOW_SSE2 1
+#define ARJ_WINDOW_SSE2_TARGET
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+#define ARJ_WINDOW_SSE2 1
+// The 32-bit Windows ABI only promises a 4-byte aligned stack; vector spills
+// need 16.
+#define ARJ_WINDOW_SSE2_TARGET __attribute__((target("sse2"), force_align_arg_pointer))
+#else
+#define ARJ_WINDOW_SSE2 0
+#endif
+
+#if ARJ_WINDOW_SSE2
+bool WindowHasSse2() {
+#if defined(__SSE2__)
+    return true;
+#else
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+        return (edx & (1u << 26)) != 0;
+    }();
+    return has;
+#endif
+}
+
+// Moves every position down by one slide, 8 at a time: the saturating
+// subtraction makes those that leave the window 0.
+ARJ_WINDOW_SSE2_TARGET void ShiftPositionsSse2(uint16_t* table, uint32_t count) {
+    const __m128i slide = _mm_set1_epi16(static_cast<short>(SlideStep));
+    for (uint32_t i = 0; i < count; i += 8) {
+        __m128i* const at = reinterpret_cast<__m128i*>(table + i);
+        _mm_store_si128(at, _mm_subs_epu16(_mm_load_si128(at), slide));
     }
 }
 
-// The hashes of the positions from `from` to `to` (clamped to the table),
-// read from the window as it stands: 16 at a time with SSE2 where the
-// target has it, the rest one by one.
-void HashPositions(MatchTables& t, uint32_t from, uint32_t to) {
-    if (to > PositionHashCount) to = PositionHashCount;
-    const uint8_t* const window = t.Window;
-    uint16_t* const hashes = t.PositionHashes;
-    uint32_t q = from;
-#if defined(__SSE2__)
+// The hashes of the positions from q on, 16 at a time, while 16 fit before
+// to; returns the first position not hashed.
+ARJ_WINDOW_SSE2_TARGET uint32_t HashPositionsSse2(const uint8_t* window, uint16_t* hashes, uint32_t q, uint32_t to) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i low5 = _mm_set1_epi16(31);
     for (; q + 16 <= to; q += 16) {
@@ -54,6 +93,32 @@ void HashPositions(MatchTables& t, uint32_t from, uint32_t to) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(hashes + q), lo);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(hashes + q + 8), hi);
     }
+    return q;
+}
+#endif
+
+// Moves every position down by one slide; those that leave the window
+// become 0 (empty).  The tables are 64-byte aligned multiples of 8 entries.
+void ShiftPositions(uint16_t* table, uint32_t count) {
+#if ARJ_WINDOW_SSE2
+    if (WindowHasSse2()) {
+        ShiftPositionsSse2(table, count);
+        return;
+    }
+#endif
+    ShiftPositionsWordwise(table, count);
+}
+
+// The hashes of the positions from `from` to `to` (clamped to the table),
+// read from the window as it stands: 16 at a time with SSE2 where the
+// processor has it, the rest one by one.
+void HashPositions(MatchTables& t, uint32_t from, uint32_t to) {
+    if (to > PositionHashCount) to = PositionHashCount;
+    const uint8_t* const window = t.Window;
+    uint16_t* const hashes = t.PositionHashes;
+    uint32_t q = from;
+#if ARJ_WINDOW_SSE2
+    if (WindowHasSse2()) q = HashPositionsSse2(window, hashes, q, to);
 #endif
     for (; q < to; ++q) hashes[q] = static_cast<uint16_t>(HashOf(window + q));
 }

@@ -306,6 +306,11 @@ inline void FindMatch(MatchSearch& s, MatchTables& t) {
     InsertPosition(t, p, hp);
 }
 
+// Moves every entry of a position table down by one slide, entries that
+// leave the window becoming 0, two entries per 32-bit word (count even):
+// the form a processor without SSE2 runs at every slide.
+void ShiftPositionsWordwise(uint16_t* table, uint32_t count);
+
 // Moves the upper half of the window down, refills the upper half from the
 // source, hashes its positions and moves every table entry with it (entries
 // that fall out of the window become 0).  Returns the bytes read.

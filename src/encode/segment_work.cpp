@@ -262,12 +262,12 @@ void CodeBlock(BlockWork& block, Encoder& encoder) {
             const uint32_t v = items[i];
             const uint32_t all = 0u - (v >> 31);
             const uint32_t symbol = ItemSymbol(v);
-            run.Put(charLengths[symbol], charCodes[symbol]);
             const uint32_t d = v & 0xFFFFu;
             const uint32_t b = DistanceBitLength(d);
-            const uint32_t lowBits = d & ((1u << (b > 1 ? b - 1 : 0)) - 1);
-            run.Put(positionBits[b] & all, (positionCodes[b] | lowBits) & all);
-            run.Flush();
+            const uint32_t lowCount = b > 1 ? b - 1 : 0;
+            const uint32_t lowBits = d & ((1u << lowCount) - 1);
+            run.PutItem(charLengths[symbol], charCodes[symbol], positionBits[b] & all, positionCodes[b], lowCount,
+                        lowBits, all);
         }
     }
     run.Commit();
