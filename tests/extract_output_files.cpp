@@ -64,20 +64,30 @@ protected:
     void Build(const std::vector<EntrySpec>& entries) {
         ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile("a.arj"), arjtest::MakeArchive(entries)));
     }
-    // Extracts every entry into out (replacing without a question).
-    uint32_t Extract() {
-        InitArcFile(work.EngineFile("a.arj").c_str());
+    // Attaches archive (in work) for an extraction into folder with the
+    // stored paths; the host's callbacks go in before ExtractAll.
+    void Attach(const std::string& archive, const arjtest::TempDir& folder, bool overwriteAll, bool keepBroken) {
+        InitArcFile(work.EngineFile(archive).c_str());
         DecompExtraFeatures record;
         std::memset(&record, 0, sizeof record);
         record.PathMode = 2;
-        record.OverwriteAll = 1;
-        arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
+        record.OverwriteAll = overwriteAll ? 1 : 0;
+        record.KeepBrokenFiles = keepBroken ? 1 : 0;
+        arj::CopyString(record.OutputDir, (folder.Engine() + "\\").c_str(), sizeof record.OutputDir);
         SetDecompExtraFeatures(&record);
+    }
+    // Extracts every entry of the archive attached and detaches it: the status.
+    static uint32_t ExtractAll() {
         FileMaskList all = {nullptr, nullptr};
         ExtractFileMaskListArc(&all);
         const uint32_t status = GetArchiveStatus();
         DoneArcFile();
         return status;
+    }
+    // Extracts every entry into out (replacing without a question).
+    uint32_t Extract() {
+        Attach("a.arj", out, true, false);
+        return ExtractAll();
     }
     std::vector<std::string> Names(const std::string& folder) const {
         std::vector<std::string> names;
@@ -203,17 +213,9 @@ TEST_F(OutputFiles, AKeptBrokenFileGoesUnderItsName) {
     EntrySpec broken = Stored("broken.bin", Pattern(5000));
     broken.Method = 1;  // stored bytes are no valid compressed stream
     Build({Stored("good.bin", Pattern(100)), broken});
-    InitArcFile(work.EngineFile("a.arj").c_str());
-    DecompExtraFeatures record;
-    std::memset(&record, 0, sizeof record);
-    record.PathMode = 2;
-    record.KeepBrokenFiles = 1;
-    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
-    SetDecompExtraFeatures(&record);
-    FileMaskList all = {nullptr, nullptr};
-    ExtractFileMaskListArc(&all);
-    EXPECT_NE(GetArchiveStatus(), 0u);
-    DoneArcFile();
+    Attach("a.arj", out, false, true);
+    const uint32_t status = ExtractAll();
+    EXPECT_NE(status, 0u);
     EXPECT_EQ(Names(""), (std::vector<std::string>{"broken.bin", "good.bin"}));
     arj::OutputFolder folder;
     ASSERT_EQ(arj::OpenOutputFolder((out.Engine() + "\\").c_str(), out.Engine().size() + 1, false, &folder),
@@ -308,18 +310,11 @@ TEST_F(OutputFiles, AFolderSwappedWhileTheHostIsAskedRedirectsNothing) {
         ASSERT_TRUE(arjtest::WriteWholeFile(dir->NativeFile(file), "old", 3));
         ASSERT_EQ(arj::SetAttributes(dir->EngineFile(file).c_str(), arj::AttrReadOnly), 0u);
     }
-    InitArcFile(work.EngineFile("a.arj").c_str());
-    DecompExtraFeatures record;
-    std::memset(&record, 0, sizeof record);
-    record.PathMode = 2;
-    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
-    SetDecompExtraFeatures(&record);
+    Attach("a.arj", out, false, false);
     SetOkToReplaceProc(&swap, SwapAndReplace);
-    FileMaskList all = {nullptr, nullptr};
-    ExtractFileMaskListArc(&all);
+    const uint32_t status = ExtractAll();
     EXPECT_TRUE(swap.done);
-    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusLinkInPath));
-    DoneArcFile();
+    EXPECT_EQ(status, static_cast<uint32_t>(StatusLinkInPath));
     EXPECT_EQ(outside.List(), std::vector<std::string>{"f.txt"});
     EXPECT_EQ(arjtest::ReadWholeFile(outside.NativeFile("f.txt")), (Bytes{'o', 'l', 'd'}));
     EXPECT_NE(arj::GetAttributes(outside.EngineFile("f.txt").c_str()) & arj::AttrReadOnly, 0u);
@@ -369,18 +364,11 @@ TEST_F(OutputFiles, FilesGoIntoTheirFoldersInAnyOrderAndALinkSwappedInBetweenIsM
     before.swap.moved = moved.NativeFile("p");
     before.swap.target = outside.Native();
     before.trigger = "5.bin";
-    InitArcFile(work.EngineFile("a.arj").c_str());
-    DecompExtraFeatures record;
-    std::memset(&record, 0, sizeof record);
-    record.PathMode = 2;
-    arj::CopyString(record.OutputDir, (fresh.Engine() + "\\").c_str(), sizeof record.OutputDir);
-    SetDecompExtraFeatures(&record);
+    Attach("a.arj", fresh, false, false);
     SetSetFileNameProc(&before, SwapBeforeFile);
-    FileMaskList all = {nullptr, nullptr};
-    ExtractFileMaskListArc(&all);
+    const uint32_t status = ExtractAll();
     EXPECT_TRUE(before.swap.done);
-    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusLinkInPath));
-    DoneArcFile();
+    EXPECT_EQ(status, static_cast<uint32_t>(StatusLinkInPath));
     EXPECT_EQ(outside.List(), std::vector<std::string>{});
     EXPECT_EQ(arjtest::ReadWholeFile(moved.NativeFile("p/q/r/1.bin")), Pattern(10));
     EXPECT_EQ(arjtest::ReadWholeFile(moved.NativeFile("p/q/3.bin")), Pattern(11));
@@ -440,17 +428,9 @@ TEST_F(OutputFiles, TheOutputLimitEndsTheRunAndLeavesNothingPartial) {
         ASSERT_TRUE(arjtest::WriteWholeFile(work.NativeFile(volume),
                                             arjtest::ReadWholeFile(arjtest::DataFile(std::string("fixtures/archives/") + volume))));
     SetOutputLimitArc(120000, 0);
-    InitArcFile(work.EngineFile("vol.arj").c_str());
-    DecompExtraFeatures record;
-    std::memset(&record, 0, sizeof record);
-    record.PathMode = 2;
-    record.KeepBrokenFiles = 1;  // a file cut at the limit is never kept
-    arj::CopyString(record.OutputDir, (out.Engine() + "\\").c_str(), sizeof record.OutputDir);
-    SetDecompExtraFeatures(&record);
-    FileMaskList all = {nullptr, nullptr};
-    ExtractFileMaskListArc(&all);
-    EXPECT_EQ(GetArchiveStatus(), static_cast<uint32_t>(StatusOutputLimit));
-    DoneArcFile();
+    Attach("vol.arj", out, false, true);  // a file cut at the limit is never kept
+    const uint32_t status = ExtractAll();
+    EXPECT_EQ(status, static_cast<uint32_t>(StatusOutputLimit));
     EXPECT_EQ(Names(""), std::vector<std::string>{});
     SetOutputLimitArc(0, 0);
 }
