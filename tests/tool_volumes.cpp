@@ -103,7 +103,9 @@ TEST(ToolVolumes, AVolumeAloneDoesItsWholeFilesAndSaysWhatIsMissing) {
 
         const ToolRun test = RunTool({"t", c.volume}, dir.Native());
         EXPECT_EQ(test.ExitCode, 1);
-        EXPECT_TRUE(Contains(test.Out, "Tested 1 entry")) << test.Out;
+        EXPECT_TRUE(Contains(test.Out, "Tested 1 entry of " + std::string(c.volume) +
+                                           ": no errors in the files whole in the volumes read\n"))
+            << test.Out;
         EXPECT_TRUE(Contains(test.Err, c.why)) << test.Err;
         EXPECT_TRUE(Contains(test.Err, std::to_string(c.partial) + (c.partial == 1 ? " file was" : " files were") +
                                            " not tested: not whole in the volumes read"))

@@ -56,9 +56,11 @@ int TestArchive(const EngineApi& api, const CommandLine& line) {
         if (volumeMissing) ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
         return kExitArchiveError;
     }
+    // Where files were left out of a set, "no errors" speaks only of those
+    // tested; the error lines behind it say what was left out.
     if (!line.quiet)
-        std::printf("Tested %d entr%s of %s: no errors\n", state.named, state.named == 1 ? "y" : "ies",
-                    line.archive.c_str());
+        std::printf("Tested %d entr%s of %s: %s\n", state.named, state.named == 1 ? "y" : "ies", line.archive.c_str(),
+                    volumeMissing ? "no errors in the files whole in the volumes read" : "no errors");
     std::fflush(stdout);
     if (volumeMissing) return ReportVolumeMissing(api, nullptr, line.archive, state, "tested");
     return kExitSuccess;
