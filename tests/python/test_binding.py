@@ -113,6 +113,14 @@ def test_a_damaged_archive_raises_after_extracting_every_whole_entry(fixture, or
     for name in whole:
         assert (tmp_path / "out" / name).read_bytes() == original(name)
     assert not (tmp_path / "out" / entries[big].name).exists()
+    # Going on past the failed entry was for that extraction only: a test
+    # afterwards still stops at it.
+    with arjengine.open(tmp_path / "damaged.arj") as archive:
+        with pytest.raises(ArjError) as failure:
+            archive.extract(tmp_path / "again")
+        with pytest.raises(ArjError) as tested:
+            archive.test()
+    assert tested.value.status in (Status.CRC_ERROR, Status.BAD_TABLE)
 
 
 def test_garbled_entries_fail_the_test(fixture):

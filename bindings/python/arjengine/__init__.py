@@ -606,37 +606,38 @@ class Archive:
         keep = _native.OkToReplaceProc(on_replace)
         self._callbacks.append(keep)
         engine.SetOkToReplaceProc(None, _native.OkToReplaceProc() if overwrite else keep)
-        # The engine ends a run at a failing entry: the entries behind it
-        # are extracted by further runs, and a damaged archive raises once
+        # A damaged entry is noted and the one run goes on behind it (the
+        # engine's failed-entry callback); a damaged archive raises once
         # every whole entry is out.
         on_name = _native.FileNameProc(
             lambda _user, source, _destination: named.append(_text(source or b"").lstrip("\\").replace("\\", "/")))
         self._callbacks.append(on_name)
-        extracted: List[str] = []
         failed: List[str] = []
-        selection = None  # the masks given, then the names behind a failure
-        first_failure = Status.OK
-        while True:
-            named.clear()
-            engine.SetSetFileNameProc(None, on_name)
+        failures: List[int] = []
+
+        def on_failed(_user, name, status):
+            if status not in (Status.CRC_ERROR, Status.BAD_TABLE):
+                return 0
+            entry = _text(name or b"").lstrip("\\").replace("\\", "/")
+            if named and named[-1] == entry:
+                named.pop()
+            failed.append(entry)
+            failures.append(status)
+            return 1
+        go_on = _native.EntryFailedProc(on_failed)
+        self._callbacks.append(go_on)
+        engine.SetSetFileNameProc(None, on_name)
+        engine.SetEntryFailedProc(None, go_on)
+        try:
             engine.SetArchiveStatus(0)
-            with self._masks(masks if selection is None else selection) as selected:
+            with self._masks(masks) as selected:
                 engine.ExtractFileMaskListArc(ctypes.byref(selected.list))
             status = engine.GetArchiveStatus()
-            if status not in (Status.CRC_ERROR, Status.BAD_TABLE) or not named or self._callback_error:
-                extracted += named
-                break
-            extracted += named[:-1]
-            failed.append(named[-1])
-            first_failure = first_failure or status
-            listed = [entry.name for entry in self.entries(masks, chapter=chapter)]
-            engine.SetArchiveStatus(0)
-            behind = listed[listed.index(named[-1]) + 1:] if named[-1] in listed else []
-            if not behind:
-                status = Status.OK
-                break
-            selection = behind
-            self._select_chapter(chapter)
+        finally:
+            # A later test or extraction ends at a failing entry again.
+            engine.SetEntryFailedProc(None, _native.EntryFailedProc())
+        extracted = list(named)
+        first_failure = failures[0] if failures else Status.OK
         damaged = status in (Status.ARCHIVE_DAMAGED, Status.ARCHIVE_TRUNCATED)
         if (damaged or failed) and self._callback_error is None:
             error = ArjError(status if damaged else first_failure, self.path)

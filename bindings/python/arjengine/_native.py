@@ -193,6 +193,7 @@ FileNameProc = CFUNCTYPE(None, c_void_p, c_char_p, c_char_p)
 SkipFileProc = CFUNCTYPE(c_int32, c_void_p, c_char_p)
 OkToReplaceProc = CFUNCTYPE(c_int32, c_void_p, POINTER(FindDataRecord), POINTER(FindDataRecord))
 NextDiskProc = CFUNCTYPE(c_int32, c_void_p, c_char_p, c_int32)
+EntryFailedProc = CFUNCTYPE(c_int32, c_void_p, c_char_p, c_uint32)
 
 # SetChapterArc's selections besides 1..250.
 CHAPTER_CURRENT = -1
@@ -209,6 +210,7 @@ _EXPORTS = {
     "SetSetProgressProc": (c_void_p, [c_void_p, ProgressProc]),
     "SetOkToReplaceProc": (c_void_p, [c_void_p, OkToReplaceProc]),
     "SetGetNextDiskProc": (c_void_p, [c_void_p, NextDiskProc]),
+    "SetEntryFailedProc": (c_void_p, [c_void_p, EntryFailedProc]),
     "GetArchiveStatus": (c_uint32, []),
     "SetArchiveStatus": (c_uint32, [c_uint32]),
     "SetCompExtraFeatures": (None, [POINTER(CompExtraFeatures)]),
