@@ -5,15 +5,19 @@
 #include "format/volume_name.h"
 #include "paths.h"
 #include "session.h"
+#include "terminal.h"
 #include "wildcards.h"
 
 namespace arjx {
 
-DetailedListing::DetailedListing(const EngineApi& api) : api_(api) { api_.InitArcFileList(&entries_); }
+DetailedListing::DetailedListing(const EngineApi& api) : api_(api), session_(api) { api_.InitArcFileList(&entries_); }
 
 DetailedListing::~DetailedListing() { api_.DoneArcFileList(&entries_); }
 
 bool DetailedListing::Build(const CommandLine& line) {
+    if (!session_.Attach(line.archive)) return false;
+    state_.askForVolumes = IsTerminal(stdin);
+    RegisterVolumeReadCallback(api_, &state_);
     MaskList masks(api_);
     if (!SelectSomeByMasks(api_, line.operands, line.archive, &masks)) return false;
     api_.SetChapterArc(line.chapter, 1);

@@ -6,6 +6,8 @@
 
 #include "command_line.h"
 #include "engine_api.h"
+#include "host_callbacks.h"
+#include "session.h"
 
 namespace arjx {
 
@@ -16,16 +18,19 @@ public:
     DetailedListing(const DetailedListing&) = delete;
     DetailedListing& operator=(const DetailedListing&) = delete;
 
-    // Lists what the command line's masks select of the archive attached,
-    // in its chapter (the labels too, marking where chapters end), with the
-    // comments; false with the message printed when it cannot be read or
-    // the masks select nothing.
+    // Attaches the command line's archive (a missing volume of a set asked
+    // for on a terminal) and lists what its masks select, in its chapter
+    // (the labels too, marking where chapters end), with the comments;
+    // false with the message printed when it cannot be read or the masks
+    // select nothing.
     bool Build(const CommandLine& line);
 
     const ArcFileList& Entries() const { return entries_; }
     // The summary of the entries listed.
     const ArchiveInfo& Info() const { return info_; }
     bool VolumeMissing() const { return volumeMissing_; }
+    // What the run's callbacks learnt (a volume the user declined).
+    const RunState& State() const { return state_; }
     // Whether the archive has chapters, and whether it is (or was cut from)
     // a volume set, so that the listings show those columns.
     bool HasChapters() const { return info_.CurrentChapter > 0; }
@@ -39,6 +44,9 @@ public:
 
 private:
     const EngineApi& api_;
+    // Declared before the list, so that the list goes before the archive.
+    Session session_;
+    RunState state_;
     ArcFileList entries_;
     ArchiveInfo info_{};
     bool volumeMissing_ = false;

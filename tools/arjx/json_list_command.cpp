@@ -93,11 +93,6 @@ void PrintEntry(const ArcFileItem& item, bool chapters, bool volumes, unsigned f
 }  // namespace
 
 int ListArchiveAsJson(const EngineApi& api, const CommandLine& line) {
-    Session session(api);
-    if (!session.Attach(line.archive)) return kExitArchiveError;
-    RunState state;
-    state.askForVolumes = IsTerminal(stdin);
-    RegisterVolumeReadCallback(api, &state);
     DetailedListing listing(api);
     if (!listing.Build(line)) return kExitArchiveError;
 
@@ -139,7 +134,7 @@ int ListArchiveAsJson(const EngineApi& api, const CommandLine& line) {
                 listing.HasComment() ? EngineText(listing.Comment().data(), listing.Comment().size()).c_str() : "null");
     std::fflush(stdout);
     int code = kExitSuccess;
-    if (listing.VolumeMissing()) code = ReportVolumeMissing(api, nullptr, line.archive, state, nullptr);
+    if (listing.VolumeMissing()) code = ReportVolumeMissing(api, nullptr, line.archive, listing.State(), nullptr);
     if (info.EndMarkerMissing != 0) code = ReportArchiveDamage(api, line.archive, StatusArchiveTruncated);
     return code;
 }

@@ -74,11 +74,6 @@ void PrintDetails(const ArcFileItem& item, bool chapters, bool volumes, unsigned
 }  // namespace
 
 int ListArchiveInDetail(const EngineApi& api, const CommandLine& line) {
-    Session session(api);
-    if (!session.Attach(line.archive)) return kExitArchiveError;
-    RunState state;
-    state.askForVolumes = IsTerminal(stdin);
-    RegisterVolumeReadCallback(api, &state);
     DetailedListing listing(api);
     if (!listing.Build(line)) return kExitArchiveError;
 
@@ -106,7 +101,7 @@ int ListArchiveInDetail(const EngineApi& api, const CommandLine& line) {
     if (listing.HasComment()) PrintIndented("Archive comment: ", listing.Comment());
     std::fflush(stdout);
     int code = kExitSuccess;
-    if (listing.VolumeMissing()) code = ReportVolumeMissing(api, nullptr, line.archive, state, nullptr);
+    if (listing.VolumeMissing()) code = ReportVolumeMissing(api, nullptr, line.archive, listing.State(), nullptr);
     if (info.EndMarkerMissing != 0) code = ReportArchiveDamage(api, line.archive, StatusArchiveTruncated);
     return code;
 }
