@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "arjengine.h"
-#include "core/progress.h"
 #include "encode/encoder_state.h"
 #include "encode/segment_work.h"
 #include "platform/allocator.h"
+#include "platform/crc32.h"
 #include "platform/worker_thread.h"
 
 namespace arj {
@@ -28,12 +28,17 @@ constexpr uint32_t BlockCutFill = static_cast<uint32_t>(ItemBufferSize - ItemGro
 // waiting to learn whether the file goes on, and those whose items the open
 // block still holds (a block of long matches spans up to five pieces).
 constexpr int32_t SparePieces = 6;
-// Blocks per piece: a block takes at least 36,000 bytes of the file.
+// Blocks in flight (closed, not yet written): those of the piece being
+// joined (at most 32: a block takes at least 36,000 bytes of the file) and
+// one per thread being coded, with room to spare.  Slots are reused, their
+// buffers with them, so fewer slots touch less memory.
 constexpr uint64_t BlocksPerPiece = 32;
+constexpr uint64_t BlocksPerThread = 4;
 
 struct Piece {
     uint8_t* Data;  // the file from Work.DataBase, PieceDataSize bytes
     SegmentWork Work;
+    bool Touched;        // under the lock: its pages are mapped
     bool Searched;       // under the lock
     uint64_t LastBlock;  // the block that holds its last item
 };
@@ -107,11 +112,14 @@ private:
     static void RunWorker(void* run);
     void WorkerLoop();
     void StopWorkers();
+    void ReleasePiece(uint64_t k);
     void Release();
 
     Piece& PieceAt(uint64_t k) { return pieces_[k % pieceCap_]; }
     BlockSlot& BlockAt(uint64_t b) { return blocks_[b % blockCap_]; }
 
+    void TouchPiece(uint64_t k);
+    void AwaitTouched(uint64_t k);
     bool ReadChunk();
     int32_t ReadTold(uint8_t* at, int32_t size);
     void Submit(uint64_t k, bool goesOn);
@@ -149,6 +157,7 @@ private:
     uint64_t itemIndex_ = 0;      // items joined
     uint32_t bufferFill_ = 0;     // the item buffer's fill the one-search stream has
     bool lastClosed_ = false;
+    bool sumReads_ = false;  // once no worker sums pieces: each read's CRC here
     uint32_t failure_ = StatusOk;
 
     std::mutex lock_;
@@ -156,13 +165,17 @@ private:
     std::condition_variable workDone_;
     std::atomic<bool> stop_{false};
     uint64_t submitted_ = 0, piecesClaimed_ = 0;  // under the lock
+    // Under the lock: the workers touch pieces touchesClaimed_ to
+    // touchEnd_ - 1, from piece 1 (piece 0 is read at once), once every
+    // worker has started (their page faults would slow the starts).
+    uint64_t touchesClaimed_ = 1, touchEnd_ = 0;
     uint64_t closed_ = 0, blocksClaimed_ = 0;     // under the lock
 };
 
 bool SegmentedRun::Start(int32_t threads) {
     if (threads > MaxSegmentThreads) threads = MaxSegmentThreads;
     pieceCap_ = static_cast<uint64_t>(threads) + SparePieces;
-    blockCap_ = pieceCap_ * BlocksPerPiece;
+    blockCap_ = 2 * BlocksPerPiece + BlocksPerThread * static_cast<uint64_t>(threads);
     pieces_ = static_cast<Piece*>(EngineAllocZeroed(sizeof(Piece) * pieceCap_));
     blocks_ = static_cast<BlockSlot*>(EngineAllocZeroed(sizeof(BlockSlot) * blockCap_));
     if (pieces_ == nullptr || blocks_ == nullptr) return false;
@@ -181,6 +194,11 @@ bool SegmentedRun::Start(int32_t threads) {
         if (!StartWorkerThread(workers_[i], RunWorker, this)) break;
         ++workerCount_;
     }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        touchEnd_ = pieceCap_;
+    }
+    workReady_.notify_all();
     return workerCount_ > 0;
 }
 
@@ -201,10 +219,17 @@ void SegmentedRun::WorkerLoop() {
     }
     for (;;) {
         workReady_.wait(hold, [this] {
-            return stop_.load() || blocksClaimed_ < closed_ || piecesClaimed_ < submitted_;
+            return stop_.load() || blocksClaimed_ < closed_ || touchesClaimed_ < touchEnd_ ||
+                   piecesClaimed_ < submitted_;
         });
         if (stop_.load()) break;
-        if (blocksClaimed_ < closed_) {
+        if (touchesClaimed_ < touchEnd_) {
+            const uint64_t k = touchesClaimed_++;
+            hold.unlock();
+            TouchPiece(k);
+            hold.lock();
+            PieceAt(k).Touched = true;
+        } else if (blocksClaimed_ < closed_) {
             BlockSlot& block = BlockAt(blocksClaimed_++);
             hold.unlock();
             CodeBlock(block.Work, *first);
@@ -255,14 +280,41 @@ void SegmentedRun::Release() {
     blocks_ = nullptr;
 }
 
+// Maps a piece's pages before its first read, on a worker while the calling
+// thread reads the pieces before it, so that the kernel's copy into it takes
+// no page faults on the calling thread.
+void SegmentedRun::TouchPiece(uint64_t k) {
+    volatile uint8_t* data = PieceAt(k).Data;
+    for (uint32_t at = 0; at < PieceDataSize; at += 4096) data[at] = 0;
+}
+
+// Before the first read into piece k: waits for the worker touching it, or,
+// when none has taken it yet, keeps it and the pieces after it from them
+// (the reads map them).
+void SegmentedRun::AwaitTouched(uint64_t k) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (k >= touchEnd_) return;
+    if (touchesClaimed_ <= k) {
+        touchEnd_ = k;
+        return;
+    }
+    workDone_.wait(hold, [&] { return PieceAt(k).Touched; });
+}
+
 // One read of the source, counted and told.  The count, or -1 after a
 // failed read (failure_ set); a refusal sets failure_ too.
 int32_t SegmentedRun::ReadTold(uint8_t* at, int32_t size) {
-    const int32_t count = ReadCountedChunk(source_, transfer_, at, size);
+    // Counted as ReadCountedChunk counts, but for the CRC: the workers sum
+    // each piece's and Join combines them.
+    const int32_t count = ReadBytes(at, size, source_);
     if (count < 0) {
         failure_ = StatusFileError;
         return -1;
     }
+    if (sumReads_ && count > 0) transfer_.Crc = UpdateCrc32(transfer_.Crc, at, static_cast<size_t>(count));
+    transfer_.StepBytes = count;
+    transfer_.BytesDone =
+        static_cast<int32_t>(static_cast<uint32_t>(transfer_.BytesDone) + static_cast<uint32_t>(count));
     if (observer_.AfterRead != nullptr && !observer_.AfterRead(observer_.Context, transfer_))
         failure_ = StatusCancelled;
     return count;
@@ -275,6 +327,7 @@ bool SegmentedRun::ReadChunk() {
     const uint32_t start = static_cast<uint32_t>(readPiece_) * SegmentSize;
     if (fileOffset_ == start) {
         // A new piece: the 32 KB before it come from the piece before.
+        if (readPiece_ > 0 && readPiece_ < pieceCap_) AwaitTouched(readPiece_);
         piece.Work.DataBase = readPiece_ == 0 ? 0 : start - SlideStep;
         if (readPiece_ > 0) {
             const Piece& before = PieceAt(readPiece_ - 1);
@@ -366,6 +419,7 @@ void SegmentedRun::Join(Piece& piece, uint64_t k) {
     }
     entry_ = w.Exit[entry];
     piece.LastBlock = closed_;
+    transfer_.Crc = CombineCrc32(transfer_.Crc, w.Crc, w.DataEnd - w.Start);
 }
 
 // The block cuts of the one-search stream: where a group starts (every
@@ -446,24 +500,46 @@ bool SegmentedRun::WriteReady(bool wait) {
             else if (!BlockAt(written_).Coded)
                 break;
         }
-        const BlockWork& b = BlockAt(written_).Work;
+        BlockWork& b = BlockAt(written_).Work;
         if (b.Failed) {
             failure_ = StatusNoMemory;
             break;
         }
         AppendBlockBits(w, b);
         if (w.Failure != 0) failure_ = w.Failure;
+        // Once the last block is closed no slot takes another block.
+        if (lastClosed_) FreeBlockBytes(b);
         ++written_;
         any = true;
-        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ++released_;
+        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ReleasePiece(released_++);
     }
     return any;
+}
+
+// A piece whose blocks are all written.  Once the reads have ended nothing
+// is read into its slot again: its memory goes back now, while the calling
+// thread waits for the last pieces anyway, instead of all at the end.
+void SegmentedRun::ReleasePiece(uint64_t k) {
+    if (!readEnded_ || holding_) return;
+    Piece& piece = PieceAt(k);
+    EngineFree(piece.Data);
+    piece.Data = nullptr;
+    for (ItemList& list : piece.Work.Items) FreeItemList(list);
 }
 
 // After Unpackable: the rest of the file is read and told, nothing more
 // searched or written.
 void SegmentedRun::ReadRest() {
     StopWorkers();
+    // The CRC of the bytes read but not joined, from the pieces that hold
+    // them, and then of each read here.
+    for (uint64_t k = joined_; k * SegmentSize < fileOffset_; ++k) {
+        const uint32_t start = static_cast<uint32_t>(k) * SegmentSize;
+        const uint32_t end = fileOffset_ - start < SegmentSize ? fileOffset_ : start + SegmentSize;
+        const uint32_t base = k == 0 ? 0 : start - SlideStep;
+        transfer_.Crc = UpdateCrc32(transfer_.Crc, PieceAt(k).Data + (start - base), end - start);
+    }
+    sumReads_ = true;
     uint8_t* scratch = pieces_[0].Data;
     if (holding_ || !readEnded_) {
         for (;;) {
@@ -513,13 +589,13 @@ uint32_t SegmentedRun::Run() {
         ReadRest();
         return failure_;
     }
-    StopWorkers();
     // The end of the stream: the last byte completed with zero bits.
     PutBits(w, 7, 0);
     DrainBits(w);
     FlushOutput(w);
     w.Bits = 0;
     w.BitCount = 0;
+    StopWorkers();
     return w.Failure;
 }
 

@@ -10,7 +10,9 @@
 // Everything the caller sees happens on the calling thread and in the order
 // one thread gives: the source is read there, 65,536 bytes first and then
 // 32,768 at a time until a read gives less, each read counted in transfer
-// (Crc, BytesDone, StepBytes) and told to the observer before the next; the
+// (BytesDone, StepBytes) and told to the observer before the next (Crc,
+// the same value in the end, is summed by the workers piece by piece and
+// combined in order; the observer is never shown it midway); the
 // output is written there in 16,384-byte pieces and counted in PackedLeft,
 // raising Unpackable as EncodeSource does.  Reads run ahead of the writes
 // (up to the pieces in flight), so a failed or short write ends the coding

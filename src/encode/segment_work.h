@@ -65,11 +65,15 @@ struct SegmentWork {
     // How the search of each entry reached End: EntryPlain or
     // EntryAfterMatch (the next piece's entry); for the last piece unused.
     int32_t Exit[2];
+    // The CRC-32 register, from 0, of the piece's own bytes (Start to
+    // DataEnd), summed as the search takes them in, while they are still in
+    // this thread's cache.
+    uint32_t Crc;
     bool Failed;  // memory ran out
 };
 
 // Searches the piece with the two encoders' tables (second unused for the
-// first piece).  Ends early, Failed, when stop is raised.
+// first piece) and sums its CRC.  Ends early, Failed, when stop is raised.
 void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std::atomic<bool>& stop);
 
 // A run of consecutive items of a block.
