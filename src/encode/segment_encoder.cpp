@@ -170,6 +170,7 @@ private:
     // worker has started (their page faults would slow the starts).
     uint64_t touchesClaimed_ = 1, touchEnd_ = 0;
     uint64_t closed_ = 0, blocksClaimed_ = 0;     // under the lock
+    bool allSubmitted_ = false, allClosed_ = false;  // under the lock: no piece, no block to come
 };
 
 bool SegmentedRun::Start(int32_t threads) {
@@ -196,7 +197,10 @@ bool SegmentedRun::Start(int32_t threads) {
     }
     {
         std::lock_guard<std::mutex> hold(lock_);
-        touchEnd_ = pieceCap_;
+        // The pieces the file needs at its length, at most the ring.
+        const uint64_t needed = (static_cast<uint64_t>(static_cast<uint32_t>(transfer_.OriginalSize)) +
+                                 SegmentSize - 1) / SegmentSize;
+        touchEnd_ = needed < pieceCap_ ? needed : pieceCap_;
     }
     workReady_.notify_all();
     return workerCount_ > 0;
@@ -217,10 +221,17 @@ void SegmentedRun::WorkerLoop() {
         encoders_[2 * i] = encoders_[2 * i + 1] = nullptr;
         break;
     }
+    // An encoder no work can need any more goes back at once, while the
+    // last pieces are searched, rather than at the end.
+    auto spare = [&]() -> Encoder** {
+        if (second != nullptr && allSubmitted_ && piecesClaimed_ == submitted_) return &second;
+        if (first != nullptr && allClosed_ && blocksClaimed_ == closed_ && piecesClaimed_ == submitted_) return &first;
+        return nullptr;
+    };
     for (;;) {
-        workReady_.wait(hold, [this] {
+        workReady_.wait(hold, [&] {
             return stop_.load() || blocksClaimed_ < closed_ || touchesClaimed_ < touchEnd_ ||
-                   piecesClaimed_ < submitted_;
+                   piecesClaimed_ < submitted_ || spare() != nullptr;
         });
         if (stop_.load()) break;
         if (touchesClaimed_ < touchEnd_) {
@@ -235,12 +246,20 @@ void SegmentedRun::WorkerLoop() {
             CodeBlock(block.Work, *first);
             hold.lock();
             block.Coded = true;
-        } else {
+        } else if (piecesClaimed_ < submitted_) {
             Piece& piece = PieceAt(piecesClaimed_++);
             hold.unlock();
             SearchSegment(piece.Work, *first, *second, stop_);
             hold.lock();
             piece.Searched = true;
+        } else {
+            Encoder** unused = spare();
+            Encoder* e = *unused;
+            *unused = nullptr;
+            hold.unlock();
+            DestroyEncoder(e);
+            hold.lock();
+            continue;  // nothing for the calling thread to hear
         }
         workDone_.notify_one();
     }
@@ -381,6 +400,7 @@ void SegmentedRun::Submit(uint64_t k, bool goesOn) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         submitted_ = k + 1;
+        if (!goesOn) allSubmitted_ = true;
     }
     workReady_.notify_one();
 }
@@ -570,6 +590,11 @@ uint32_t SegmentedRun::Run() {
         }
         if (lastClosed_) {
             if (BlockAt(closed_).Work.RunCount > 0) CloseBlock();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                allClosed_ = true;
+            }
+            workReady_.notify_all();
             while (written_ < closed_ && failure_ == StatusOk && !transfer_.Unpackable) WriteReady(true);
             break;
         }
