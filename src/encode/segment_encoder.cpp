@@ -90,11 +90,21 @@ void AppendBlockBits(BitWriterState& w, const BlockWork& b) {
     PutBits(w, b.TailCount, b.TailBits);
 }
 
-// The matches among eight items.
-inline uint32_t MatchesOfGroup(const uint32_t* items) {
-    uint32_t m = 0;
-    for (uint32_t j = 0; j < 8; ++j) m += items[j] >> 31;
-    return m;
+// The matches among the eight items from item at on: their bits of the
+// list's match bits, counted by a table.
+struct BitCounts {
+    uint8_t Of[256];
+};
+constexpr BitCounts BuildBitCounts() {
+    BitCounts counts{};
+    for (uint32_t i = 1; i < 256; ++i) counts.Of[i] = static_cast<uint8_t>(counts.Of[i >> 1] + (i & 1u));
+    return counts;
+}
+constexpr BitCounts BitCountOf = BuildBitCounts();
+
+inline uint32_t MatchesOfGroup(const uint32_t* bits, uint32_t at) {
+    const uint64_t two = bits[at / 32] | static_cast<uint64_t>(bits[at / 32 + 1]) << 32;
+    return BitCountOf.Of[(two >> (at % 32)) & 0xFFu];
 }
 
 class SegmentedRun {
@@ -125,7 +135,7 @@ private:
     void Submit(uint64_t k, bool goesOn);
     bool JoinReady();
     void Join(Piece& piece, uint64_t k);
-    void CutBlocks(const uint32_t* items, uint32_t count);
+    void CutBlocks(const ItemList& list, uint32_t first, uint32_t count);
     void AddRun(const uint32_t* items, uint32_t count);
     void CloseBlock();
     bool WriteReady(bool wait);
@@ -430,12 +440,12 @@ void SegmentedRun::Join(Piece& piece, uint64_t k) {
     const ItemList& plain = w.Items[EntryPlain];
     const ItemList& afterMatch = w.Items[EntryAfterMatch];
     if (entry == EntryPlain) {
-        CutBlocks(plain.Items, plain.Count);
+        CutBlocks(plain, 0, plain.Count);
     } else if (w.Converged) {
-        CutBlocks(afterMatch.Items, w.JoinAt[EntryAfterMatch]);
-        CutBlocks(plain.Items + w.JoinAt[EntryPlain], plain.Count - w.JoinAt[EntryPlain]);
+        CutBlocks(afterMatch, 0, w.JoinAt[EntryAfterMatch]);
+        CutBlocks(plain, w.JoinAt[EntryPlain], plain.Count - w.JoinAt[EntryPlain]);
     } else {
-        CutBlocks(afterMatch.Items, afterMatch.Count);
+        CutBlocks(afterMatch, 0, afterMatch.Count);
     }
     entry_ = w.Exit[entry];
     piece.LastBlock = closed_;
@@ -444,7 +454,8 @@ void SegmentedRun::Join(Piece& piece, uint64_t k) {
 
 // The block cuts of the one-search stream: where a group starts (every
 // eighth item of the file) with the item buffer filled past BlockCutFill.
-void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
+void SegmentedRun::CutBlocks(const ItemList& list, uint32_t first, uint32_t count) {
+    const uint32_t* items = list.Items + first;
     uint32_t from = 0;
     uint32_t fill = bufferFill_;
     uint64_t index = itemIndex_;
@@ -465,7 +476,7 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
         ++index;
     };
     while (i < count && (index & 7) != 0) one(false);
-    // Whole groups at once.
+    // Whole groups at once, from their match bits alone.
     for (; i + 8 <= count; i += 8, index += 8) {
         if (fill >= BlockCutFill) {
             AddRun(items + from, i - from);
@@ -473,7 +484,7 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
             from = i;
             fill = 0;
         }
-        fill += 9 + 2 * MatchesOfGroup(items + i);
+        fill += 9 + 2 * MatchesOfGroup(list.MatchBits, first + i);
     }
     while (i < count) one((index & 7) == 0);
     AddRun(items + from, count - from);

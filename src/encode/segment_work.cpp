@@ -8,6 +8,10 @@
 #include "platform/allocator.h"
 #include "platform/crc32.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace arj {
 
 namespace {
@@ -21,15 +25,37 @@ constexpr uint32_t FirstItemCapacity = 1u << 16;
 bool GrowItemList(ItemList& list) {
     const uint32_t capacity = list.Capacity == 0 ? FirstItemCapacity : list.Capacity * 2;
     uint32_t* items = static_cast<uint32_t*>(EngineAlloc(sizeof(uint32_t) * capacity));
-    if (items == nullptr) {
+    uint32_t* bits = static_cast<uint32_t*>(EngineAlloc(sizeof(uint32_t) * (capacity / 32 + 1)));
+    if (items == nullptr || bits == nullptr) {
+        EngineFree(items);
+        EngineFree(bits);
         list.Short = true;
         return false;
     }
     if (list.Count != 0) std::memcpy(items, list.Items, sizeof(uint32_t) * list.Count);
+    if (list.Marked != 0) std::memcpy(bits, list.MatchBits, sizeof(uint32_t) * (list.Marked / 32));
     EngineFree(list.Items);
+    EngineFree(list.MatchBits);
     list.Items = items;
+    list.MatchBits = bits;
     list.Capacity = capacity;
     return true;
+}
+
+// The match bits of 32 items, their top bits.
+inline uint32_t MatchWord(const uint32_t* items) {
+#if defined(__SSE2__)
+    uint32_t word = 0;
+    for (uint32_t j = 0; j < 32; j += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(items + j));
+        word |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(four))) << j;
+    }
+    return word;
+#else
+    uint32_t word = 0;
+    for (uint32_t j = 0; j < 32; ++j) word |= (items[j] >> 31) << j;
+    return word;
+#endif
 }
 
 // The search loop's sink: the items in a list.
@@ -122,6 +148,7 @@ SearchStop RunToEnd(EntrySearch& e, ItemListSink& sink, PieceSum& sum, const std
         const uint32_t pause = FileOffset(e) + StopCheckStep;
         e.Stop = SearchItems<ItemListSink, true>(e.Finder, e.State, sink, pause);
         sum.To(e.Finder.MemoryNext);
+        MarkMatches(sink.List, false);  // while the items are in this thread's cache
         if (e.Stop != SearchStop::Paused) return e.Stop;
         if (stop.load(std::memory_order_relaxed)) return SearchStop::Paused;
     }
@@ -131,12 +158,28 @@ SearchStop RunToEnd(EntrySearch& e, ItemListSink& sink, PieceSum& sum, const std
 
 void FreeItemList(ItemList& list) {
     EngineFree(list.Items);
+    EngineFree(list.MatchBits);
     list = ItemList{};
+}
+
+void MarkMatches(ItemList& list, bool all) {
+    if (list.Capacity == 0) return;
+    uint32_t i = list.Marked;
+    for (; i + 32 <= list.Count; i += 32) list.MatchBits[i / 32] = MatchWord(list.Items + i);
+    if (all) {
+        uint32_t tail = 0;
+        for (uint32_t j = i; j < list.Count; ++j) tail |= (list.Items[j] >> 31) << (j - i);
+        list.MatchBits[i / 32] = tail;
+        if (i / 32 + 1 <= list.Capacity / 32) list.MatchBits[i / 32 + 1] = 0;
+        i = list.Count;
+    }
+    list.Marked = i;
 }
 
 void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std::atomic<bool>& stop) {
     for (ItemList& list : work.Items) {
         list.Count = 0;
+        list.Marked = 0;
         list.Short = false;
     }
     work.Converged = false;
@@ -153,6 +196,7 @@ void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std
         plain.State = StartSearch(plain.Finder);
         work.Exit[EntryPlain] = ExitOf(RunToEnd(plain, plainSink, sum, stop));
         sum.To(work.DataEnd);
+        MarkMatches(work.Items[EntryPlain], true);
         work.Failed = plain.Stop == SearchStop::Paused || work.Items[EntryPlain].Short;
         return;
     }
@@ -177,6 +221,8 @@ void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std
         if (afterMatch.Stop == SearchStop::Paused)
             afterMatch.Stop = SearchItems<ItemListSink, true>(afterMatch.Finder, afterMatch.State, afterMatchSink, pause);
         sum.To(plain.Finder.MemoryNext);
+        MarkMatches(work.Items[EntryPlain], false);
+        MarkMatches(work.Items[EntryAfterMatch], false);
         if (EntriesMet(plain, afterMatch)) {
             work.Converged = true;
             work.JoinAt[EntryPlain] = work.Items[EntryPlain].Count;
@@ -202,6 +248,7 @@ void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std
         work.Exit[EntryAfterMatch] = work.Exit[EntryPlain];
     }
     sum.To(work.DataEnd);
+    for (ItemList& list : work.Items) MarkMatches(list, true);
     work.Failed = plain.Stop == SearchStop::Paused || (!work.Converged && afterMatch.Stop == SearchStop::Paused) ||
                   work.Items[EntryPlain].Short || work.Items[EntryAfterMatch].Short;
 }

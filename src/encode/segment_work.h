@@ -33,12 +33,21 @@ constexpr uint32_t ItemMatchBit = 0x80000000u;
 
 struct ItemList {
     uint32_t* Items;
+    // Bit i (bit i % 32 of word i / 32) is item i's match bit, for the
+    // first Marked items; one word more than the items need, so that a read
+    // of 8 bits from any item on stays inside.  The block cuts are found
+    // from these, a thirty-second of the items' bytes.
+    uint32_t* MatchBits;
     uint32_t Count;
     uint32_t Capacity;
+    uint32_t Marked;
     bool Short;  // memory ran out: items were lost
 };
 
 void FreeItemList(ItemList& list);
+// Marks the match bits of the items up to Count (whole words only, unless
+// all, which also clears the word after the last).
+void MarkMatches(ItemList& list, bool all);
 
 // How a search entered a piece: by the ordinary step, or right after a
 // match.  The first piece has only the ordinary entry.
