@@ -6,12 +6,20 @@ classic single-search stream), beside pigz -6 -p 8, pigz -1 -p 8, gzip -6 and
 zstd -T8 in the same run.  Prints a markdown table of the median wall time
 and the output size of each.
 
-    bench/segmented_table.py [--runs N] [--arjx build/bench-rel/bin/arjx] [--work /dev/shm/...]
+    bench/segmented_table.py [--runs N] [--arjx [LABEL=]build/bench-rel/bin/arjx ...] [--work /dev/shm/...]
+                             [--no-exact] [--cpu]
 
 The inputs are made once in the work folder (on tmpfs by default, so that
 the disk stays out of the figures).  The runs of one round are taken in
 turn, so that a busy moment of the machine spreads over all of them; the
 load average is printed before and after.
+
+--arjx may be given more than once (a base build and a new one, say): each
+build's runs are taken in turn with the others' in every round.  --cpu
+preloads bench/calling_thread_cpu.c (built beside arjx as
+libcalling_thread_cpu.so) and adds the median processor time of the
+calling thread (the one that reads and writes) and of the whole process;
+the parallel efficiency is the -j1 time over 8 times the -j8 time.
 """
 import argparse
 import io
@@ -63,65 +71,115 @@ def make_inputs(work):
     return [("headers 100 MB", headers), ("mixed 200 MB", mixed)]
 
 
-def commands(arjx, source, out):
+def commands(builds, source, out, with_exact):
     runs = []
     for level in ("-m1", "-m4"):
-        for exact in (True, False):
+        for exact in (True, False) if with_exact else (False,):
             for threads in (1, 2, 4, 8):
-                name = "arjx a {} {}-j{}".format(level, "--exact " if exact else "", threads)
-                archive = out + ".arj"
-                argv = [arjx, "a", "-q", level, "-j", str(threads)] + (["--exact"] if exact else [])
-                argv += [archive, os.path.basename(source)]
-                runs.append((name, argv, archive, os.path.dirname(source)))
+                for label, arjx in builds:
+                    name = "{}arjx a {} {}-j{}".format(label + " " if label else "", level,
+                                                      "--exact " if exact else "", threads)
+                    archive = out + ".arj"
+                    argv = [arjx, "a", "-q", level, "-j", str(threads)] + (["--exact"] if exact else [])
+                    argv += [archive, os.path.basename(source)]
+                    runs.append((name, argv, archive, os.path.dirname(source)))
     for name, argv in (("pigz -6 -p 8", ["pigz", "-6", "-p", "8"]), ("pigz -1 -p 8", ["pigz", "-1", "-p", "8"]),
                        ("gzip -6", ["gzip", "-6"]), ("zstd -T8 (-3)", ["zstd", "-q", "-T8"])):
         runs.append((name, argv + ["-c", source], out + ".peer", None))
     return runs
 
 
-def run_once(argv, archive, cwd):
+def run_once(argv, archive, cwd, probe):
+    """Wall seconds, output size, and (calling thread, process) CPU seconds
+    when probe names the preload library."""
     if os.path.exists(archive):
         os.remove(archive)  # arjx a would update it
+    env = None
+    report = archive + ".cpu"
+    if probe and argv[0].endswith("arjx"):
+        env = dict(os.environ, LD_PRELOAD=probe, CALLING_THREAD_CPU=report)
+        if os.path.exists(report):
+            os.remove(report)
     start = time.perf_counter()
     if argv[0].endswith("arjx"):
-        subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(argv, cwd=cwd, check=True, stdout=subprocess.DEVNULL, env=env)
     else:
         with open(archive, "wb") as sink:
             subprocess.run(argv, check=True, stdout=sink)
-    return time.perf_counter() - start, os.path.getsize(archive)
+    seconds = time.perf_counter() - start
+    cpu = None
+    if env is not None:
+        f = open(report).read().split()
+        cpu = (float(f[2]) + float(f[4]), float(f[7]) + float(f[9]))
+    return seconds, os.path.getsize(archive), cpu
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--arjx", default=os.path.join(ROOT, "build", "bench-rel", "bin", "arjx"))
+    parser.add_argument("--arjx", action="append", default=[],
+                        help="[LABEL=]path of an arjx build; more than one are run in turn")
     parser.add_argument("--work", default="/dev/shm/arj-segmented-bench")
     parser.add_argument("--only", default="", help="run only names containing this")
+    parser.add_argument("--no-exact", action="store_true", help="leave out the --exact runs")
+    parser.add_argument("--cpu", action="store_true", help="the calling thread's and the process's CPU time")
     args = parser.parse_args()
+    builds = []
+    for spec in args.arjx or [os.path.join(ROOT, "build", "bench-rel", "bin", "arjx")]:
+        label, _, path = spec.rpartition("=")
+        builds.append((label, os.path.abspath(path)))
+    probe = None
+    if args.cpu:
+        probe = os.path.join(ROOT, "build", "bench-rel", "bin", "libcalling_thread_cpu.so")
+        if not os.path.exists(probe):
+            parser.error("--cpu needs " + probe + " (ninja -C build/bench-rel calling_thread_cpu)")
     os.makedirs(args.work, exist_ok=True)
     inputs = make_inputs(args.work)
     print("load before:", os.getloadavg())
     for label, source in inputs:
-        runs = [r for r in commands(os.path.abspath(args.arjx), source, os.path.join(args.work, "out"))
+        runs = [r for r in commands(builds, source, os.path.join(args.work, "out"), not args.no_exact)
                 if args.only in r[0]]
         times = {r[0]: [] for r in runs}
+        cpus = {r[0]: [] for r in runs}
         sizes = {}
         for _ in range(args.runs):
             for name, argv, archive, cwd in runs:
-                seconds, size = run_once(argv, archive, cwd)
+                seconds, size, cpu = run_once(argv, archive, cwd, probe)
                 times[name].append(seconds)
                 sizes[name] = size
-        base = {lvl: sizes.get("arjx a {} --exact -j1".format(lvl)) for lvl in ("-m1", "-m4")}
-        one = {lvl: statistics.median(times.get("arjx a {} -j1".format(lvl), [0]) or [0]) for lvl in ("-m1", "-m4")}
+                if cpu:
+                    cpus[name].append(cpu)
+
+        def prefix(name):
+            return name[:name.index("arjx")] if "arjx" in name else ""
+
+        def median_of(name):
+            return statistics.median(times[name]) if times.get(name) else 0
+
         print("\n### {} ({} runs, median)\n".format(label, args.runs))
-        print("| command | time s | min s | size bytes | size vs --exact -j1 | speed-up vs -j1 |")
-        print("|---|---:|---:|---:|---:|---:|")
+        print("| command | time s | min s | size bytes | size vs --exact -j1 | speed-up vs -j1 | efficiency"
+              + (" | calling thread CPU s | process CPU s" if probe else "") + " |")
+        print("|---|---:|---:|---:|---:|---:|---:|" + ("---:|---:|" if probe else ""))
         for name, _argv, _archive, _cwd in runs:
             t = statistics.median(times[name])
             level = "-m1" if "-m1" in name else "-m4" if "-m4" in name else None
-            cost = "{:+.3f}%".format(100.0 * (sizes[name] / base[level] - 1)) if level and base[level] else ""
-            speed = "{:.2f}x".format(one[level] / t) if level and one[level] and "--exact" not in name else ""
-            print("| {} | {:.3f} | {:.3f} | {} | {} | {} |".format(name, t, min(times[name]), sizes[name], cost, speed))
+            cost = speed = efficiency = ""
+            if level:
+                exact = sizes.get("{}arjx a {} --exact -j1".format(prefix(name), level))
+                one = median_of("{}arjx a {} -j1".format(prefix(name), level))
+                cost = "{:+.3f}%".format(100.0 * (sizes[name] / exact - 1)) if exact else ""
+                if one and "--exact" not in name:
+                    speed = "{:.2f}x".format(one / t)
+                    threads = int(name.rsplit("-j", 1)[1])
+                    efficiency = "{:.0f}%".format(100.0 * one / (threads * t)) if threads > 1 else ""
+            row = "| {} | {:.3f} | {:.3f} | {} | {} | {} | {}".format(name, t, min(times[name]), sizes[name], cost,
+                                                                     speed, efficiency)
+            if probe:
+                calling = statistics.median(c[0] for c in cpus[name]) if cpus[name] else None
+                process = statistics.median(c[1] for c in cpus[name]) if cpus[name] else None
+                row += " | {} | {}".format("{:.3f}".format(calling) if calling is not None else "",
+                                           "{:.3f}".format(process) if process is not None else "")
+            print(row + " |")
     print("\nload after:", os.getloadavg())
     shutil.rmtree(os.path.join(args.work, "out.arj"), ignore_errors=True)
 

@@ -473,8 +473,8 @@ ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
  * later, after more reports, than one thread meets it.  A refused progress
  * report stops the workers and drops their work.  Memory in flight for one
  * large file: about (threads + 6) x (1 MB + 32 KB + 4 bytes per item coded)
- * plus 1 MB per thread; about 40 MB on 8 threads for text, at most about
- * 140 MB (docs/HOST-GUIDE.md).  0 (the default): the classic
+ * plus 1 MB per thread and up to 64 + 4 x threads coded blocks; about 35 MB
+ * on 8 threads for text, at most about 120 MB (docs/HOST-GUIDE.md).  0 (the default): the classic
  * single-thread stream, byte for byte.  Kept for the life of the loaded
  * library; called between operations.  The status is left alone.  Returns
  * the setting stored (0 or 1). */

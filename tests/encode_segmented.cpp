@@ -50,8 +50,9 @@ bool TellRead(void* context, const arj::TransferState& t) {
 }
 
 // threads 0: the classic stream; 1: segmented on the calling thread alone;
-// more: segmented on that many workers.
-Outcome Encode(const std::string& path, int method, int threads, int refuseReport = 0) {
+// more: segmented on that many workers.  originalSize: the length the
+// transfer is told (the file's own when negative).
+Outcome Encode(const std::string& path, int method, int threads, int refuseReport = 0, int32_t originalSize = -1) {
     Outcome out{};
     Log log{&out, refuseReport, 0};
     arj::Encoder* encoder = arj::CreateEncoder();
@@ -59,7 +60,7 @@ Outcome Encode(const std::string& path, int method, int threads, int refuseRepor
     const arj::FileHandle input = arj::OpenFile(path.c_str(), "rb");
     EXPECT_NE(input, arj::InvalidHandle);
     arj::TransferState t{};
-    t.OriginalSize = arj::GetFileLength(input);
+    t.OriginalSize = originalSize < 0 ? arj::GetFileLength(input) : originalSize;
     const arj::ByteSink sink{KeepWrite, &log};
     const arj::ReadObserver observer{TellRead, &log};
     out.Status = threads == 0 ? arj::EncodeSource(*encoder, input, method, t, sink, observer)
@@ -193,6 +194,25 @@ TEST_F(EncodeSegmented, AFileThatDoesNotCompressIsReadToTheEndAndLeftToStore) {
     }
 }
 
+// A file that grew past the length it had when its adding began: the output
+// passes that length while the reads are pieces ahead of the joins, and the
+// CRC of everything read (from the pieces not joined, then from each read)
+// is still that of one thread.
+TEST_F(EncodeSegmented, AFileLongerThanItsLengthIsReadToTheEndWithItsCrc) {
+    const std::string path = File("grown.bin", encodetest::RandomBytes(9 * Mb + 4321, 32));
+    const int32_t told = static_cast<int32_t>(2 * Mb + 77);
+    const Outcome one = Encode(path, 4, 1, 0, told);
+    ASSERT_EQ(one.Status, 0u);
+    EXPECT_EQ(one.Unpackable, 1);
+    for (const int threads : {2, 8}) {
+        const Outcome many = Encode(path, 4, threads, 0, told);
+        EXPECT_EQ(many.Status, 0u) << threads;
+        EXPECT_EQ(many.Unpackable, 1) << threads;
+        EXPECT_EQ(many.Reads, one.Reads) << threads;
+        EXPECT_EQ(many.Crc, one.Crc) << threads;
+    }
+}
+
 TEST_F(EncodeSegmented, ThreadsTheSystemRefusesAreDoneWithout) {
     const std::string path = File("text.bin", Text(2 * Mb + 999, 51));
     const Outcome one = Encode(path, 4, 1);
@@ -219,6 +239,25 @@ TEST_F(EncodeSegmented, ARefusedReportEndsTheReadsAsOnOneThread) {
             const Outcome many = Encode(path, 1, threads, refuse);
             EXPECT_EQ(many.Status, one.Status);
             EXPECT_EQ(many.Reads, one.Reads);
+        }
+    }
+}
+
+// On two threads the reads soon run a full ring of pieces ahead of the
+// searches, and the calling thread waits for the workers between reads: a
+// refusal after such waits, or at the last report, still ends as on one
+// thread, with the workers stopped in the middle of their pieces.
+TEST_F(EncodeSegmented, ARefusalAfterWaitingForTheWorkersEndsAsOnOneThread) {
+    const std::string path = File("long.bin", Text(12 * Mb + 999, 42));
+    const int lastReport = static_cast<int>(Encode(path, 4, 1).Reads.size());
+    for (const int refuse : {300, lastReport}) {
+        SCOPED_TRACE("refused report " + std::to_string(refuse));
+        const Outcome one = Encode(path, 4, 1, refuse);
+        EXPECT_EQ(one.Status, static_cast<uint32_t>(StatusCancelled));
+        for (const int threads : {2, 8}) {
+            const Outcome many = Encode(path, 4, threads, refuse);
+            EXPECT_EQ(many.Status, one.Status) << threads;
+            EXPECT_EQ(many.Reads, one.Reads) << threads;
         }
     }
 }

@@ -94,6 +94,30 @@ TEST(Crc32Test, UpdatesInPiecesEqualOneUpdate) {
     }
 }
 
+// Pieces summed apart, each from 0, and joined in order give the register of
+// one update: pieces of odd lengths, an empty one, and one of a whole 1 MB
+// segment and more.
+TEST(Crc32Test, PiecesSummedApartCombineToOneUpdate) {
+    const std::vector<uint8_t> bytes = RandomBytes((3u << 20) + 777, 5);
+    const uint32_t whole = ReferenceCrc32(bytes.data(), bytes.size());
+    const std::vector<std::vector<size_t>> cuts = {
+        {1}, {0, 3, 1, 7}, {15, 16, 17, 255, 256, 257}, {1u << 20, 1u << 20, 1}, {(1u << 20) + 32768, 0, 99999},
+    };
+    for (const std::vector<size_t>& lengths : cuts) {
+        uint32_t crc = 0xFFFFFFFFu;
+        size_t done = 0;
+        for (size_t i = 0; done < bytes.size(); ++i) {
+            const size_t piece = i < lengths.size() ? lengths[i] : bytes.size() - done;
+            crc = arj::CombineCrc32(crc, arj::UpdateCrc32(0, bytes.data() + done, piece), piece);
+            done += piece;
+        }
+        EXPECT_EQ(~crc, whole) << "first piece " << lengths[0];
+    }
+    // Combining with an empty run, or onto a register of 0, changes nothing.
+    EXPECT_EQ(arj::CombineCrc32(0x12345678u, 0, 0), 0x12345678u);
+    EXPECT_EQ(arj::CombineCrc32(0, 0xCAFEF00Du, 12345), 0xCAFEF00Du);
+}
+
 // Every way through a buffer, on the lengths it takes: the table steps any
 // length, the foldings whole 16-byte blocks from their minimum on.  The
 // lengths cross the foldings' 256-, 64- and 16-byte steps.

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "arjengine.h"
-#include "core/progress.h"
 #include "encode/encoder_state.h"
 #include "encode/segment_work.h"
 #include "platform/allocator.h"
+#include "platform/crc32.h"
 #include "platform/worker_thread.h"
 
 namespace arj {
@@ -28,12 +28,17 @@ constexpr uint32_t BlockCutFill = static_cast<uint32_t>(ItemBufferSize - ItemGro
 // waiting to learn whether the file goes on, and those whose items the open
 // block still holds (a block of long matches spans up to five pieces).
 constexpr int32_t SparePieces = 6;
-// Blocks per piece: a block takes at least 36,000 bytes of the file.
+// Blocks in flight (closed, not yet written): those of the piece being
+// joined (at most 32: a block takes at least 36,000 bytes of the file) and
+// one per thread being coded, with room to spare.  Slots are reused, their
+// buffers with them, so fewer slots touch less memory.
 constexpr uint64_t BlocksPerPiece = 32;
+constexpr uint64_t BlocksPerThread = 4;
 
 struct Piece {
     uint8_t* Data;  // the file from Work.DataBase, PieceDataSize bytes
     SegmentWork Work;
+    bool Touched;        // under the lock: its pages are mapped
     bool Searched;       // under the lock
     uint64_t LastBlock;  // the block that holds its last item
 };
@@ -85,11 +90,21 @@ void AppendBlockBits(BitWriterState& w, const BlockWork& b) {
     PutBits(w, b.TailCount, b.TailBits);
 }
 
-// The matches among eight items.
-inline uint32_t MatchesOfGroup(const uint32_t* items) {
-    uint32_t m = 0;
-    for (uint32_t j = 0; j < 8; ++j) m += items[j] >> 31;
-    return m;
+// The matches among the eight items from item at on: their bits of the
+// list's match bits, counted by a table.
+struct BitCounts {
+    uint8_t Of[256];
+};
+constexpr BitCounts BuildBitCounts() {
+    BitCounts counts{};
+    for (uint32_t i = 1; i < 256; ++i) counts.Of[i] = static_cast<uint8_t>(counts.Of[i >> 1] + (i & 1u));
+    return counts;
+}
+constexpr BitCounts BitCountOf = BuildBitCounts();
+
+inline uint32_t MatchesOfGroup(const uint32_t* bits, uint32_t at) {
+    const uint64_t two = bits[at / 32] | static_cast<uint64_t>(bits[at / 32 + 1]) << 32;
+    return BitCountOf.Of[(two >> (at % 32)) & 0xFFu];
 }
 
 class SegmentedRun {
@@ -107,17 +122,20 @@ private:
     static void RunWorker(void* run);
     void WorkerLoop();
     void StopWorkers();
+    void ReleasePiece(uint64_t k);
     void Release();
 
     Piece& PieceAt(uint64_t k) { return pieces_[k % pieceCap_]; }
     BlockSlot& BlockAt(uint64_t b) { return blocks_[b % blockCap_]; }
 
+    void TouchPiece(uint64_t k);
+    void AwaitTouched(uint64_t k);
     bool ReadChunk();
     int32_t ReadTold(uint8_t* at, int32_t size);
     void Submit(uint64_t k, bool goesOn);
     bool JoinReady();
     void Join(Piece& piece, uint64_t k);
-    void CutBlocks(const uint32_t* items, uint32_t count);
+    void CutBlocks(const ItemList& list, uint32_t first, uint32_t count);
     void AddRun(const uint32_t* items, uint32_t count);
     void CloseBlock();
     bool WriteReady(bool wait);
@@ -149,6 +167,7 @@ private:
     uint64_t itemIndex_ = 0;      // items joined
     uint32_t bufferFill_ = 0;     // the item buffer's fill the one-search stream has
     bool lastClosed_ = false;
+    bool sumReads_ = false;  // once no worker sums pieces: each read's CRC here
     uint32_t failure_ = StatusOk;
 
     std::mutex lock_;
@@ -156,13 +175,18 @@ private:
     std::condition_variable workDone_;
     std::atomic<bool> stop_{false};
     uint64_t submitted_ = 0, piecesClaimed_ = 0;  // under the lock
+    // Under the lock: the workers touch pieces touchesClaimed_ to
+    // touchEnd_ - 1, from piece 1 (piece 0 is read at once), once every
+    // worker has started (their page faults would slow the starts).
+    uint64_t touchesClaimed_ = 1, touchEnd_ = 0;
     uint64_t closed_ = 0, blocksClaimed_ = 0;     // under the lock
+    bool allSubmitted_ = false, allClosed_ = false;  // under the lock: no piece, no block to come
 };
 
 bool SegmentedRun::Start(int32_t threads) {
     if (threads > MaxSegmentThreads) threads = MaxSegmentThreads;
     pieceCap_ = static_cast<uint64_t>(threads) + SparePieces;
-    blockCap_ = pieceCap_ * BlocksPerPiece;
+    blockCap_ = 2 * BlocksPerPiece + BlocksPerThread * static_cast<uint64_t>(threads);
     pieces_ = static_cast<Piece*>(EngineAllocZeroed(sizeof(Piece) * pieceCap_));
     blocks_ = static_cast<BlockSlot*>(EngineAllocZeroed(sizeof(BlockSlot) * blockCap_));
     if (pieces_ == nullptr || blocks_ == nullptr) return false;
@@ -181,6 +205,14 @@ bool SegmentedRun::Start(int32_t threads) {
         if (!StartWorkerThread(workers_[i], RunWorker, this)) break;
         ++workerCount_;
     }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        // The pieces the file needs at its length, at most the ring.
+        const uint64_t needed = (static_cast<uint64_t>(static_cast<uint32_t>(transfer_.OriginalSize)) +
+                                 SegmentSize - 1) / SegmentSize;
+        touchEnd_ = needed < pieceCap_ ? needed : pieceCap_;
+    }
+    workReady_.notify_all();
     return workerCount_ > 0;
 }
 
@@ -199,23 +231,45 @@ void SegmentedRun::WorkerLoop() {
         encoders_[2 * i] = encoders_[2 * i + 1] = nullptr;
         break;
     }
+    // An encoder no work can need any more goes back at once, while the
+    // last pieces are searched, rather than at the end.
+    auto spare = [&]() -> Encoder** {
+        if (second != nullptr && allSubmitted_ && piecesClaimed_ == submitted_) return &second;
+        if (first != nullptr && allClosed_ && blocksClaimed_ == closed_ && piecesClaimed_ == submitted_) return &first;
+        return nullptr;
+    };
     for (;;) {
-        workReady_.wait(hold, [this] {
-            return stop_.load() || blocksClaimed_ < closed_ || piecesClaimed_ < submitted_;
+        workReady_.wait(hold, [&] {
+            return stop_.load() || blocksClaimed_ < closed_ || touchesClaimed_ < touchEnd_ ||
+                   piecesClaimed_ < submitted_ || spare() != nullptr;
         });
         if (stop_.load()) break;
-        if (blocksClaimed_ < closed_) {
+        if (touchesClaimed_ < touchEnd_) {
+            const uint64_t k = touchesClaimed_++;
+            hold.unlock();
+            TouchPiece(k);
+            hold.lock();
+            PieceAt(k).Touched = true;
+        } else if (blocksClaimed_ < closed_) {
             BlockSlot& block = BlockAt(blocksClaimed_++);
             hold.unlock();
             CodeBlock(block.Work, *first);
             hold.lock();
             block.Coded = true;
-        } else {
+        } else if (piecesClaimed_ < submitted_) {
             Piece& piece = PieceAt(piecesClaimed_++);
             hold.unlock();
             SearchSegment(piece.Work, *first, *second, stop_);
             hold.lock();
             piece.Searched = true;
+        } else {
+            Encoder** unused = spare();
+            Encoder* e = *unused;
+            *unused = nullptr;
+            hold.unlock();
+            DestroyEncoder(e);
+            hold.lock();
+            continue;  // nothing for the calling thread to hear
         }
         workDone_.notify_one();
     }
@@ -255,14 +309,41 @@ void SegmentedRun::Release() {
     blocks_ = nullptr;
 }
 
+// Maps a piece's pages before its first read, on a worker while the calling
+// thread reads the pieces before it, so that the kernel's copy into it takes
+// no page faults on the calling thread.
+void SegmentedRun::TouchPiece(uint64_t k) {
+    volatile uint8_t* data = PieceAt(k).Data;
+    for (uint32_t at = 0; at < PieceDataSize; at += 4096) data[at] = 0;
+}
+
+// Before the first read into piece k: waits for the worker touching it, or,
+// when none has taken it yet, keeps it and the pieces after it from them
+// (the reads map them).
+void SegmentedRun::AwaitTouched(uint64_t k) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (k >= touchEnd_) return;
+    if (touchesClaimed_ <= k) {
+        touchEnd_ = k;
+        return;
+    }
+    workDone_.wait(hold, [&] { return PieceAt(k).Touched; });
+}
+
 // One read of the source, counted and told.  The count, or -1 after a
 // failed read (failure_ set); a refusal sets failure_ too.
 int32_t SegmentedRun::ReadTold(uint8_t* at, int32_t size) {
-    const int32_t count = ReadCountedChunk(source_, transfer_, at, size);
+    // Counted as ReadCountedChunk counts, but for the CRC: the workers sum
+    // each piece's and Join combines them.
+    const int32_t count = ReadBytes(at, size, source_);
     if (count < 0) {
         failure_ = StatusFileError;
         return -1;
     }
+    if (sumReads_ && count > 0) transfer_.Crc = UpdateCrc32(transfer_.Crc, at, static_cast<size_t>(count));
+    transfer_.StepBytes = count;
+    transfer_.BytesDone =
+        static_cast<int32_t>(static_cast<uint32_t>(transfer_.BytesDone) + static_cast<uint32_t>(count));
     if (observer_.AfterRead != nullptr && !observer_.AfterRead(observer_.Context, transfer_))
         failure_ = StatusCancelled;
     return count;
@@ -275,6 +356,7 @@ bool SegmentedRun::ReadChunk() {
     const uint32_t start = static_cast<uint32_t>(readPiece_) * SegmentSize;
     if (fileOffset_ == start) {
         // A new piece: the 32 KB before it come from the piece before.
+        if (readPiece_ > 0 && readPiece_ < pieceCap_) AwaitTouched(readPiece_);
         piece.Work.DataBase = readPiece_ == 0 ? 0 : start - SlideStep;
         if (readPiece_ > 0) {
             const Piece& before = PieceAt(readPiece_ - 1);
@@ -328,6 +410,7 @@ void SegmentedRun::Submit(uint64_t k, bool goesOn) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         submitted_ = k + 1;
+        if (!goesOn) allSubmitted_ = true;
     }
     workReady_.notify_one();
 }
@@ -357,20 +440,22 @@ void SegmentedRun::Join(Piece& piece, uint64_t k) {
     const ItemList& plain = w.Items[EntryPlain];
     const ItemList& afterMatch = w.Items[EntryAfterMatch];
     if (entry == EntryPlain) {
-        CutBlocks(plain.Items, plain.Count);
+        CutBlocks(plain, 0, plain.Count);
     } else if (w.Converged) {
-        CutBlocks(afterMatch.Items, w.JoinAt[EntryAfterMatch]);
-        CutBlocks(plain.Items + w.JoinAt[EntryPlain], plain.Count - w.JoinAt[EntryPlain]);
+        CutBlocks(afterMatch, 0, w.JoinAt[EntryAfterMatch]);
+        CutBlocks(plain, w.JoinAt[EntryPlain], plain.Count - w.JoinAt[EntryPlain]);
     } else {
-        CutBlocks(afterMatch.Items, afterMatch.Count);
+        CutBlocks(afterMatch, 0, afterMatch.Count);
     }
     entry_ = w.Exit[entry];
     piece.LastBlock = closed_;
+    transfer_.Crc = CombineCrc32(transfer_.Crc, w.Crc, w.DataEnd - w.Start);
 }
 
 // The block cuts of the one-search stream: where a group starts (every
 // eighth item of the file) with the item buffer filled past BlockCutFill.
-void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
+void SegmentedRun::CutBlocks(const ItemList& list, uint32_t first, uint32_t count) {
+    const uint32_t* items = list.Items + first;
     uint32_t from = 0;
     uint32_t fill = bufferFill_;
     uint64_t index = itemIndex_;
@@ -391,7 +476,7 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
         ++index;
     };
     while (i < count && (index & 7) != 0) one(false);
-    // Whole groups at once.
+    // Whole groups at once, from their match bits alone.
     for (; i + 8 <= count; i += 8, index += 8) {
         if (fill >= BlockCutFill) {
             AddRun(items + from, i - from);
@@ -399,7 +484,7 @@ void SegmentedRun::CutBlocks(const uint32_t* items, uint32_t count) {
             from = i;
             fill = 0;
         }
-        fill += 9 + 2 * MatchesOfGroup(items + i);
+        fill += 9 + 2 * MatchesOfGroup(list.MatchBits, first + i);
     }
     while (i < count) one((index & 7) == 0);
     AddRun(items + from, count - from);
@@ -446,24 +531,46 @@ bool SegmentedRun::WriteReady(bool wait) {
             else if (!BlockAt(written_).Coded)
                 break;
         }
-        const BlockWork& b = BlockAt(written_).Work;
+        BlockWork& b = BlockAt(written_).Work;
         if (b.Failed) {
             failure_ = StatusNoMemory;
             break;
         }
         AppendBlockBits(w, b);
         if (w.Failure != 0) failure_ = w.Failure;
+        // Once the last block is closed no slot takes another block.
+        if (lastClosed_) FreeBlockBytes(b);
         ++written_;
         any = true;
-        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ++released_;
+        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ReleasePiece(released_++);
     }
     return any;
+}
+
+// A piece whose blocks are all written.  Once the reads have ended nothing
+// is read into its slot again: its memory goes back now, while the calling
+// thread waits for the last pieces anyway, instead of all at the end.
+void SegmentedRun::ReleasePiece(uint64_t k) {
+    if (!readEnded_ || holding_) return;
+    Piece& piece = PieceAt(k);
+    EngineFree(piece.Data);
+    piece.Data = nullptr;
+    for (ItemList& list : piece.Work.Items) FreeItemList(list);
 }
 
 // After Unpackable: the rest of the file is read and told, nothing more
 // searched or written.
 void SegmentedRun::ReadRest() {
     StopWorkers();
+    // The CRC of the bytes read but not joined, from the pieces that hold
+    // them, and then of each read here.
+    for (uint64_t k = joined_; k * SegmentSize < fileOffset_; ++k) {
+        const uint32_t start = static_cast<uint32_t>(k) * SegmentSize;
+        const uint32_t end = fileOffset_ - start < SegmentSize ? fileOffset_ : start + SegmentSize;
+        const uint32_t base = k == 0 ? 0 : start - SlideStep;
+        transfer_.Crc = UpdateCrc32(transfer_.Crc, PieceAt(k).Data + (start - base), end - start);
+    }
+    sumReads_ = true;
     uint8_t* scratch = pieces_[0].Data;
     if (holding_ || !readEnded_) {
         for (;;) {
@@ -494,6 +601,11 @@ uint32_t SegmentedRun::Run() {
         }
         if (lastClosed_) {
             if (BlockAt(closed_).Work.RunCount > 0) CloseBlock();
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                allClosed_ = true;
+            }
+            workReady_.notify_all();
             while (written_ < closed_ && failure_ == StatusOk && !transfer_.Unpackable) WriteReady(true);
             break;
         }
@@ -513,13 +625,13 @@ uint32_t SegmentedRun::Run() {
         ReadRest();
         return failure_;
     }
-    StopWorkers();
     // The end of the stream: the last byte completed with zero bits.
     PutBits(w, 7, 0);
     DrainBits(w);
     FlushOutput(w);
     w.Bits = 0;
     w.BitCount = 0;
+    StopWorkers();
     return w.Failure;
 }
 

@@ -10,7 +10,9 @@
 // Everything the caller sees happens on the calling thread and in the order
 // one thread gives: the source is read there, 65,536 bytes first and then
 // 32,768 at a time until a read gives less, each read counted in transfer
-// (Crc, BytesDone, StepBytes) and told to the observer before the next; the
+// (BytesDone, StepBytes) and told to the observer before the next (Crc is
+// summed by the workers piece by piece and combined in order, so midway it
+// stands behind the reads; its value at the end is the same); the
 // output is written there in 16,384-byte pieces and counted in PackedLeft,
 // raising Unpackable as EncodeSource does.  Reads run ahead of the writes
 // (up to the pieces in flight), so a failed or short write ends the coding
@@ -23,8 +25,12 @@
 //
 // Memory in flight: threads + 6 pieces, each 1 MB + 32 KB of data and 4
 // bytes per item found (at most one per byte; about one per four bytes of
-// text; twice that while a piece's two entries have not met), their
-// blocks' bits, and two encoders per thread (about 1 MB).
+// text; twice that while a piece's two entries have not met), 64 + 4 per
+// thread block slots, each keeping the buffer of the last block's bits
+// coded there (64 KB, more for a block that codes larger), and two encoders
+// per thread (about 1 MB).  The workers map the pieces' pages before their
+// first read; once the reads have ended each piece is freed as soon as its
+// blocks are written.
 #pragma once
 #include <cstdint>
 

@@ -33,12 +33,21 @@ constexpr uint32_t ItemMatchBit = 0x80000000u;
 
 struct ItemList {
     uint32_t* Items;
+    // Bit i (bit i % 32 of word i / 32) is item i's match bit, for the
+    // first Marked items; one word more than the items need, so that a read
+    // of 8 bits from any item on stays inside.  The block cuts are found
+    // from these, a thirty-second of the items' bytes.
+    uint32_t* MatchBits;
     uint32_t Count;
     uint32_t Capacity;
+    uint32_t Marked;
     bool Short;  // memory ran out: items were lost
 };
 
 void FreeItemList(ItemList& list);
+// Marks the match bits of the items up to Count (whole words only, unless
+// all, which also clears the word after the last).
+void MarkMatches(ItemList& list, bool all);
 
 // How a search entered a piece: by the ordinary step, or right after a
 // match.  The first piece has only the ordinary entry.
@@ -65,11 +74,15 @@ struct SegmentWork {
     // How the search of each entry reached End: EntryPlain or
     // EntryAfterMatch (the next piece's entry); for the last piece unused.
     int32_t Exit[2];
+    // The CRC-32 register, from 0, of the piece's own bytes (Start to
+    // DataEnd), summed as the search takes them in, while they are still in
+    // this thread's cache.
+    uint32_t Crc;
     bool Failed;  // memory ran out
 };
 
 // Searches the piece with the two encoders' tables (second unused for the
-// first piece).  Ends early, Failed, when stop is raised.
+// first piece) and sums its CRC.  Ends early, Failed, when stop is raised.
 void SearchSegment(SegmentWork& work, Encoder& first, Encoder& second, const std::atomic<bool>& stop);
 
 // A run of consecutive items of a block.

@@ -69,7 +69,46 @@ inline uint32_t Lookup4(int slice, uint32_t word) {
            Tables.Entry[slice - 2][(word >> 16) & 0xFFu] ^ Tables.Entry[slice - 3][word >> 24];
 }
 
+// The register is a polynomial over GF(2) with x^0 in bit 31 (the reflected
+// order), reduced modulo the generator.  Taking in a byte of zeros
+// multiplies it by x^8, so a run of n bytes moves the register before it by
+// x^(8n); the run's own bytes add their register from 0 (the update is
+// linear).
+
+// a * b modulo the generator.
+constexpr uint32_t MultiplyModGenerator(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t bit = 0x80000000u; bit != 0; bit >>= 1) {
+        if (a & bit) product ^= b;
+        b = (b & 1u) ? (b >> 1) ^ Polynomial : b >> 1;  // b * x
+    }
+    return product;
+}
+
+// PowerOfX[k] = x^(2^k) modulo the generator.
+struct PowersOfX {
+    uint32_t Entry[64];
+};
+
+constexpr PowersOfX BuildPowersOfX() {
+    PowersOfX powers{};
+    powers.Entry[0] = 0x40000000u;  // x
+    for (int k = 1; k < 64; ++k) powers.Entry[k] = MultiplyModGenerator(powers.Entry[k - 1], powers.Entry[k - 1]);
+    return powers;
+}
+
+constexpr PowersOfX PowerOfX = BuildPowersOfX();
+static_assert(PowerOfX.Entry[3] == 0x00800000u, "x^8");
+
 }  // namespace
+
+uint32_t CombineCrc32(uint32_t crc, uint32_t runCrc, uint64_t length) {
+    // x^(8 length) from the binary digits of length, each a power x^(2^(k+3)).
+    uint32_t shift = 0x80000000u;  // 1
+    for (int k = 3; length != 0 && k < 64; ++k, length >>= 1)
+        if (length & 1u) shift = MultiplyModGenerator(PowerOfX.Entry[k], shift);
+    return MultiplyModGenerator(shift, crc) ^ runCrc;
+}
 
 uint32_t UpdateCrc32Tables(uint32_t crc, const uint8_t* p, size_t length) {
     if constexpr (Slices == 16) {
