@@ -2,11 +2,13 @@
 #include "extract/decode_ahead.h"
 
 #include <cstring>
+#include <new>
 
 #include "arjengine.h"
 #include "decode/decoder.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
+#include "extract/output_path.h"
 #include "platform/allocator.h"
 #include "platform/crc32.h"
 #include "platform/file_attributes.h"
@@ -20,6 +22,7 @@ struct AheadWorkerTools {
     Decoder* TheDecoder = nullptr;
     FileHandle Archive = InvalidHandle;
     uint8_t* Scratch = nullptr;
+    OutputFolder Folder;  // the folder of the last file written ahead, kept for the next
 };
 
 namespace {
@@ -56,10 +59,12 @@ bool DecodesAhead(const RunList& list, int32_t index) {
     return run.NameLength == 0 || list.Names[run.NameStart + run.NameLength - 1] != '\\';
 }
 
-void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t threads, bool testing) {
+void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t threads, bool testing,
+                        const AheadOutput* output) {
     list_ = &list;
     archivePath_ = archive.Path;
     testing_ = testing;
+    writing_ = false;
     if (threads > MaxEngineThreads) threads = MaxEngineThreads;
     // No more workers than entries to take ahead.
     int32_t ahead = 0;
@@ -72,6 +77,19 @@ void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t
     if (slots_ == nullptr || ready_ == nullptr) {
         Stop();
         return;
+    }
+    if (output != nullptr && !testing) {
+        folders_ = static_cast<OutputFolder*>(EngineAlloc(sizeof(OutputFolder) * slotCount_));
+        if (folders_ != nullptr) {
+            for (uint64_t i = 0; i < slotCount_; ++i) {
+                slots_[i].Folder = new (&folders_[i]) OutputFolder();
+                slots_[i].File = InvalidHandle;
+            }
+            CopyString(outputPath_, output->OutputPath, sizeof outputPath_);
+            CopyString(basePath_, output->BasePath, sizeof basePath_);
+            pathMode_ = output->PathMode;
+            writing_ = true;
+        }
     }
     // The workers the system gives; with none, every entry at its turn.
     while (workerCount_ < threads && StartWorkerThread(workers_[workerCount_], RunWorker, this)) ++workerCount_;
@@ -113,11 +131,23 @@ void DecodeAhead::WorkerLoop() {
         heldBytes_ += held;
         hold.unlock();
         if (!stop_.load()) DecodeJob(job, tools);
+        // Written ahead, the file needs its bytes no more.
+        const bool prepared = writing_ && !stop_.load() && PrepareJob(job, tools);
+        if (prepared) {
+            EngineFree(job.Data);
+            job.Data = nullptr;
+        }
         hold.lock();
+        if (prepared) {
+            heldBytes_ -= job.Held;
+            job.Held = 0;
+            if (heldWaiters_ > 0) heldFreed_.notify_all();
+        }
         ready_[slot] = true;
         if (sequence == taken_) jobDone_.notify_one();
     }
     hold.unlock();
+    CloseOutputFolder(&tools.Folder);
     CloseFile(tools.Archive);
     EngineFree(tools.Scratch);
     EngineFree(tools.TheDecoder);
@@ -131,6 +161,9 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     job.Length = 0;
     job.Data = nullptr;
     job.Capacity = 0;
+    job.Prepared = false;
+    // The hold of the slot's last prepared file goes with its new job.
+    if (job.Folder != nullptr) CloseOutputFolder(job.Folder);
     if (tools.TheDecoder == nullptr || tools.Archive == InvalidHandle || (testing_ && tools.Scratch == nullptr)) return;
     const int32_t dataPos = static_cast<int32_t>(run.HeaderPos + static_cast<uint32_t>(run.HeaderLength));
     const int32_t original = static_cast<int32_t>(run.OriginalSize);
@@ -183,8 +216,62 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     job.Usable = true;
 }
 
+bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
+    const RunEntry& run = list_->Entries[job.Index];
+    // Only a file the calling thread would write whole, as it stands.
+    if (!job.Usable || job.Status != StatusOk || job.Length != static_cast<int32_t>(run.OriginalSize) ||
+        ~job.Crc != run.FileCrc || (job.Length > 0 && job.Data == nullptr))
+        return false;
+    ArcFileItem item;
+    LoadRunEntry(*list_, job.Index, &item);
+    BuildOutputPath(item.Name, outputPath_, basePath_, pathMode_, job.Path);
+    PathParts parts;
+    SplitPath(job.Path, &parts);
+    char directory[PathBufferSize];
+    const size_t driveLength = CopyString(directory, parts.Drive, sizeof directory);
+    CopyString(directory + driveLength, parts.Dir, sizeof directory - driveLength);
+    const size_t nameLength = CopyString(job.Name, parts.Name, sizeof job.Name);
+    CopyString(job.Name + nameLength, parts.Ext, sizeof job.Name - nameLength);
+    if (job.Path[0] == 0 || directory[0] == 0 || job.Name[0] == 0) return false;
+    const MadeFolderNote note = {[](void* made, const char* path) { static_cast<MadeFolders*>(made)->NoteMade(path); },
+                                 &made_};
+    if (OpenOutputFolder(directory, std::strlen(outputPath_), true, &tools.Folder, NothingSeen, &note) !=
+        FolderOpening::Opened)
+        return false;
+    // A name taken is the replace question's, at the entry's turn.
+    uint32_t attributes;
+    if (!TemporaryNameFits(tools.Folder) || KindInFolder(tools.Folder, job.Name, &attributes) != NameKind::Missing)
+        return false;
+    const FileHandle file = CreateTemporaryFile(tools.Folder, job.Name, job.TempName, &job.CreatedAttributes);
+    if (file == InvalidHandle) return false;
+    bool written = HoldSameFolder(tools.Folder, job.Folder);
+    for (int32_t done = 0; written && done < job.Length;) {
+        const int32_t count = WriteBytes(job.Data + done, job.Length - done, file);
+        written = count > 0;
+        done += written ? count : 0;
+    }
+    if (!written) {
+        CloseFile(file);
+        DeleteInFolder(tools.Folder, job.TempName);
+        CloseOutputFolder(job.Folder);
+        return false;
+    }
+    job.File = file;
+    job.Prepared = true;
+    return true;
+}
+
+void DecodeAhead::DropPrepared(DecodedEntry& job) {
+    if (!job.Prepared) return;
+    CloseFile(job.File);
+    DeleteInFolder(*job.Folder, job.TempName);
+    job.File = InvalidHandle;
+    job.Prepared = false;
+}
+
 void DecodeAhead::ReleaseTaken() {
     DecodedEntry& job = SlotOf(taken_);
+    DropPrepared(job);
     EngineFree(job.Data);
     job.Data = nullptr;
     heldBytes_ -= job.Held;
@@ -200,7 +287,7 @@ void DecodeAhead::ReleaseTaken() {
     if (heldWaiters_ > 0) heldFreed_.notify_all();
 }
 
-const DecodedEntry* DecodeAhead::Take(int32_t index) {
+DecodedEntry* DecodeAhead::Take(int32_t index) {
     if (workerCount_ == 0 || !DecodesAhead(*list_, index)) return nullptr;
     std::unique_lock<std::mutex> hold(lock_);
     if (holding_) ReleaseTaken();
@@ -231,7 +318,18 @@ void DecodeAhead::Stop() {
         workerCount_ = 0;
     }
     if (slots_ != nullptr)
-        for (uint64_t i = 0; i < slotCount_; ++i) EngineFree(slots_[i].Data);
+        for (uint64_t i = 0; i < slotCount_; ++i) {
+            EngineFree(slots_[i].Data);
+            if (slots_[i].Folder != nullptr) {
+                DropPrepared(slots_[i]);
+                CloseOutputFolder(slots_[i].Folder);
+                slots_[i].Folder->~OutputFolder();
+            }
+        }
+    EngineFree(folders_);
+    folders_ = nullptr;
+    if (writing_) made_.RemoveUnreached(std::strlen(outputPath_));
+    writing_ = false;
     EngineFree(slots_);
     EngineFree(ready_);
     slots_ = nullptr;
