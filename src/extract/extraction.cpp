@@ -219,8 +219,9 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
     }
     if (Budget.Exceeded) SetStatus(StatusOutputLimit);
     if (Status() != StatusOk) {
-        // A file cut at the limit is never kept.
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded);
+        // A file cut at the limit is never kept, nor one written ahead,
+        // which holds more than was reported.
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded && !writtenAhead);
         output.Open = false;
         return false;
     }
