@@ -13,6 +13,7 @@
 #include "platform/crc32.h"
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 
 namespace arj {
 
@@ -249,6 +250,13 @@ bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
         const int32_t count = WriteBytes(job.Data + done, job.Length - done, file);
         written = count > 0;
         done += written ? count : 0;
+    }
+    // The stamp as it most likely comes out, so that the turn mostly finds
+    // it set; the turn converts it as always and sets it where it differs.
+    job.StampSet = false;
+    if (written && (run.HasUnixTime != 0 || GuessDosStampTime(run.DosStamp, &job.StampSeconds))) {
+        if (run.HasUnixTime != 0) job.StampSeconds = run.UnixTime;
+        job.StampSet = SetFileUnixTime(file, job.StampSeconds) == 0;
     }
     if (!written) {
         CloseFile(file);

@@ -86,6 +86,8 @@ struct DecodedEntry {
     // (a hold of the slot's own), as Name there, for the output path Path.
     bool Prepared;
     FileHandle File;
+    bool StampSet;         // its last-write time set to StampSeconds (the stamp as guessed)
+    int64_t StampSeconds;
     uint32_t CreatedAttributes;
     OutputFolder* Folder;
     char TempName[16];

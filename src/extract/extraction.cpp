@@ -128,6 +128,8 @@ struct OutputFile {
     uint32_t UnixTime = 0;
     uint32_t Attributes = 0;
     bool Open = false;     // a split file waits for its next piece
+    bool StampSet = false; // written ahead: its last-write time is StampHad already
+    int64_t StampHad = 0;
 };
 
 // Writes count bytes of an entry decoded ahead through batch; false, with
@@ -242,10 +244,14 @@ bool FinishOutput(OutputFile& output) {
     if (Engine.NoOutput) return true;
     const bool marked = output.Target.TempName[0] != 0;
     if (marked) ClearUnfinishedMarkOpen(output.File);
-    if (output.HasUnixTime)
-        SetFileUnixTime(output.File, output.UnixTime);
-    else
+    if (output.HasUnixTime) {
+        if (!output.StampSet || output.StampHad != static_cast<int64_t>(output.UnixTime))
+            SetFileUnixTime(output.File, output.UnixTime);
+    } else if (output.StampSet) {
+        SetFileDosStampOver(output.File, output.DosStamp, output.StampHad);
+    } else {
         SetFileDosStamp(output.File, output.DosStamp);
+    }
     CloseFile(output.File);
     if (!PlaceOutputFile(&output.Target)) {
         ReleaseOutputTarget(&output.Target);
@@ -288,6 +294,8 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
         if (adopted) {
             ahead->Prepared = false;
             ahead->File = InvalidHandle;
+            output.StampSet = ahead->StampSet;
+            output.StampHad = ahead->StampSeconds;
         }
         // A prepared file not taken holds its bytes no more: the entry is
         // decoded here.
