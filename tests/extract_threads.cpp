@@ -6,6 +6,7 @@
 // the run left; the two records must be equal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -50,6 +51,7 @@ struct HostRecord {
     std::string OutputFolder;  // cut from the paths noted: each run has its own
     std::pair<std::string, std::string> WriteAtName;  // the ending of an output path; a native path
     bool StopFailingAtName = false;
+    bool PauseAtStart = false;
 
     std::string Shown(const std::string& path) const {
         return path.compare(0, OutputFolder.size(), OutputFolder) == 0 ? "OUT" + path.substr(OutputFolder.size()) : path;
@@ -68,7 +70,10 @@ std::string OnDisk(const std::string& enginePath) {
 }
 
 void ARJCALLBACK OnSignal(void* user, int64_t total, int32_t code) {
-    static_cast<HostRecord*>(user)->Note("signal " + std::to_string(total) + " " + std::to_string(code));
+    HostRecord& r = *static_cast<HostRecord*>(user);
+    r.Note("signal " + std::to_string(total) + " " + std::to_string(code));
+    // Time for the workers to be well ahead before the first entry's turn.
+    if (r.PauseAtStart) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void ARJCALLBACK OnName(void* user, const char* source, const char* destination) {
@@ -216,6 +221,7 @@ protected:
         // before it, the calling thread after), or all through the run.
         bool WritesFailUntilFirstName = false;
         bool WritesFail = false;
+        bool PauseAtStart = false;  // the host takes its time at the run's start
         // The folder swapped for a link to a folder outside at the given
         // look along an output path (from 1), just before the folder opens.
         std::string SwapFolder;
@@ -264,6 +270,7 @@ protected:
         if (!c.WriteAtName.first.empty())
             record.WriteAtName = {c.WriteAtName.first, out.NativeFile(c.WriteAtName.second)};
         record.StopFailingAtName = c.WritesFailUntilFirstName;
+        record.PauseAtStart = c.PauseAtStart;
         arjtest::TempDir outside;
         Swapper swap;
         if (c.SwapAtLook > 0) {
@@ -496,6 +503,29 @@ TEST_F(ThreadedRuns, HostsNoKeepsAFileMadeMeanwhile) {
     EXPECT_EQ(outcome.Status, 0u);
     EXPECT_EQ(Count(outcome.Calls, "replace "), 1);
     EXPECT_EQ(outcome.Files.at("many/20.txt"), "host's");
+}
+
+// A file whose name a later entry takes as a folder: the folder is never
+// made ahead of the file's turn, which finds the name free as on one
+// thread (the later entry then fails, its folder a file).
+TEST_F(ThreadedRuns, NoFolderIsMadeAheadWhereAnEarlierFileGoes) {
+    std::vector<arjtest::EntrySpec> entries;
+    for (const char* name : {"x", "x\\y.txt", "z\\after.txt"}) {
+        arjtest::EntrySpec entry;
+        entry.Name = name;
+        const std::string text = std::string("data of ") + name;
+        entry.Data.assign(text.begin(), text.end());
+        entries.push_back(entry);
+    }
+    arjtest::WriteWholeFile(work->NativeFile("file-then-folder.arj"), arjtest::MakeArchive(entries));
+    Case c;
+    c.Archive = work->EngineFile("file-then-folder.arj");
+    c.GoOnPastFailures = true;
+    c.PauseAtStart = true;
+    const Outcome outcome = ExpectSameOnEightThreads(c);
+    EXPECT_EQ(outcome.Files.at("x"), "data of x");
+    EXPECT_EQ(Count(outcome.Calls, "replace "), 0);
+    EXPECT_EQ(Count(outcome.Calls, "failed "), 1);
 }
 
 #ifndef _WIN32

@@ -236,9 +236,11 @@ bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
     if (job.Path[0] == 0 || directory[0] == 0 || job.Name[0] == 0) return false;
     const MadeFolderNote note = {[](void* made, const char* path) { static_cast<MadeFolders*>(made)->NoteMade(path); },
                                  &made_};
-    if (OpenOutputFolder(directory, std::strlen(outputPath_), true, &tools.Folder, NothingSeen, &note) !=
-        FolderOpening::Opened)
-        return false;
+    const size_t baseLength = std::strlen(outputPath_);
+    FolderOpening opening = OpenOutputFolder(directory, baseLength, false, &tools.Folder);
+    if (opening == FolderOpening::Failed && FoldersFreeToMake(job.Index, directory))
+        opening = OpenOutputFolder(directory, baseLength, true, &tools.Folder, NothingSeen, &note);
+    if (opening != FolderOpening::Opened) return false;
     // A name taken is the replace question's, at the entry's turn.
     uint32_t attributes;
     if (!TemporaryNameFits(tools.Folder) || KindInFolder(tools.Folder, job.Name, &attributes) != NameKind::Missing)
@@ -266,6 +268,40 @@ bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
     }
     job.File = file;
     job.Prepared = true;
+    return true;
+}
+
+namespace {
+
+// True when path names directory or one of its folders below the output
+// directory (its first baseLength characters), letters in either case.
+bool NamesFolderOf(const char* path, const char* directory, size_t baseLength) {
+    const size_t length = std::strlen(path);
+    if (length <= baseLength || std::strlen(directory) <= length || directory[length] != '\\') return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char a = path[i], b = directory[i];
+        if (a != b && !((a ^ b) == 0x20 && ((a | 0x20) >= 'a' && (a | 0x20) <= 'z'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeAhead::FoldersFreeToMake(int32_t index, const char* directory) const {
+    const size_t baseLength = std::strlen(outputPath_);
+    // The entries from the one at its turn up to this one's: a file of one
+    // of them where a folder of this one would go must find the name free.
+    for (int32_t i = turn_.load(); i < index; ++i) {
+        const RunEntry& run = list_->Entries[i];
+        if ((run.Attributes & AttrDirectory) != 0 ||
+            (run.NameLength > 0 && list_->Names[run.NameStart + run.NameLength - 1] == '\\'))
+            continue;
+        ArcFileItem item;
+        LoadRunEntry(*list_, i, &item);
+        char path[PathBufferSize];
+        BuildOutputPath(item.Name, outputPath_, basePath_, pathMode_, path);
+        if (NamesFolderOf(path, directory, baseLength)) return false;
+    }
     return true;
 }
 
@@ -297,6 +333,7 @@ void DecodeAhead::ReleaseTaken() {
 
 DecodedEntry* DecodeAhead::Take(int32_t index) {
     if (workerCount_ == 0 || !DecodesAhead(*list_, index)) return nullptr;
+    turn_.store(index);
     std::unique_lock<std::mutex> hold(lock_);
     if (holding_) ReleaseTaken();
     for (;;) {

@@ -39,7 +39,9 @@
 // failed, a name taken, a folder that would not open) is written at its
 // turn on the calling thread, which meets and reports what it meets.
 // Folders made ahead that the run did not reach are removed when it ends
-// (made_folders.h).
+// (made_folders.h).  A worker makes no folder where an entry before its own
+// that the calling thread has not finished puts a file: that entry's turn
+// must find the name as one thread leaves it.
 //
 // Files in flight are bounded by the ring: at most SlotsPerWorker (8) per
 // worker are prepared ahead of the calling thread, each holding its open
@@ -143,6 +145,7 @@ private:
     void WorkerLoop();
     void DecodeJob(DecodedEntry& job, struct AheadWorkerTools& tools);
     bool PrepareJob(DecodedEntry& job, struct AheadWorkerTools& tools);
+    bool FoldersFreeToMake(int32_t index, const char* directory) const;
     static void DropPrepared(DecodedEntry& job);
     void ReleaseTaken();
     DecodedEntry& SlotOf(uint64_t sequence) { return slots_[sequence % slotCount_]; }
@@ -167,6 +170,7 @@ private:
     std::condition_variable jobDone_;    // the calling thread: the job it waits for finished
     std::atomic<bool> stop_{false};
     int32_t scan_ = 0;                   // the list entry workers look at next
+    std::atomic<int32_t> turn_{0};       // the list entry last taken at its turn
     uint64_t claimed_ = 0, taken_ = 0;
     bool holding_ = false;               // the job at taken_ is with the calling thread
     int64_t heldBytes_ = 0;
