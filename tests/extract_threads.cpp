@@ -476,6 +476,7 @@ TEST_F(ThreadedRuns, WorkersFailingWritesSurfaceOnlyAtTheTurn) {
         Case c;
         c.Archive = work->EngineFile("good.arj");
         c.WritesFailUntilFirstName = true;
+        c.PauseAtStart = true;  // the workers write (and fail) first
         const Outcome outcome = ExpectSameOnEightThreads(c);
         EXPECT_EQ(outcome.Status, 0u);
         EXPECT_EQ(outcome.Files.size(), 27u);
@@ -499,6 +500,7 @@ TEST_F(ThreadedRuns, HostsNoKeepsAFileMadeMeanwhile) {
     c.Archive = work->EngineFile("good.arj");
     c.WriteAtName = {"03.txt", "many/20.txt"};
     c.Answers = {1};
+    c.PauseAtStart = true;  // many/20.txt is written ahead by then
     const Outcome outcome = ExpectSameOnEightThreads(c);
     EXPECT_EQ(outcome.Status, 0u);
     EXPECT_EQ(Count(outcome.Calls, "replace "), 1);
@@ -543,6 +545,7 @@ TEST_F(ThreadedRuns, FolderSwappedForALinkGetsNothingWrittenAheadThroughIt) {
         c.SwapFolder = "many";
         c.SwapAtLook = look;
         c.Existing = {{"many/old.txt", "old"}};  // the folder is there from the start
+        c.PauseAtStart = true;                     // and files wait in it, written ahead
         const Outcome outcome = ExpectSameOnEightThreads(c);
         EXPECT_EQ(outcome.Status, static_cast<uint32_t>(StatusLinkInPath));
         EXPECT_TRUE(outcome.Outside.empty());
