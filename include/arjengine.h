@@ -677,9 +677,10 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  *
  * Extension (threads): files of up to 4 MB are decoded ahead of their turn
  * on worker threads (as many as SetThreadCountArc sets; by default as many
- * as the processors, at most 8), into memory, and written ahead under their
- * temporary names ("HHHHHHHH.$XT", beside their names, when the name is
- * free; not with an output limit or with broken files kept); every
+ * as the processors, at most 8), into memory, and (by the Linux build)
+ * written ahead under their temporary names ("HHHHHHHH.$XT", beside their
+ * names, when the name is free; not with an output limit or with broken
+ * files kept); every
  * callback comes on the calling thread, in list order, as when one thread
  * extracts the entries one after another, and a file goes under its own
  * name only at its turn, after its callbacks (see "Threads while testing
@@ -688,7 +689,7 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  * the folders made for them; a run that ends early removes those it did
  * not reach.  At most 32 MB of decoded data is held ahead (more only for
  * the file the calling thread waits for), plus about 300 KB per worker, and
- * at most 8 files per worker are ahead.  The output goes out in writes of
+ * at most 8 files per worker are written ahead.  The output goes out in writes of
  * up to eight windows (212,992 bytes); the progress reports still come one
  * per window with the same values. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);

@@ -16,12 +16,6 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "arjengine.h"
 #include "platform/fault_injection.h"
 #include "support/arj_builder.h"
@@ -239,19 +233,14 @@ protected:
     struct Swapper {
         std::string Folder, Moved, Target;
         int32_t At = 0, Looks = 0;
+        bool Done = false;  // the link stands where the folder was
     };
     static void SwapAtLook(void* context) {
         Swapper& swap = *static_cast<Swapper*>(context);
         if (++swap.Looks != swap.At) return;
-#ifdef _WIN32
-        // Wine makes no links of its own: the Linux side does.
-        if (!MoveFileA(swap.Folder.c_str(), swap.Moved.c_str())) return;
-        arjtest::RunUnixCommand("ln -s " + arjtest::UnixPathOf(swap.Target) + " " + arjtest::UnixPathOf(swap.Folder),
-                                swap.Moved + ".done");
-#else
-        if (rename(swap.Folder.c_str(), swap.Moved.c_str()) != 0) return;
-        symlink(swap.Target.c_str(), swap.Folder.c_str());
-#endif
+        std::error_code error;
+        std::filesystem::rename(swap.Folder, swap.Moved, error);
+        swap.Done = !error && arjtest::MakeSymbolicLink(swap.Target, swap.Folder);
     }
 
     static Outcome Run(const Case& c, int32_t threads) {
@@ -304,12 +293,8 @@ protected:
         outcome.OtherThread = record.OtherThread;
         if (c.SwapAtLook > 0) {
             outcome.Outside = outside.Files();
-            EXPECT_EQ(swap.Looks >= swap.At, true) << "the swap came";
-#ifdef _WIN32
-            arjtest::RunUnixCommand("rm -f " + arjtest::UnixPathOf(swap.Folder), swap.Moved + ".done");
-#else
-            if (std::filesystem::is_symlink(swap.Folder)) std::filesystem::remove(swap.Folder);
-#endif
+            EXPECT_TRUE(swap.Done) << "the swap came";
+            if (swap.Done) arjtest::RemoveSymbolicLink(swap.Folder);
         }
         for (const std::string& name : out.Files()) outcome.Files[name] = Text(arjtest::ReadWholeFile(out.NativeFile(name)));
         for (const auto& item : std::filesystem::recursive_directory_iterator(out.Native()))
@@ -530,11 +515,9 @@ TEST_F(ThreadedRuns, NoFolderIsMadeAheadWhereAnEarlierFileGoes) {
     EXPECT_EQ(Count(outcome.Calls, "failed "), 1);
 }
 
-#ifndef _WIN32
 // A folder swapped for a link to a folder outside while files of it wait,
 // written ahead: nothing reaches the outside folder, the files go where one
-// thread puts them.  (On Windows the folders of files written ahead are held,
-// so no swap can happen there.)
+// thread puts them.
 TEST_F(ThreadedRuns, FolderSwappedForALinkGetsNothingWrittenAheadThroughIt) {
     // The first file of many/ (no folder kept open yet), and a later one,
     // whose folder the run holds already.
@@ -550,9 +533,15 @@ TEST_F(ThreadedRuns, FolderSwappedForALinkGetsNothingWrittenAheadThroughIt) {
         EXPECT_EQ(outcome.Status, static_cast<uint32_t>(StatusLinkInPath));
         EXPECT_TRUE(outcome.Outside.empty());
         EXPECT_EQ(outcome.Files.count("many.moved/old.txt"), 1u);
-        EXPECT_EQ(outcome.Files.count("many.moved/03.txt"), look == 5 ? 1u : 0u);
+        // The folder the run holds from an earlier file takes the file (on
+        // Windows the run lets go of it between files, and meets the link).
+#ifdef _WIN32
+        const bool held = false;
+#else
+        const bool held = look == 5;
+#endif
+        EXPECT_EQ(outcome.Files.count("many.moved/03.txt"), held ? 1u : 0u);
     }
 }
-#endif
 
 }  // namespace

@@ -237,7 +237,11 @@ bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
     const MadeFolderNote note = {[](void* made, const char* path) { static_cast<MadeFolders*>(made)->NoteMade(path); },
                                  &made_};
     const size_t baseLength = std::strlen(outputPath_);
-    FolderOpening opening = OpenOutputFolder(directory, baseLength, false, &tools.Folder);
+    // The folder of the worker's last file serves again while its path
+    // still names it (on Windows, where it is held, always).
+    const bool kept = tools.Folder.Handle != -1 && std::strcmp(tools.Folder.Path, directory) == 0 &&
+                      FolderStillAt(tools.Folder, directory);
+    FolderOpening opening = kept ? FolderOpening::Opened : OpenOutputFolder(directory, baseLength, false, &tools.Folder);
     if (opening == FolderOpening::Failed && FoldersFreeToMake(job.Index, directory))
         opening = OpenOutputFolder(directory, baseLength, true, &tools.Folder, NothingSeen, &note);
     if (opening != FolderOpening::Opened) return false;

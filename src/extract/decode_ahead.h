@@ -23,7 +23,7 @@
 // stored entries, a 64 KB buffer.
 //
 // Extracting, the workers also write ahead (when Start is given an
-// AheadOutput): an entry decoded whole, with its CRC-32 right, whose output
+// AheadOutput, which the extraction does where FilesWrittenAhead holds): an entry decoded whole, with its CRC-32 right, whose output
 // path is free in a folder that opens as an output folder does (folders
 // below the output directory made when missing, none followed through a
 // link; the output directory itself is never made ahead), is written there
@@ -47,7 +47,7 @@
 // worker are prepared ahead of the calling thread, each holding its open
 // file and a hold on its folder (posix: two descriptors; Windows: the file
 // and the folders from the output directory down, which cannot be moved
-// while held), besides each worker's own open folders.
+// while held), besides each worker's own open folders, and about 4 KB.
 //
 // Ending the run (a failure, a cancel) stops the workers: the work done
 // ahead is dropped (prepared files removed), and Stop returns once every

@@ -525,7 +525,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // (each write counts against the limit in order) or whose broken files
     // are kept (a kept file holds what was reported when the run ended).
     const AheadOutput aheadOutput = {Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode};
-    const bool writeAhead = Engine.NoOutput == 0 && OutputLimit == 0 && Engine.Decomp.KeepBrokenFiles == 0;
+    const bool writeAhead =
+        FilesWrittenAhead && Engine.NoOutput == 0 && OutputLimit == 0 && Engine.Decomp.KeepBrokenFiles == 0;
     ahead.Start(archive, list, EngineThreadCount(), Engine.NoOutput != 0, writeAhead ? &aheadOutput : nullptr);
     SignalRunStart(list);
     Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};

@@ -51,6 +51,19 @@ struct OutputFolder {
 
 enum class FolderOpening { Opened, LinkMet, Failed };
 
+// Whether extraction on worker threads writes files ahead of their turn
+// here (extract/decode_ahead.h).  On posix a file written ahead holds two
+// descriptors and its work runs beside the calling thread's.  On Windows it
+// would hold its folders from the output directory down (which the host
+// then could not move between entries), and under Wine, where every file
+// operation goes through one server, it costs more than it saves: files are
+// written at their turn there.
+#ifdef _WIN32
+constexpr bool FilesWrittenAhead = false;
+#else
+constexpr bool FilesWrittenAhead = true;
+#endif
+
 // What a look along a path saw at the path's folder just before it is
 // opened: KindOfName's device and index of it (posix; never Known on
 // Windows, where a held folder cannot move).
