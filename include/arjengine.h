@@ -677,14 +677,21 @@ ARJEXPORT void ARJAPI GetMainCommentArc(ArcComment *comment);
  *
  * Extension (threads): files of up to 4 MB are decoded ahead of their turn
  * on worker threads (as many as SetThreadCountArc sets; by default as many
- * as the processors, at most 8), into memory; every callback, every file
- * the run creates and every byte it writes comes on the calling thread, in
- * list order, as when one thread extracts the entries one after another
- * (see "Threads while testing and extracting" in the host guide).  At most
- * 32 MB of decoded data is held ahead (more only for the file the calling
- * thread waits for), plus about 300 KB per worker.  The output goes out in
- * writes of up to eight windows (212,992 bytes); the progress reports still
- * come one per window with the same values. */
+ * as the processors, at most 8), into memory, and (by the Linux build)
+ * written ahead under their temporary names ("HHHHHHHH.$XT", beside their
+ * names, when the name is free; not with an output limit or with broken
+ * files kept); every
+ * callback comes on the calling thread, in list order, as when one thread
+ * extracts the entries one after another, and a file goes under its own
+ * name only at its turn, after its callbacks (see "Threads while testing
+ * and extracting" in the host guide).  A host looking into the output
+ * folders during a callback may see temporary files of later entries and
+ * the folders made for them; a run that ends early removes those it did
+ * not reach.  At most 32 MB of decoded data is held ahead (more only for
+ * the file the calling thread waits for), plus about 300 KB per worker, and
+ * at most 8 files per worker are written ahead.  The output goes out in writes of
+ * up to eight windows (212,992 bytes); the progress reports still come one
+ * per window with the same values. */
 ARJEXPORT void ARJAPI ExtractFileMaskListArc(const FileMaskList *masks);
 /* Extension: the most bytes one ExtractFileMaskListArc call may write into
  * files, as two 32-bit halves of a 64-bit count (low first); 0 and 0, the

@@ -2,15 +2,18 @@
 #include "extract/decode_ahead.h"
 
 #include <cstring>
+#include <new>
 
 #include "arjengine.h"
 #include "decode/decoder.h"
 #include "decode/fastest_decoder.h"
 #include "decode/huffman_decoder.h"
+#include "extract/output_path.h"
 #include "platform/allocator.h"
 #include "platform/crc32.h"
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/file_system.h"
 
 namespace arj {
 
@@ -20,6 +23,7 @@ struct AheadWorkerTools {
     Decoder* TheDecoder = nullptr;
     FileHandle Archive = InvalidHandle;
     uint8_t* Scratch = nullptr;
+    OutputFolder Folder;  // the folder of the last file written ahead, kept for the next
 };
 
 namespace {
@@ -56,10 +60,12 @@ bool DecodesAhead(const RunList& list, int32_t index) {
     return run.NameLength == 0 || list.Names[run.NameStart + run.NameLength - 1] != '\\';
 }
 
-void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t threads, bool testing) {
+void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t threads, bool testing,
+                        const AheadOutput* output) {
     list_ = &list;
     archivePath_ = archive.Path;
     testing_ = testing;
+    writing_ = false;
     if (threads > MaxEngineThreads) threads = MaxEngineThreads;
     // No more workers than entries to take ahead.
     int32_t ahead = 0;
@@ -72,6 +78,19 @@ void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t
     if (slots_ == nullptr || ready_ == nullptr) {
         Stop();
         return;
+    }
+    if (output != nullptr && !testing) {
+        folders_ = static_cast<OutputFolder*>(EngineAlloc(sizeof(OutputFolder) * slotCount_));
+        if (folders_ != nullptr) {
+            for (uint64_t i = 0; i < slotCount_; ++i) {
+                slots_[i].Folder = new (&folders_[i]) OutputFolder();
+                slots_[i].File = InvalidHandle;
+            }
+            CopyString(outputPath_, output->OutputPath, sizeof outputPath_);
+            CopyString(basePath_, output->BasePath, sizeof basePath_);
+            pathMode_ = output->PathMode;
+            writing_ = true;
+        }
     }
     // The workers the system gives; with none, every entry at its turn.
     while (workerCount_ < threads && StartWorkerThread(workers_[workerCount_], RunWorker, this)) ++workerCount_;
@@ -113,11 +132,23 @@ void DecodeAhead::WorkerLoop() {
         heldBytes_ += held;
         hold.unlock();
         if (!stop_.load()) DecodeJob(job, tools);
+        // Written ahead, the file needs its bytes no more.
+        const bool prepared = writing_ && !stop_.load() && PrepareJob(job, tools);
+        if (prepared) {
+            EngineFree(job.Data);
+            job.Data = nullptr;
+        }
         hold.lock();
+        if (prepared) {
+            heldBytes_ -= job.Held;
+            job.Held = 0;
+            if (heldWaiters_ > 0) heldFreed_.notify_all();
+        }
         ready_[slot] = true;
         if (sequence == taken_) jobDone_.notify_one();
     }
     hold.unlock();
+    CloseOutputFolder(&tools.Folder);
     CloseFile(tools.Archive);
     EngineFree(tools.Scratch);
     EngineFree(tools.TheDecoder);
@@ -131,6 +162,9 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     job.Length = 0;
     job.Data = nullptr;
     job.Capacity = 0;
+    job.Prepared = false;
+    // The hold of the slot's last prepared file goes with its new job.
+    if (job.Folder != nullptr) CloseOutputFolder(job.Folder);
     if (tools.TheDecoder == nullptr || tools.Archive == InvalidHandle || (testing_ && tools.Scratch == nullptr)) return;
     const int32_t dataPos = static_cast<int32_t>(run.HeaderPos + static_cast<uint32_t>(run.HeaderLength));
     const int32_t original = static_cast<int32_t>(run.OriginalSize);
@@ -183,8 +217,109 @@ void DecodeAhead::DecodeJob(DecodedEntry& job, AheadWorkerTools& tools) {
     job.Usable = true;
 }
 
+bool DecodeAhead::PrepareJob(DecodedEntry& job, AheadWorkerTools& tools) {
+    const RunEntry& run = list_->Entries[job.Index];
+    // Only a file the calling thread would write whole, as it stands.
+    if (!job.Usable || job.Status != StatusOk || job.Length != static_cast<int32_t>(run.OriginalSize) ||
+        ~job.Crc != run.FileCrc || (job.Length > 0 && job.Data == nullptr))
+        return false;
+    ArcFileItem item;
+    LoadRunEntry(*list_, job.Index, &item);
+    BuildOutputPath(item.Name, outputPath_, basePath_, pathMode_, job.Path);
+    PathParts parts;
+    SplitPath(job.Path, &parts);
+    char directory[PathBufferSize];
+    const size_t driveLength = CopyString(directory, parts.Drive, sizeof directory);
+    CopyString(directory + driveLength, parts.Dir, sizeof directory - driveLength);
+    const size_t nameLength = CopyString(job.Name, parts.Name, sizeof job.Name);
+    CopyString(job.Name + nameLength, parts.Ext, sizeof job.Name - nameLength);
+    if (job.Path[0] == 0 || directory[0] == 0 || job.Name[0] == 0) return false;
+    const MadeFolderNote note = {[](void* made, const char* path) { static_cast<MadeFolders*>(made)->NoteMade(path); },
+                                 &made_};
+    const size_t baseLength = std::strlen(outputPath_);
+    // The folder of the worker's last file serves again while its path
+    // still names it (on Windows, where it is held, always).
+    const bool kept = tools.Folder.Handle != -1 && std::strcmp(tools.Folder.Path, directory) == 0 &&
+                      FolderStillAt(tools.Folder, directory);
+    FolderOpening opening = kept ? FolderOpening::Opened : OpenOutputFolder(directory, baseLength, false, &tools.Folder);
+    if (opening == FolderOpening::Failed && FoldersFreeToMake(job.Index, directory))
+        opening = OpenOutputFolder(directory, baseLength, true, &tools.Folder, NothingSeen, &note);
+    if (opening != FolderOpening::Opened) return false;
+    // A name taken is the replace question's, at the entry's turn.
+    uint32_t attributes;
+    if (!TemporaryNameFits(tools.Folder) || KindInFolder(tools.Folder, job.Name, &attributes) != NameKind::Missing)
+        return false;
+    const FileHandle file = CreateTemporaryFile(tools.Folder, job.Name, job.TempName, &job.CreatedAttributes);
+    if (file == InvalidHandle) return false;
+    bool written = HoldSameFolder(tools.Folder, job.Folder);
+    for (int32_t done = 0; written && done < job.Length;) {
+        const int32_t count = WriteBytes(job.Data + done, job.Length - done, file);
+        written = count > 0;
+        done += written ? count : 0;
+    }
+    // The stamp as it most likely comes out, so that the turn mostly finds
+    // it set; the turn converts it as always and sets it where it differs.
+    job.StampSet = false;
+    if (written && (run.HasUnixTime != 0 || GuessDosStampTime(run.DosStamp, &job.StampSeconds))) {
+        if (run.HasUnixTime != 0) job.StampSeconds = run.UnixTime;
+        job.StampSet = SetFileUnixTime(file, job.StampSeconds) == 0;
+    }
+    if (!written) {
+        CloseFile(file);
+        DeleteInFolder(tools.Folder, job.TempName);
+        CloseOutputFolder(job.Folder);
+        return false;
+    }
+    job.File = file;
+    job.Prepared = true;
+    return true;
+}
+
+namespace {
+
+// True when path names directory or one of its folders below the output
+// directory (its first baseLength characters), letters in either case.
+bool NamesFolderOf(const char* path, const char* directory, size_t baseLength) {
+    const size_t length = std::strlen(path);
+    if (length <= baseLength || std::strlen(directory) <= length || directory[length] != '\\') return false;
+    for (size_t i = 0; i < length; ++i) {
+        const char a = path[i], b = directory[i];
+        if (a != b && !((a ^ b) == 0x20 && ((a | 0x20) >= 'a' && (a | 0x20) <= 'z'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DecodeAhead::FoldersFreeToMake(int32_t index, const char* directory) const {
+    const size_t baseLength = std::strlen(outputPath_);
+    // The entries from the one at its turn up to this one's: a file of one
+    // of them where a folder of this one would go must find the name free.
+    for (int32_t i = turn_.load(); i < index; ++i) {
+        const RunEntry& run = list_->Entries[i];
+        if ((run.Attributes & AttrDirectory) != 0 ||
+            (run.NameLength > 0 && list_->Names[run.NameStart + run.NameLength - 1] == '\\'))
+            continue;
+        ArcFileItem item;
+        LoadRunEntry(*list_, i, &item);
+        char path[PathBufferSize];
+        BuildOutputPath(item.Name, outputPath_, basePath_, pathMode_, path);
+        if (NamesFolderOf(path, directory, baseLength)) return false;
+    }
+    return true;
+}
+
+void DecodeAhead::DropPrepared(DecodedEntry& job) {
+    if (!job.Prepared) return;
+    CloseFile(job.File);
+    DeleteInFolder(*job.Folder, job.TempName);
+    job.File = InvalidHandle;
+    job.Prepared = false;
+}
+
 void DecodeAhead::ReleaseTaken() {
     DecodedEntry& job = SlotOf(taken_);
+    DropPrepared(job);
     EngineFree(job.Data);
     job.Data = nullptr;
     heldBytes_ -= job.Held;
@@ -200,8 +335,9 @@ void DecodeAhead::ReleaseTaken() {
     if (heldWaiters_ > 0) heldFreed_.notify_all();
 }
 
-const DecodedEntry* DecodeAhead::Take(int32_t index) {
+DecodedEntry* DecodeAhead::Take(int32_t index) {
     if (workerCount_ == 0 || !DecodesAhead(*list_, index)) return nullptr;
+    turn_.store(index);
     std::unique_lock<std::mutex> hold(lock_);
     if (holding_) ReleaseTaken();
     for (;;) {
@@ -231,7 +367,18 @@ void DecodeAhead::Stop() {
         workerCount_ = 0;
     }
     if (slots_ != nullptr)
-        for (uint64_t i = 0; i < slotCount_; ++i) EngineFree(slots_[i].Data);
+        for (uint64_t i = 0; i < slotCount_; ++i) {
+            EngineFree(slots_[i].Data);
+            if (slots_[i].Folder != nullptr) {
+                DropPrepared(slots_[i]);
+                CloseOutputFolder(slots_[i].Folder);
+                slots_[i].Folder->~OutputFolder();
+            }
+        }
+    EngineFree(folders_);
+    folders_ = nullptr;
+    if (writing_) made_.RemoveUnreached(std::strlen(outputPath_));
+    writing_ = false;
     EngineFree(slots_);
     EngineFree(ready_);
     slots_ = nullptr;

@@ -96,8 +96,10 @@ void SignalRunStart(const RunList& list) {
 }
 
 // Extracts (or tests) one directory entry.  False when the run must end.
-bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check) {
+bool ExtractDirectory(const ArcFileItem* entry, const char* outputPath, const OutputPathCheck& check,
+                      DecodeAhead& ahead) {
     if (Engine.NoOutput) return true;
+    ahead.NoteReached(outputPath);
     // Made as the folders of a file are, and given its attributes through
     // the folder opened, never through a link.
     // The folder kept for the files that follow, which mostly lie in it.
@@ -126,6 +128,8 @@ struct OutputFile {
     uint32_t UnixTime = 0;
     uint32_t Attributes = 0;
     bool Open = false;     // a split file waits for its next piece
+    bool StampSet = false; // written ahead: its last-write time is StampHad already
+    int64_t StampHad = 0;
 };
 
 // Writes count bytes of an entry decoded ahead through batch; false, with
@@ -195,19 +199,21 @@ void ReplayDecodedEntry(const ArcFileItem* entry, const DecodedEntry& job, Trans
 // CRC-32; an entry a worker decoded ahead (ahead) is handed on from there.
 // The writes go out in batches (output_batch.h).  On a failure the file is
 // discarded and the status tells why.
+// writtenAhead: the file holds the entry already (a worker wrote it ahead),
+// so the replay only reports.
 bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile& output,
-                const DecodedEntry* ahead = nullptr) {
+                const DecodedEntry* ahead = nullptr, bool writtenAhead = false) {
     static OutputBatch batch;
+    const bool writing = !Engine.NoOutput && !writtenAhead;
     // The limit, when one is set, counts what reaches the file.
-    if (!Engine.NoOutput)
-        batch.Begin(Budget.Limited ? ByteSink{WriteWithinBudget, &output.File} : SinkToFile(output.File));
+    if (writing) batch.Begin(Budget.Limited ? ByteSink{WriteWithinBudget, &output.File} : SinkToFile(output.File));
     if (ahead != nullptr) {
-        ReplayDecodedEntry(entry, *ahead, Engine.Transfer, Engine.NoOutput ? nullptr : &batch);
+        ReplayDecodedEntry(entry, *ahead, Engine.Transfer, writing ? &batch : nullptr);
     } else {
         const DecodeOutput sink = Engine.NoOutput ? NoDecodeOutput() : OutputTo(batch.Sink());
         DecodeEntryData(entry, Engine.Transfer, archive, sink);
     }
-    if (!Engine.NoOutput) {
+    if (writing) {
         // What was gathered goes out before the file is finished or
         // discarded, so a kept file holds every window reported.
         const uint32_t failure = batch.Finish();
@@ -215,8 +221,9 @@ bool DecodeInto(const ArchiveFile& archive, const ArcFileItem* entry, OutputFile
     }
     if (Budget.Exceeded) SetStatus(StatusOutputLimit);
     if (Status() != StatusOk) {
-        // A file cut at the limit is never kept.
-        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded);
+        // A file cut at the limit is never kept, nor one written ahead,
+        // which holds more than was reported.
+        if (!Engine.NoOutput) DiscardOutput(output.File, output.Target, !Budget.Exceeded && !writtenAhead);
         output.Open = false;
         return false;
     }
@@ -237,10 +244,14 @@ bool FinishOutput(OutputFile& output) {
     if (Engine.NoOutput) return true;
     const bool marked = output.Target.TempName[0] != 0;
     if (marked) ClearUnfinishedMarkOpen(output.File);
-    if (output.HasUnixTime)
-        SetFileUnixTime(output.File, output.UnixTime);
-    else
+    if (output.HasUnixTime) {
+        if (!output.StampSet || output.StampHad != static_cast<int64_t>(output.UnixTime))
+            SetFileUnixTime(output.File, output.UnixTime);
+    } else if (output.StampSet) {
+        SetFileDosStampOver(output.File, output.DosStamp, output.StampHad);
+    } else {
         SetFileDosStamp(output.File, output.DosStamp);
+    }
     CloseFile(output.File);
     if (!PlaceOutputFile(&output.Target)) {
         ReleaseOutputTarget(&output.Target);
@@ -258,8 +269,12 @@ bool FinishOutput(OutputFile& output) {
 // Extracts (or tests) one file entry of archive, or the first piece of a
 // file that goes on in the next volume (goesOn), whose file then stays open
 // in output.  False when the run must end.
+// An entry a worker wrote ahead (ahead->Prepared) goes into place when
+// CreateOutputFile finds it where this thread would make the file; else it
+// is done here as any other.
 bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const RunEntry& run, const char* outputPath,
-                 const OutputPathCheck& check, bool goesOn, OutputFile& output, const DecodedEntry* ahead) {
+                 const OutputPathCheck& check, bool goesOn, OutputFile& output, DecodedEntry* ahead,
+                 DecodeAhead& pipeline) {
     output = OutputFile();
     CopyString(output.Path, outputPath, sizeof output.Path);
     output.DosStamp = entry->DosStamp;
@@ -267,9 +282,24 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
     output.UnixTime = run.UnixTime;
     output.Attributes = entry->Attributes;
     if (!EntryFitsBudget(entry)) return false;
+    bool adopted = false;
     if (!Engine.NoOutput) {
-        const OutputCreation created =
-            CreateOutputFile(&output.File, output.Path, std::strlen(Engine.OutputPath), check, &output.Target);
+        pipeline.NoteReached(outputPath);
+        const bool offered = ahead != nullptr && ahead->Prepared && std::strcmp(ahead->Path, outputPath) == 0;
+        const PreparedOutput prepared = offered ? PreparedOutput{ahead->Folder, ahead->Name, ahead->TempName, ahead->File,
+                                                                 ahead->CreatedAttributes}
+                                                : PreparedOutput{};
+        const OutputCreation created = CreateOutputFile(&output.File, output.Path, std::strlen(Engine.OutputPath),
+                                                        check, &output.Target, offered ? &prepared : nullptr, &adopted);
+        if (adopted) {
+            ahead->Prepared = false;
+            ahead->File = InvalidHandle;
+            output.StampSet = ahead->StampSet;
+            output.StampHad = ahead->StampSeconds;
+        }
+        // A prepared file not taken holds its bytes no more: the entry is
+        // decoded here.
+        if (ahead != nullptr && ahead->Prepared) ahead = nullptr;
         if (created != OutputCreation::Created) {
             ReleaseOutputTarget(&output.Target);
             SetStatus(created == OutputCreation::LinkMet ? StatusLinkInPath : StatusFileError);
@@ -277,7 +307,7 @@ bool ExtractFile(const ArchiveFile& archive, const ArcFileItem* entry, const Run
         }
     }
     output.Open = true;
-    if (!DecodeInto(archive, entry, output, ahead)) return false;
+    if (!DecodeInto(archive, entry, output, ahead, adopted)) return false;
     return goesOn || FinishOutput(output);
 }
 
@@ -491,7 +521,13 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     // The workers start before the host hears of the run: nothing of theirs
     // reaches it.
     DecodeAhead ahead;
-    ahead.Start(archive, list, EngineThreadCount(), Engine.NoOutput != 0);
+    // Files are written ahead too, but for a run whose writes are budgeted
+    // (each write counts against the limit in order) or whose broken files
+    // are kept (a kept file holds what was reported when the run ended).
+    const AheadOutput aheadOutput = {Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode};
+    const bool writeAhead =
+        FilesWrittenAhead && Engine.NoOutput == 0 && OutputLimit == 0 && Engine.Decomp.KeepBrokenFiles == 0;
+    ahead.Start(archive, list, EngineThreadCount(), Engine.NoOutput != 0, writeAhead ? &aheadOutput : nullptr);
     SignalRunStart(list);
     Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
@@ -610,12 +646,12 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
             }
         }
         if (IsDirectoryEntry(entry)) {
-            if (!ExtractDirectory(entry, outputPath, check) && !goOnPastFailure()) break;
+            if (!ExtractDirectory(entry, outputPath, check, ahead) && !goOnPastFailure()) break;
             continue;
         }
         const ArchiveFile* volume = volumes.Open(run.Volume);
         if (volume == nullptr || !ExtractFile(*volume, entry, run, outputPath, check, goesOn, output,
-                                            ahead.Take(index))) {
+                                            ahead.Take(index), ahead)) {
             if (goOnPastFailure()) continue;
             break;
         }

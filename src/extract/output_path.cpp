@@ -266,17 +266,16 @@ FolderOpening OpenKeptFolder(const char* path, size_t baseLength, bool create, c
 
 namespace {
 
-// Creates the file under a free temporary name in the target's folder.
-FileHandle CreateTemporary(OutputTarget* target) {
+}  // namespace
+
+FileHandle CreateTemporaryFile(const OutputFolder& folder, const char* name, char* temp, uint32_t* createdAttributes) {
     for (int32_t attempt = 0; attempt < TempNameAttempts; ++attempt) {
-        char* temp = target->TempName;
-        FormatTempName(target->Name, attempt, temp);
-        FileHandle handle = CreateFileInFolder(*target->Folder, temp, &target->CreatedAttributes);
+        FormatTempName(name, attempt, temp);
+        FileHandle handle = CreateFileInFolder(folder, temp, createdAttributes);
         if (handle == InvalidHandle) {
             uint32_t attributes;
-            if (KindInFolder(*target->Folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
-            if (RemoveAbandonedFile(*target->Folder, temp))
-                handle = CreateFileInFolder(*target->Folder, temp, &target->CreatedAttributes);
+            if (KindInFolder(folder, temp, &attributes) == NameKind::Missing) break;  // not a taken name
+            if (RemoveAbandonedFile(folder, temp)) handle = CreateFileInFolder(folder, temp, createdAttributes);
         }
         if (handle != InvalidHandle) {
             // A file the mark could not be put on is never taken for an
@@ -285,15 +284,17 @@ FileHandle CreateTemporary(OutputTarget* target) {
             return handle;
         }
     }
-    target->TempName[0] = 0;
+    temp[0] = 0;
     return InvalidHandle;
 }
 
-}  // namespace
+bool TemporaryNameFits(const OutputFolder& folder) { return std::strlen(folder.Path) + TempNameLength <= MaxPathLength; }
 
 OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
-                                const OutputPathCheck& check, OutputTarget* target) {
+                                const OutputPathCheck& check, OutputTarget* target, const PreparedOutput* prepared,
+                                bool* adopted) {
     *handleOut = InvalidHandle;
+    if (adopted != nullptr) *adopted = false;
     target->TempName[0] = 0;
     target->Name[0] = 0;
     target->Replaces = false;
@@ -317,9 +318,11 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
     // complete, never opened or deleted through its name: a file that shares
     // its content with another name keeps it there, and a link is replaced
     // itself, not what it names.
-    if (!(check.FolderKnown && check.NameFree)) {
+    bool nameFree = check.FolderKnown && check.NameFree;
+    if (!nameFree) {
         uint32_t attributes;
         const NameKind kind = KindInFolder(*target->Folder, target->Name, &attributes);
+        nameFree = kind == NameKind::Missing;
         if (kind == NameKind::Folder) return OutputCreation::Failed;  // no file can replace it
         if (kind == NameKind::Other && check.ResetExisting && attributes != InvalidAttributes) {
             SetAttributesInFolder(*target->Folder, target->Name, AttrArchive, attributes);
@@ -331,12 +334,22 @@ OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t 
             return OutputCreation::Failed;
         target->Replaces = kind != NameKind::Missing;
     }
-    if (std::strlen(target->Folder->Path) + TempNameLength > MaxPathLength) {
+    // The file prepared ahead stands for the new one when it lies in this
+    // very folder for this free name: what this run would write is there.
+    if (prepared != nullptr && nameFree && std::strcmp(prepared->Name, target->Name) == 0 &&
+        SameOutputFolder(*target->Folder, *prepared->Folder)) {
+        CopyString(target->TempName, prepared->TempName, sizeof target->TempName);
+        target->CreatedAttributes = prepared->CreatedAttributes;
+        *handleOut = prepared->File;
+        *adopted = true;
+        return OutputCreation::Created;
+    }
+    if (!TemporaryNameFits(*target->Folder)) {
         // No temporary name fits beside it: a free name is made as it is.
         if (target->Replaces) return OutputCreation::Failed;
         *handleOut = CreateFileInFolder(*target->Folder, target->Name, &target->CreatedAttributes);
     } else {
-        *handleOut = CreateTemporary(target);
+        *handleOut = CreateTemporaryFile(*target->Folder, target->Name, target->TempName, &target->CreatedAttributes);
     }
     return *handleOut != InvalidHandle ? OutputCreation::Created : OutputCreation::Failed;
 }

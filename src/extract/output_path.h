@@ -92,6 +92,25 @@ struct OutputTarget {
 };
 enum class OutputCreation { Created, LinkMet, Failed };
 
+// A file written ahead of its turn (decode_ahead.h) under a temporary name
+// in an output folder, complete, open and marked unfinished, offered to
+// CreateOutputFile in place of a new one.
+struct PreparedOutput {
+    const OutputFolder* Folder;  // a hold on the folder it lies in (HoldSameFolder)
+    const char* Name;            // its own name there
+    const char* TempName;
+    FileHandle File;
+    uint32_t CreatedAttributes;
+};
+
+// Creates a new file for name in folder under a free temporary name
+// ("HHHHHHHH.$XT", into temp, 16 bytes), marked unfinished, removing one
+// an earlier run abandoned there; InvalidHandle (temp "") when none can be
+// made.  *createdAttributes as CreateFileInFolder gives them.
+FileHandle CreateTemporaryFile(const OutputFolder& folder, const char* name, char* temp, uint32_t* createdAttributes);
+// Whether a temporary name fits beside the names of folder.
+bool TemporaryNameFits(const OutputFolder& folder);
+
 // Creates the folder of path with its missing parents, walking down from
 // the output directory (its first baseLength characters) without following
 // a link, then the file in it as a new file, write access, shared for
@@ -115,8 +134,15 @@ enum class OutputCreation { Created, LinkMet, Failed };
 // folder's path still names it (FolderStillAt); CloseKeptFolder closes it at
 // the end of a run.  On Windows, where the folder is held, ReleaseOutputTarget
 // closes it, so that the host's code may move it between entries.
+//
+// prepared, when given, is taken instead of a new file (*adopted set, the
+// handle in *handleOut) when it lies in the very folder opened (the same
+// folder, reached as above) under the path's own name and that name is
+// free; otherwise it is left to the caller and a new file is made as
+// without it.
 OutputCreation CreateOutputFile(FileHandle* handleOut, const char* path, size_t baseLength,
-                                const OutputPathCheck& check, OutputTarget* target);
+                                const OutputPathCheck& check, OutputTarget* target,
+                                const PreparedOutput* prepared = nullptr, bool* adopted = nullptr);
 // Puts the file CreateOutputFile made, once closed, under its own name.  1
 // on success, or at once when it was made under it; 0 when the rename fails
 // (a read-only, open or directory target, or a name taken meanwhile), the

@@ -10,12 +10,14 @@ namespace arj {
 namespace fault {
 
 bool Armed = false;
+std::atomic<bool> Steady{false};
 
 namespace {
 
 constexpr int SiteCount = static_cast<int>(FaultSite::Count);
 
 int64_t Countdown[SiteCount];
+std::atomic<bool> Failing[SiteCount];
 int64_t CallsSeen[SiteCount];
 bool Counting = false;
 int KillSite = -1;         // the site whose countdown kills, -1 for none
@@ -76,6 +78,22 @@ void Reset() {
     AttributesSet = 0xFFFFFFFFu;
     for (int i = 0; i < HookCount; ++i) Hooks[i] = nullptr;
     HooksSet = false;
+    for (int i = 0; i < SiteCount; ++i) Failing[i].store(false);
+    Steady.store(false);
+}
+
+void FailEvery(FaultSite site, bool on) {
+    const int index = IndexOf(site);
+    if (index < 0) return;
+    Failing[index].store(on);
+    bool any = false;
+    for (int i = 0; i < SiteCount; ++i) any = any || Failing[i].load();
+    Steady.store(any);
+}
+
+bool FailsEvery(FaultSite site) {
+    const int index = IndexOf(site);
+    return index >= 0 && Failing[index].load(std::memory_order_relaxed);
 }
 
 bool HooksSet = false;

@@ -2,6 +2,7 @@
 // writes, come short).  Only tests arm them; when nothing is armed each seam
 // costs one predictable branch on a global flag.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace arj {
@@ -76,9 +77,19 @@ inline void RunHook(HookPoint point) {
     if (HooksSet) RunHookSlow(point);
 }
 
+// Makes every call at site fail while on, on any thread, until switched off
+// or Reset.  Unlike the countdowns it counts nothing and leaves the engine's
+// thread count alone (EngineThreadCount), so that it reaches work done on
+// worker threads: it stands for a lasting condition such as a full disk.
+void FailEvery(FaultSite site, bool on);
+extern std::atomic<bool> Steady;  // true while any site fails every call
+
 // Called by the seams: true when this call must fail.
 bool ShouldFailSlow(FaultSite site);
-inline bool ShouldFail(FaultSite site) { return Armed && ShouldFailSlow(site); }
+bool FailsEvery(FaultSite site);
+inline bool ShouldFail(FaultSite site) {
+    return (Armed && ShouldFailSlow(site)) || (Steady.load(std::memory_order_relaxed) && FailsEvery(site));
+}
 
 }  // namespace fault
 }  // namespace arj

@@ -89,6 +89,16 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp);
 // Sets the last-write time to a POSIX time (seconds since 1970 UTC), to the
 // second.  0 or -1.
 int SetFileUnixTime(FileHandle handle, int64_t unixSeconds);
+// For a file written ahead of its turn on another thread: the POSIX time
+// SetFileDosStamp most likely gives stamp, from the zone alone (a local time
+// the zone names once, with no change of offset nearby), without touching
+// what the conversions in order keep; false when there is no such guess
+// (always on Windows).  Any thread.
+bool GuessDosStampTime(uint32_t stamp, int64_t* unixSeconds);
+// SetFileDosStamp (its conversion made as always, in order) on a file whose
+// last-write time was set to had already: no system call when the stamp
+// gives that time.  0 or -1.
+int SetFileDosStampOver(FileHandle handle, uint32_t stamp, int64_t had);
 // On posix SetFileDosStamp converts most stamps without the C library's
 // mktime, whose answer for a time in a gap or an overlap of the zone depends
 // on its previous answer: this brings that state to what converting every

@@ -51,6 +51,19 @@ struct OutputFolder {
 
 enum class FolderOpening { Opened, LinkMet, Failed };
 
+// Whether extraction on worker threads writes files ahead of their turn
+// here (extract/decode_ahead.h).  On posix a file written ahead holds two
+// descriptors and its work runs beside the calling thread's.  On Windows it
+// would hold its folders from the output directory down (which the host
+// then could not move between entries), and under Wine, where every file
+// operation goes through one server, it costs more than it saves: files are
+// written at their turn there.
+#ifdef _WIN32
+constexpr bool FilesWrittenAhead = false;
+#else
+constexpr bool FilesWrittenAhead = true;
+#endif
+
 // What a look along a path saw at the path's folder just before it is
 // opened: KindOfName's device and index of it (posix; never Known on
 // Windows, where a held folder cannot move).
@@ -73,8 +86,17 @@ constexpr SeenFolder NothingSeen = {false, 0, 0};
 // reached from the deepest folder the two paths share, once that one's
 // path is seen to still name it (links there not followed), or once the
 // folder reached from it is the one seen, when seen is Known.
+//
+// made, when given, hears of every folder below the output directory that
+// this opening made itself (its engine path, with no final backslash), in
+// the order made; such an opening never makes the output directory itself
+// (Failed when it is missing).
+struct MadeFolderNote {
+    void (*Made)(void* context, const char* path);
+    void* Context;
+};
 FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
-                               const SeenFolder& seen = NothingSeen);
+                               const SeenFolder& seen = NothingSeen, const MadeFolderNote* made = nullptr);
 // Closes what OpenOutputFolder opened (nothing when it is not open).
 void CloseOutputFolder(OutputFolder* folder);
 
@@ -84,6 +106,20 @@ void CloseOutputFolder(OutputFolder* folder);
 bool FolderStillAt(const OutputFolder& folder, const char* path);
 // FolderStillAt from a look at the path made just before.
 bool FolderIsOne(const OutputFolder& folder, const SeenFolder& seen);
+
+// A second hold on the folder open in from, into to (closed first), which
+// stays valid when from moves on or closes: for the file operations in it
+// (KindInFolder, DeleteInFolder, ...) and SameOutputFolder, not for
+// OpenOutputFolder.  Posix holds the folder's own descriptor (duplicated),
+// Windows every folder held (duplicated), so that the folder still cannot
+// be moved.  False, with to closed, when the system refuses.
+bool HoldSameFolder(const OutputFolder& from, OutputFolder* to);
+// True when the two open folders are one folder (device and inode; on
+// Windows the volume and file index).
+bool SameOutputFolder(const OutputFolder& first, const OutputFolder& second);
+// Removes the empty folder name in folder, never through a link.  1 on
+// success; 0 when it is not an empty folder or cannot be removed.
+int RemoveEmptyFolderInFolder(const OutputFolder& folder, const char* name);
 
 // What has name in folder, without following a link there; *attributes
 // gets the attributes of a file or folder (InvalidAttributes otherwise).

@@ -218,6 +218,21 @@ int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
     return futimens(FdOf(handle), times) == 0 ? 0 : -1;
 }
 
+bool GuessDosStampTime(uint32_t stamp, int64_t* unixSeconds) {
+    CivilTime civil;
+    time_t when;
+    if (!DosStampToCivil(stamp, &civil) || !GuessUnixTimeOfLocalCivil(civil, &when)) return false;
+    *unixSeconds = static_cast<int64_t>(when);
+    return true;
+}
+
+int SetFileDosStampOver(FileHandle handle, uint32_t stamp, int64_t had) {
+    time_t when;
+    if (!UnixTimeOfDosStamp(stamp, &when)) return -1;
+    if (static_cast<int64_t>(when) == had) return 0;
+    return SetFileUnixTime(handle, static_cast<int64_t>(when));
+}
+
 void SettleLocalTime() { SettleLocalTimeConversions(); }
 
 uint32_t CurrentDosStamp() { return DosStampFromUnixTime(static_cast<int64_t>(time(nullptr))); }

@@ -126,6 +126,8 @@ bool UnixTimeOfLocalCivil(const CivilTime& civil, time_t* when) {
     return *when != static_cast<time_t>(-1);
 }
 
+bool GuessUnixTimeOfLocalCivil(const CivilTime& civil, time_t* when) { return QuickUnixTime(civil, when); }
+
 void SettleLocalTimeConversions() {
     std::lock_guard<std::mutex> hold(Lock);
     ReplayPending();

@@ -20,6 +20,10 @@ namespace arj {
 // it; false when mktime fails.
 bool UnixTimeOfLocalCivil(const CivilTime& civil, time_t* when);
 
+// The quick answer for civil, if it has one, without noting it as the last
+// one (any thread; nothing of the conversions in order changes).
+bool GuessUnixTimeOfLocalCivil(const CivilTime& civil, time_t* when);
+
 // Replays the last quick answer through mktime, so that the C library's
 // local-time state is what converting every time through mktime would have
 // left, and has the zone read again at the next conversion.  Costs nothing

@@ -110,10 +110,30 @@ bool LevelStillAt(OutputFolder* folder, int32_t level, const char* nativeBase) {
            static_cast<uint64_t>(info.st_ino) == folder->HeldIndex[level];
 }
 
+// Tells made of the folder at level (counted from the output directory, 0)
+// of the engine path path, whose output directory ends at baseLength.
+void NoteMade(const MadeFolderNote* made, const char* path, size_t baseLength, int32_t level) {
+    if (made == nullptr) return;
+    char prefix[PathBufferSize];
+    size_t at = baseLength;
+    for (int32_t seen = 0; path[at] != 0;) {
+        while (path[at] == '\\') ++at;
+        if (path[at] == 0) break;
+        while (path[at] != 0 && path[at] != '\\') ++at;
+        if (++seen == level) break;
+    }
+    if (at >= sizeof prefix) return;
+    std::memcpy(prefix, path, at);
+    prefix[at] = 0;
+    made->Made(made->Context, prefix);
+}
+
 // Opens the folders of folder->Native below its deepest level, one
 // component at a time, without following a link, made first when missing
-// and create is set.  The folder is closed unless Opened.
-FolderOpening WalkDown(OutputFolder* folder, bool create) {
+// and create is set (each one made told to made, of the engine path path).
+// The folder is closed unless Opened.
+FolderOpening WalkDown(OutputFolder* folder, bool create, const MadeFolderNote* made = nullptr,
+                       const char* path = "", size_t baseLength = 0) {
     char* walk = folder->Native;
     for (size_t at = folder->HeldEnd[folder->Levels - 1]; walk[at] != 0;) {
         while (walk[at] == '/') ++at;
@@ -124,8 +144,11 @@ FolderOpening WalkDown(OutputFolder* folder, bool create) {
         walk[end] = 0;
         const int fd = folder->Held[folder->Levels - 1];
         int next = OpenRetrying(fd, walk + at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && create && (mkdirat(fd, walk + at, 0777) == 0 || errno == EEXIST))
-            next = OpenRetrying(fd, walk + at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && create) {
+            const bool madeHere = mkdirat(fd, walk + at, 0777) == 0;
+            if (madeHere || errno == EEXIST) next = OpenRetrying(fd, walk + at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (madeHere) NoteMade(made, path, baseLength, folder->Levels);
+        }
         if (next < 0) {
             struct stat info;
             const bool link = fstatat(fd, walk + at, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
@@ -154,7 +177,7 @@ FolderOpening WalkDown(OutputFolder* folder, bool create) {
 }  // namespace
 
 FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
-                               const SeenFolder& seen) {
+                               const SeenFolder& seen, const MadeFolderNote* made) {
     char native[NativePathSize];
     char engineBase[PathBufferSize];
     const size_t length = std::strlen(path);
@@ -178,18 +201,18 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
         folder->Handle = -1;
         CloseLevelsBelow(folder, shared + 1);
         CopyString(folder->Native, native, sizeof folder->Native);
-        opening = WalkDown(folder, create);
+        opening = WalkDown(folder, create, made, path, baseLength);
         if (opening == FolderOpening::Opened && seen.Known && !FolderIsOne(*folder, seen)) opening = FolderOpening::Failed;
     }
     if (opening != FolderOpening::Opened) {
         // The whole way down from the output directory.
         CloseOutputFolder(folder);
         int fd = OpenRetrying(AT_FDCWD, nativeBase[0] != 0 ? nativeBase : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && create && CreateDirectoryTree(engineBase))
+        if (fd < 0 && errno == ENOENT && create && made == nullptr && CreateDirectoryTree(engineBase))
             fd = OpenRetrying(AT_FDCWD, nativeBase, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 || !PushLevel(folder, fd, std::strlen(nativeBase))) return FolderOpening::Failed;
         CopyString(folder->Native, native, sizeof folder->Native);
-        opening = WalkDown(folder, create);
+        opening = WalkDown(folder, create, made, path, baseLength);
         if (opening != FolderOpening::Opened) return opening;
     }
     CopyString(folder->Path, path, sizeof folder->Path);
@@ -217,6 +240,38 @@ bool FolderStillAt(const OutputFolder& folder, const char* path) {
 
 bool FolderIsOne(const OutputFolder& folder, const SeenFolder& seen) {
     return folder.Handle >= 0 && seen.Known && folder.Device == seen.Device && folder.Index == seen.Index;
+}
+
+bool HoldSameFolder(const OutputFolder& from, OutputFolder* to) {
+    CloseOutputFolder(to);
+    if (from.Handle < 0) return false;
+    const int fd = fcntl(FolderFd(from), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // One level: the folder itself, reached from nothing (no walk from it).
+    to->Levels = 1;
+    to->Held[0] = fd;
+    to->HeldDevice[0] = from.Device;
+    to->HeldIndex[0] = from.Index;
+    to->HeldEnd[0] = 0;
+    to->Native[0] = 0;
+    to->Handle = fd;
+    to->Device = from.Device;
+    to->Index = from.Index;
+    CopyString(to->Path, from.Path, sizeof to->Path);
+    return true;
+}
+
+bool SameOutputFolder(const OutputFolder& first, const OutputFolder& second) {
+    return first.Handle >= 0 && second.Handle >= 0 && first.Index != 0 && first.Device == second.Device &&
+           first.Index == second.Index;
+}
+
+int RemoveEmptyFolderInFolder(const OutputFolder& folder, const char* name) {
+    char native[NativePathSize];
+    if (!NativeName(name, native)) return 0;
+    // unlinkat refuses a link given AT_REMOVEDIR (ENOTDIR), and a folder
+    // that holds anything.
+    return unlinkat(FolderFd(folder), native, AT_REMOVEDIR) == 0 ? 1 : 0;
 }
 
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {

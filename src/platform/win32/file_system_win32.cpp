@@ -183,6 +183,10 @@ int SetFileDosStamp(FileHandle handle, uint32_t stamp) {
     return SetFileTime(HandleOf(handle), nullptr, nullptr, &utc) ? 0 : -1;
 }
 
+bool GuessDosStampTime(uint32_t, int64_t*) { return false; }
+
+int SetFileDosStampOver(FileHandle handle, uint32_t stamp, int64_t) { return SetFileDosStamp(handle, stamp); }
+
 int SetFileUnixTime(FileHandle handle, int64_t unixSeconds) {
     // FILETIME: 100 ns units since 1601-01-01 UTC.
     constexpr int64_t SecondsFrom1601To1970 = 11644473600LL;

@@ -67,7 +67,7 @@ uint64_t MarkTicks(const char* name) {
 }  // namespace
 
 FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create, OutputFolder* folder,
-                               const SeenFolder&) {
+                               const SeenFolder&, const MadeFolderNote* made) {
     CloseOutputFolder(folder);
     const size_t length = std::strlen(path);
     if (length > MaxPathLength) return FolderOpening::Failed;
@@ -80,7 +80,7 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
     const char* base = baseLength > 0 ? prefix : ".";
     HANDLE held;
     int found = HoldFolder(base, true, &held);
-    if (found == -1 && create && CreateDirectoryTree(prefix)) found = HoldFolder(base, true, &held);
+    if (found == -1 && create && made == nullptr && CreateDirectoryTree(prefix)) found = HoldFolder(base, true, &held);
     if (found != 0) return FolderOpening::Failed;
     folder->Held[folder->HeldCount++] = reinterpret_cast<intptr_t>(held);
     FolderOpening opening = FolderOpening::Opened;
@@ -90,8 +90,11 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
         std::memcpy(prefix, path, end);
         prefix[end] = 0;
         found = HoldFolder(prefix, false, &held);
-        if (found == -1 && create && (CreateDirectoryW(WidePath(prefix), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS))
-            found = HoldFolder(prefix, false, &held);
+        if (found == -1 && create) {
+            const bool madeHere = CreateDirectoryW(WidePath(prefix), nullptr) != 0;
+            if (madeHere || GetLastError() == ERROR_ALREADY_EXISTS) found = HoldFolder(prefix, false, &held);
+            if (madeHere && made != nullptr) made->Made(made->Context, prefix);
+        }
         if (found == 1)
             opening = FolderOpening::LinkMet;
         else if (found != 0 || folder->HeldCount >= MaxHeldFolders)
@@ -122,6 +125,39 @@ void CloseOutputFolder(OutputFolder* folder) {
 bool FolderStillAt(const OutputFolder& folder, const char*) { return folder.HeldCount > 0; }
 
 bool FolderIsOne(const OutputFolder& folder, const SeenFolder&) { return folder.HeldCount > 0; }
+
+bool HoldSameFolder(const OutputFolder& from, OutputFolder* to) {
+    CloseOutputFolder(to);
+    const HANDLE process = GetCurrentProcess();
+    for (int32_t i = 0; i < from.HeldCount; ++i) {
+        HANDLE copy;
+        if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(from.Held[i]), process, &copy, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            CloseOutputFolder(to);
+            return false;
+        }
+        to->Held[to->HeldCount++] = reinterpret_cast<intptr_t>(copy);
+    }
+    if (to->HeldCount == 0) return false;
+    to->Handle = to->Held[to->HeldCount - 1];
+    CopyString(to->Path, from.Path, sizeof to->Path);
+    return true;
+}
+
+bool SameOutputFolder(const OutputFolder& first, const OutputFolder& second) {
+    if (first.HeldCount == 0 || second.HeldCount == 0) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return GetFileInformationByHandle(reinterpret_cast<HANDLE>(first.Handle), &a) &&
+           GetFileInformationByHandle(reinterpret_cast<HANDLE>(second.Handle), &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+}
+
+int RemoveEmptyFolderInFolder(const OutputFolder& folder, const char* name) {
+    char path[PathBufferSize];
+    if (!FullPath(folder, name, path) || KindOfName(path) != NameKind::Folder) return 0;
+    return RemoveDirectoryW(WidePath(path)) ? 1 : 0;
+}
 
 NameKind KindInFolder(const OutputFolder& folder, const char* name, uint32_t* attributes) {
     *attributes = InvalidAttributes;
