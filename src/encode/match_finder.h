@@ -208,6 +208,85 @@ inline BeatTest BeatTestAt(const uint8_t* here, int32_t best) {
 // ends the walk.  Marks the chain long when the budget runs out, short when
 // the chain ends.
 // Always inlined into FindMatch, so that the search state stays in registers.
+#if defined(__i386__)
+// The i386 form of the pass, with the same outcome.  Its seven registers do
+// not hold the walk of the other form: the link and the budget went to the
+// stack, and every step waited on their store.  Here the walk runs in two
+// loops, the first while the best is still 2 (the beat test's mask and
+// offset then fixed), the second once a match is found, and each takes the
+// address of its beat test as one value, so that the link and the budget
+// keep their registers.
+__attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTables& t, uint32_t h, uint32_t off,
+                                                       uint32_t cap) {
+    const uint8_t* const window = t.Window;
+    const uint32_t p = s.Position;
+    const uint32_t probe = p + off;
+    const uint32_t floor = p > SlideStep ? probe - FarthestDistance : off;
+    const uint32_t reach = probe > FarthestDistance ? probe - FarthestDistance - 1 : 0;
+    const uint32_t end = floor > reach ? floor : reach;
+    uint32_t budget = s.Limit;
+    int32_t best = s.BestLength;
+    uint32_t bestPosition = s.BestPosition;
+    uint32_t c = t.HeadTable[h];
+    // Candidate c's bytes start at window + c - off: the address is kept as
+    // a number, since it may point before the window for links at the end.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(window) - off;
+    if (best < 3) {
+        const uint32_t bytes = LoadWord32(window + p) & 0x00FFFFFFu;
+        for (;;) {
+            --budget;
+            if ((c <= end) | (budget == 0)) goto walked;
+            const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
+            if (((LoadWord32(reinterpret_cast<const uint8_t*>(from + c)) & 0x00FFFFFFu) ^ bytes) == 0) {
+                const uint32_t start = c - off;
+                uint32_t len = CountEqualBytes(window + start, window + p, cap);
+                if (len == 3 && p - start > ShortMatchReach) len = 2;
+                if (static_cast<int32_t>(len) > best) {
+                    best = static_cast<int32_t>(len);
+                    bestPosition = start;
+                    if (len == cap) goto done;
+                    c = next;
+                    break;
+                }
+            }
+            c = next;
+        }
+    }
+    for (;;) {
+        const uint32_t offset = static_cast<uint32_t>(best) - 3;
+        const uint32_t bytes = LoadWord32(window + p + offset);
+        const uintptr_t at = from + offset;
+        for (;;) {
+            --budget;
+            if ((c <= end) | (budget == 0)) goto walked;
+            const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
+            if (LoadWord32(reinterpret_cast<const uint8_t*>(at + c)) == bytes) {
+                const uint32_t start = c - off;
+                uint32_t len = CountEqualBytes(window + start, window + p, cap);
+                if (len == 3 && p - start > ShortMatchReach) len = 2;
+                if (static_cast<int32_t>(len) > best) {
+                    best = static_cast<int32_t>(len);
+                    bestPosition = start;
+                    if (len == cap) goto done;
+                    c = next;
+                    break;  // a new beat test
+                }
+            }
+            c = next;
+        }
+    }
+walked:
+    if (c > end) {
+        t.LongChainFlags[h] = 1;  // the budget ran out first
+    } else if (c <= floor) {      // the chain ran out
+        s.Shortened |= t.LongChainFlags[h];
+        t.LongChainFlags[h] = 0;
+    }
+done:
+    s.BestLength = best;
+    s.BestPosition = bestPosition;
+}
+#else
 __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTables& t, uint32_t h, uint32_t off,
                                                        uint32_t cap) {
     const uint8_t* const window = t.Window;
@@ -255,6 +334,7 @@ __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTabl
     s.BestLength = best;
     s.BestPosition = bestPosition;
 }
+#endif
 
 // The first offset from 1 to OffsetProbeLimit - 1 whose position's chain is
 // not marked long, or 0 when there is none.  Consecutive searches probe
@@ -276,6 +356,11 @@ inline uint32_t FirstShortChainOffset(MatchSearch& s, const MatchTables& t) {
 
 // Finds the longest match at s.Position longer than s.BestLength (at least
 // 2), then inserts the position.
+#if defined(__i386__)
+// Its i386 passes make it large enough for the compiler to call it instead,
+// which moves the search state through memory.
+__attribute__((always_inline))
+#endif
 inline void FindMatch(MatchSearch& s, MatchTables& t) {
     const uint32_t p = s.Position;
     const uint32_t hp = s.Hash;
