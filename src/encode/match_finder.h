@@ -210,12 +210,11 @@ inline BeatTest BeatTestAt(const uint8_t* here, int32_t best) {
 // Always inlined into FindMatch, so that the search state stays in registers.
 #if defined(__i386__)
 // The i386 form of the pass, with the same outcome.  Its seven registers do
-// not hold the walk of the other form: the link and the budget went to the
-// stack, and every step waited on their store.  Here the walk runs in two
-// loops, the first while the best is still 2 (the beat test's mask and
-// offset then fixed), the second once a match is found, and each takes the
-// address of its beat test as one value, so that the link and the budget
-// keep their registers.
+// not hold the walk of the other form: the link went to the stack, and
+// every step waited on its store.  Here the walk runs in two loops, the
+// first while the best is still 2 (the beat test's mask and offset then
+// fixed), the second once a match is found, and each takes the address of
+// its beat test as one value, so that the link keeps a register.
 __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTables& t, uint32_t h, uint32_t off,
                                                        uint32_t cap) {
     const uint8_t* const window = t.Window;
