@@ -8,6 +8,13 @@
 //
 // BM_EngineCompressThreads runs 1 to 8 encoders at once, one per thread.
 //
+// BM_EngineSearch times the match search alone (no Huffman stage, no file
+// reads): the whole corpus joined into one buffer, or the file given with
+// --search-input=FILE (such as the 100 MB tar of bench/segmented_table.py),
+// searched from memory at each method, plain and with the segmented mode's
+// mark clearing.  Its items are counted and hashed, so two builds can be
+// checked to find the same items (the label is their hash).
+//
 // The corpus directory (searched recursively) is taken from --corpus=DIR,
 // else from ARJ_BENCH_CORPUS, else ../shared/corpus beside the repository.
 // The engine reads each file through its file layer and writes the stream to
@@ -19,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +37,7 @@
 #include <unistd.h>
 
 #include "encode/encoder.h"
+#include "encode/match_finder.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -67,6 +76,23 @@ const std::vector<CorpusFile>& Corpus() {
         return loaded;
     }();
     return files;
+}
+
+std::string SearchInputPath;
+
+// The input of BM_EngineSearch: the file given, else the corpus joined.
+const std::vector<uint8_t>& SearchInput() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> joined;
+        if (!SearchInputPath.empty()) {
+            std::ifstream in(SearchInputPath, std::ios::binary);
+            joined.assign(std::istreambuf_iterator<char>(in), {});
+            return joined;
+        }
+        for (const CorpusFile& f : Corpus()) joined.insert(joined.end(), f.Bytes.begin(), f.Bytes.end());
+        return joined;
+    }();
+    return bytes;
 }
 
 int64_t CorpusBytes() {
@@ -151,6 +177,47 @@ void BM_EngineCompressThreads(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * CorpusBytes());
 }
 
+// Counts the items of a search and folds them into a hash (FNV-1a).
+struct ItemHashSink {
+    uint64_t Hash = 14695981039346656037ull;
+    uint64_t Matches = 0;
+    void Fold(uint32_t v) { Hash = (Hash ^ v) * 1099511628211ull; }
+    void Literal(uint8_t byte) { Fold(byte); }
+    void Match(uint32_t length, uint32_t distanceCode) {
+        ++Matches;
+        Fold(0x80000000u | (distanceCode << 9) | length);
+    }
+};
+
+void BM_EngineSearch(benchmark::State& state) {
+    const int method = static_cast<int>(state.range(0));
+    const bool segmented = state.range(1) != 0;
+    const std::vector<uint8_t>& input = SearchInput();
+    if (input.empty()) {
+        state.SkipWithError("no input to search");
+        return;
+    }
+    auto* tables = static_cast<arj::MatchTables*>(std::aligned_alloc(64, sizeof(arj::MatchTables)));
+    ItemHashSink sink;
+    for (auto _ : state) {
+        std::memset(tables, 0, sizeof *tables);  // as a new encoder has them
+        arj::TransferState transfer{};
+        uint32_t failure = 0;
+        arj::MatchFinder finder = arj::MakeMatchFinder(*tables, arj::InvalidHandle, transfer, method,
+                                                       arj::ReadObserver{nullptr, nullptr}, &failure, segmented);
+        finder.Memory = input.data();
+        finder.MemoryEnd = static_cast<uint32_t>(input.size());
+        sink = ItemHashSink{};
+        arj::FindItems(finder, sink);
+    }
+    std::free(tables);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
+    state.counters["matches"] = static_cast<double>(sink.Matches);
+    char label[24];
+    std::snprintf(label, sizeof label, "items %016llx", static_cast<unsigned long long>(sink.Hash));
+    state.SetLabel(label);
+}
+
 void BM_ZlibCompress(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     if (Corpus().empty()) {
@@ -206,17 +273,24 @@ BENCHMARK(BM_EngineCompressThreads)
     ->ThreadRange(1, 8)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineSearch)
+    ->ArgNames({"method", "segmented"})
+    ->ArgsProduct({{1, 2, 3, 4}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibdeflateCompress)->ArgName("level")->Arg(1)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --corpus=DIR is ours; everything else goes to Google Benchmark.
+    // --corpus=DIR and --search-input=FILE are ours; everything else goes to
+    // Google Benchmark.
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strncmp(argv[i], "--corpus=", 9) == 0) {
             CorpusDir = argv[i] + 9;
+        } else if (i > 0 && std::strncmp(argv[i], "--search-input=", 15) == 0) {
+            SearchInputPath = argv[i] + 15;
         } else {
             rest.push_back(argv[i]);
         }

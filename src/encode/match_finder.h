@@ -186,72 +186,89 @@ inline uint32_t CountEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t cap
 #error "CountEqualBytes assumes a little-endian machine"
 #endif
 
-// What a candidate must share with the position searched to be longer than
-// the best length so far: the 4 bytes that end at index best (for a best of
-// 2, the first 3 bytes).  A candidate that fails it cannot win, so most are
-// turned away by one word compare.
-struct BeatTest {
-    uint32_t Offset;
-    uint32_t Mask;
-    uint32_t Bytes;  // the position's bytes there, masked
-};
-
-inline BeatTest BeatTestAt(const uint8_t* here, int32_t best) {
-    const uint32_t offset = best >= 3 ? static_cast<uint32_t>(best) - 3 : 0;
-    const uint32_t mask = best >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    return {offset, mask, LoadWord32(here + offset) & mask};
-}
-
 // One pass over the chain of hash value h for the match at p, the
 // candidates offset by off (their chain belongs to position p + off).
 // Candidates longer than the best so far replace it; a match of cap bytes
 // ends the walk.  Marks the chain long when the budget runs out, short when
 // the chain ends.
 // Always inlined into FindMatch, so that the search state stays in registers.
+//
+// The beat test: what a candidate must share with the position searched to
+// be longer than the best length so far, the 4 bytes that end at index best
+// (for a best of 2, the first 3 bytes).  A candidate that fails it cannot
+// win, so most are turned away by one word compare.  The walk runs in two
+// loops: the first while the best is still 2 (the test's mask and offset
+// then fixed), the second once a match is found, and each takes the address
+// of its test as one value.  That keeps the link in a register even on
+// i386, whose seven registers hold no more, and it spares a 64-bit build the
+// mask and the offset on every step.
 __attribute__((always_inline)) inline void SearchChain(MatchSearch& s, MatchTables& t, uint32_t h, uint32_t off,
                                                        uint32_t cap) {
     const uint8_t* const window = t.Window;
     const uint32_t p = s.Position;
     const uint32_t probe = p + off;
-    // The chain's end: the floor, or (what comes first while p is in the
-    // lower half) the farthest distance.  Only the floor marks the chain as
-    // short.
     const uint32_t floor = p > SlideStep ? probe - FarthestDistance : off;
     const uint32_t reach = probe > FarthestDistance ? probe - FarthestDistance - 1 : 0;
     const uint32_t end = floor > reach ? floor : reach;
     uint32_t budget = s.Limit;
     int32_t best = s.BestLength;
     uint32_t bestPosition = s.BestPosition;
-    BeatTest test = BeatTestAt(window + p, best);
     uint32_t c = t.HeadTable[h];
-    for (;;) {
-        // Both ends of the walk in one branch: it is taken once per walk.
-        --budget;
-        if ((c <= end) | (budget == 0)) {
-            if (c > end) {
-                t.LongChainFlags[h] = 1;  // the budget ran out first
-            } else if (c <= floor) {      // the chain ran out
-                s.Shortened |= t.LongChainFlags[h];
-                t.LongChainFlags[h] = 0;
+    // Candidate c's bytes start at from + c: kept as a number, since
+    // window - off itself lies before the window.
+    const uintptr_t from = reinterpret_cast<uintptr_t>(window) - off;
+    if (best < 3) {
+        const uint32_t bytes = LoadWord32(window + p) & 0x00FFFFFFu;
+        for (;;) {
+            --budget;
+            if ((c <= end) | (budget == 0)) goto walked;
+            const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
+            if (((LoadWord32(reinterpret_cast<const uint8_t*>(from + c)) & 0x00FFFFFFu) ^ bytes) == 0) {
+                const uint32_t start = c - off;
+                uint32_t len = CountEqualBytes(window + start, window + p, cap);
+                if (len == 3 && p - start > ShortMatchReach) len = 2;
+                if (static_cast<int32_t>(len) > best) {
+                    best = static_cast<int32_t>(len);
+                    bestPosition = start;
+                    if (len == cap) goto done;
+                    c = next;
+                    break;
+                }
             }
-            break;
+            c = next;
         }
-        // The next link is fetched before the candidate is tested, so that
-        // its load overlaps the compare.
-        const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
-        const uint32_t start = c - off;
-        if (((LoadWord32(window + start + test.Offset) & test.Mask) ^ test.Bytes) == 0) {
-            uint32_t len = CountEqualBytes(window + start, window + p, cap);
-            if (len == 3 && p - start > ShortMatchReach) len = 2;
-            if (static_cast<int32_t>(len) > best) {
-                best = static_cast<int32_t>(len);
-                bestPosition = start;
-                if (len == cap) break;
-                test = BeatTestAt(window + p, best);
-            }
-        }
-        c = next;
     }
+    for (;;) {
+        const uint32_t offset = static_cast<uint32_t>(best) - 3;
+        const uint32_t bytes = LoadWord32(window + p + offset);
+        const uintptr_t at = from + offset;
+        for (;;) {
+            --budget;
+            if ((c <= end) | (budget == 0)) goto walked;
+            const uint32_t next = t.ChainTable[c & (ChainSize - 1)];
+            if (LoadWord32(reinterpret_cast<const uint8_t*>(at + c)) == bytes) {
+                const uint32_t start = c - off;
+                uint32_t len = CountEqualBytes(window + start, window + p, cap);
+                if (len == 3 && p - start > ShortMatchReach) len = 2;
+                if (static_cast<int32_t>(len) > best) {
+                    best = static_cast<int32_t>(len);
+                    bestPosition = start;
+                    if (len == cap) goto done;
+                    c = next;
+                    break;  // a new beat test
+                }
+            }
+            c = next;
+        }
+    }
+walked:
+    if (c > end) {
+        t.LongChainFlags[h] = 1;  // the budget ran out first
+    } else if (c <= floor) {      // the chain ran out
+        s.Shortened |= t.LongChainFlags[h];
+        t.LongChainFlags[h] = 0;
+    }
+done:
     s.BestLength = best;
     s.BestPosition = bestPosition;
 }
@@ -276,7 +293,9 @@ inline uint32_t FirstShortChainOffset(MatchSearch& s, const MatchTables& t) {
 
 // Finds the longest match at s.Position longer than s.BestLength (at least
 // 2), then inserts the position.
-inline void FindMatch(MatchSearch& s, MatchTables& t) {
+// Always inlined: its two passes make it large enough for the compiler to
+// call it instead, which would move the search state through memory.
+__attribute__((always_inline)) inline void FindMatch(MatchSearch& s, MatchTables& t) {
     const uint32_t p = s.Position;
     const uint32_t hp = s.Hash;
     {
