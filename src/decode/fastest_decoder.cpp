@@ -30,6 +30,8 @@
 //    window's flush and the entry's end.
 #include "decode/fastest_decoder.h"
 
+#include <cstring>
+
 #include "arjengine.h"
 #include "decode/bit_ops_target.h"
 #include "decode/bit_reader.h"
@@ -39,12 +41,15 @@
 namespace arj {
 namespace {
 
-// Takes a unary prefix of at most maxOnes one bits (and the zero that ends
-// a shorter one), returning the count.
-inline uint32_t TakeOnes(BitCursor& c, uint32_t maxOnes) {
-    const uint32_t ones = CountLeadingOnes(c.Bits, maxOnes);
-    DropBits(c, ones + (ones != maxOnes ? 1 : 0));
-    return ones;
+// The bits a unary prefix of at most maxOnes one bits takes with the zero
+// that ends a shorter one: the ones counted up to maxOnes - 1, plus one.
+// Counted beside the ones themselves (from the same bits), so that the
+// shift past a code waits on one count, not on the count and a compare.
+inline uint32_t PrefixBits(BitWord bits, uint32_t maxOnes) { return CountLeadingOnes(bits, maxOnes - 1) + 1; }
+
+// The value of the n bits (1 to 31) that follow the first skip bits.
+inline uint32_t BitsAfter(BitWord bits, uint32_t skip, uint32_t n) {
+    return static_cast<uint32_t>((bits << skip) >> (BitWordBits - n));
 }
 
 // The longest item: 7 ones and 7 bits of length, 4 ones and 13 bits of
@@ -57,38 +62,6 @@ static_assert(FastLengthMaxBits + 1 <= RefilledBits && FastPositionMaxBits <= Re
 
 // Makes the cursor's fields values in registers at this point.
 inline void SettleCursor(BitCursor& c) { asm("" : "+r"(c.Bits), "+r"(c.BitCount), "+r"(c.Next)); }
-
-// Decodes one item into out and returns the output position behind it.
-// The cursor holds FastItemMaxBits, or with ItemsSplit a length code, and
-// refill() then brings it to a position code.
-template <typename Refill>
-inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
-    const uint32_t k = TakeOnes(c, FastLengthMaxOnes);
-    if (k == 0) {
-        *out = static_cast<uint8_t>(PeekBits(c, 8));
-        DropBits(c, 8);
-        return out + 1;
-    }
-    const uint32_t length = (1u << k) + 1 + PeekBits(c, k);  // L + 2
-    DropBits(c, k);
-    if constexpr (ItemsSplit) refill();
-    const uint32_t bits = FastPositionBaseBits + TakeOnes(c, FastPositionMaxOnes);
-    const uint32_t distance = (1u << bits) - 511 + PeekBits(c, bits);  // P + 1
-    DropBits(c, bits);
-    if constexpr (ItemsSplit) {
-        // With a 32-bit word the compiler would otherwise put off the
-        // cursor's last sums until after the copy and keep their terms on
-        // the stack, and the registers of the rare copies closer than a
-        // word would push the cursor there for every item.
-        SettleCursor(c);
-    }
-    CopyMatch<ItemsSplit>(out, distance, length);
-    return out + length;
-}
-
-// The bytes of input the fast loop needs before an item: a whole-word
-// refill for each part.
-constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
 
 // A literal is a zero bit and its 8 bits, so the fast loop tells it by the
 // top bit and takes a run of them: as many as one refill holds, and with a
@@ -105,6 +78,90 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
     *out = static_cast<uint8_t>(c.Bits >> (BitWordBits - LiteralItemBits));
     DropBits(c, LiteralItemBits);
 }
+
+// Copies a match of this method: 16 bytes, then 16 more for a match
+// longer than that, whatever its length past them (most of the stream's
+// matches are shorter than 32, so the tests of the length are seldom
+// taken), then 16 bytes a step; closer than 16 bytes the shared copy does
+// it.  Each step's load lies wholly before its store.  It writes at most 15
+// bytes past the match, within CopyMatch's overrun.  Copying no further
+// ahead than that keeps the stores of one match from overlapping those of
+// the next few items, whose bytes a near match soon reads back (a load that
+// spans several pending stores waits for all of them to reach the cache).
+constexpr uint32_t FastCopyStep = 16;
+static_assert(FastCopyStep - 1 <= CopyMatchOverrun, "within the window's slack");
+
+inline void CopyStep(uint8_t* out, const uint8_t* from) {
+    if constexpr (sizeof(void*) == 8) {
+        uint8_t pair[16];
+        std::memcpy(pair, from, sizeof pair);
+        std::memcpy(out, pair, sizeof pair);
+    } else {
+        uint64_t first, second;
+        std::memcpy(&first, from, sizeof first);
+        std::memcpy(&second, from + 8, sizeof second);
+        std::memcpy(out, &first, sizeof first);
+        std::memcpy(out + 8, &second, sizeof second);
+    }
+}
+
+inline void CopyFastMatch(uint8_t* out, uint32_t distance, uint32_t length) {
+    if (distance < FastCopyStep) {
+        CopyMatch<ItemsSplit>(out, distance, length);
+        return;
+    }
+    const uint8_t* from = out - distance;
+    uint8_t* const end = out + length;
+    CopyStep(out, from);
+    if (length > FastCopyStep) {
+        CopyStep(out + FastCopyStep, from + FastCopyStep);
+        if (length > 2 * FastCopyStep) {
+            out += 2 * FastCopyStep;
+            from += 2 * FastCopyStep;
+            do {
+                CopyStep(out, from);
+                out += FastCopyStep;
+                from += FastCopyStep;
+            } while (out < end);
+        }
+    }
+}
+
+// Decodes one item into out and returns the output position behind it.
+// The cursor holds FastItemMaxBits, or with ItemsSplit a length code, and
+// refill() then brings it to a position code.
+template <typename Refill>
+inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
+    if (LiteralNext(c)) {
+        TakeLiteral(c, out);
+        return out + 1;
+    }
+    // A match: k >= 1 ones of length code, then j ones of position code.
+    const BitWord lengthCode = c.Bits;
+    const uint32_t k = CountLeadingOnes(lengthCode, FastLengthMaxOnes);
+    const uint32_t lengthPrefix = PrefixBits(lengthCode, FastLengthMaxOnes);
+    const uint32_t length = (1u << k) + 1 + BitsAfter(lengthCode, lengthPrefix, k);  // L + 2
+    DropBits(c, lengthPrefix + k);
+    if constexpr (ItemsSplit) refill();
+    const BitWord positionCode = c.Bits;
+    const uint32_t bits = FastPositionBaseBits + CountLeadingOnes(positionCode, FastPositionMaxOnes);
+    const uint32_t positionPrefix = PrefixBits(positionCode, FastPositionMaxOnes);
+    const uint32_t distance = (1u << bits) - 511 + BitsAfter(positionCode, positionPrefix, bits);  // P + 1
+    DropBits(c, positionPrefix + bits);
+    if constexpr (ItemsSplit) {
+        // With a 32-bit word the compiler would otherwise put off the
+        // cursor's last sums until after the copy and keep their terms on
+        // the stack, and the registers of the rare copies closer than a
+        // word would push the cursor there for every item.
+        SettleCursor(c);
+    }
+    CopyFastMatch(out, distance, length);
+    return out + length;
+}
+
+// The bytes of input the fast loop needs before an item: a whole-word
+// refill for each part.
+constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
 
 // The fast loop, out of line so that its state gets the registers to
 // itself; the caller has checked its margins for the first item.  Returns
