@@ -64,6 +64,16 @@ FileHandle OpenFile(const char* path, const char* mode) {
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
 
+FileHandle OpenFileForReading(const char* path, int32_t* length) {
+    *length = -1;
+    const FileHandle handle = OpenFile(path, "rb");
+    if (handle == InvalidHandle) return handle;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(HandleOf(handle), &size) && size.QuadPart >= 0 && size.QuadPart <= 0x7FFFFFFF)
+        *length = static_cast<int32_t>(size.QuadPart);
+    return handle;
+}
+
 FileHandle CreateNewFile(const char* path) {
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     if (path == nullptr) return InvalidHandle;
@@ -83,9 +93,21 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return static_cast<int32_t>(done);
 }
 
+// One ReadFile at pos (the offset in an OVERLAPPED record, which on a
+// handle opened without FILE_FLAG_OVERLAPPED reads there at once, as a
+// seek and a read would, and leaves the position behind the bytes read),
+// instead of a SetFilePointer and a ReadFile.  Reading at or past the end
+// is 0 bytes.
 int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
-    if (SeekFile(handle, pos, 0) < 0) return -1;
-    return ReadBytes(buffer, count, handle);
+    if (fault::ShouldFail(FaultSite::Seek)) return -1;
+    if (fault::ShouldFail(FaultSite::Read)) return -1;
+    if (pos < 0 || count < 0) return -1;
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(pos);
+    DWORD done = 0;
+    if (!ReadFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &done, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return static_cast<int32_t>(done);
 }
 
 // ReadFile of a file already returns all it can.
