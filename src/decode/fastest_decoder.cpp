@@ -159,35 +159,86 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
     return out + length;
 }
 
-// The bytes of input the fast loop needs before an item: a whole-word
-// refill for each part.
-constexpr int32_t FastInputMargin = (ItemsSplit ? MaxRefillBytes : 0) + RefillLoadBytes;
+// Decodes a match whose length code lies at the top of ahead (which holds
+// at least FastLengthMaxBits valid bits) and whose position code follows it
+// in c, which holds the same bits as ahead at its top and at least
+// FastItemMaxBits; leaves c behind the match.  Taking the length code from
+// the bits as they were before the refill that made c lets it be decoded
+// while that refill is still under way.
+inline uint8_t* TakeMatchAhead(BitWord ahead, BitCursor& c, uint8_t* out) {
+    const uint32_t k = CountLeadingOnes(ahead, FastLengthMaxOnes);
+    const uint32_t lengthPrefix = PrefixBits(ahead, FastLengthMaxOnes);
+    const uint32_t length = (1u << k) + 1 + BitsAfter(ahead, lengthPrefix, k);  // L + 2
+    DropBits(c, lengthPrefix + k);
+    const BitWord positionCode = c.Bits;
+    const uint32_t bits = FastPositionBaseBits + CountLeadingOnes(positionCode, FastPositionMaxOnes);
+    const uint32_t positionPrefix = PrefixBits(positionCode, FastPositionMaxOnes);
+    const uint32_t distance = (1u << bits) - 511 + BitsAfter(positionCode, positionPrefix, bits);  // P + 1
+    DropBits(c, positionPrefix + bits);
+    CopyFastMatch(out, distance, length);
+    return out + length;
+}
+
+// The bytes of input the fast loop needs before a step: with a 64-bit word
+// a refill on entry and the two of a literal step (one before it, one
+// behind its run), with a 32-bit one a whole-word refill for each part of
+// an item.
+constexpr int32_t FastInputMargin =
+    ItemsSplit ? MaxRefillBytes + RefillLoadBytes : 2 * MaxRefillBytes + RefillLoadBytes;
 
 // The fast loop, out of line so that its state gets the registers to
-// itself; the caller has checked its margins for the first item.  Returns
+// itself; the caller has checked its margins for the first step.  Returns
 // the output position, and leaves the cursor behind the last item.  A step
 // is a run of up to FastLiteralRun literals, or one match.  Compiled twice
 // (bit_ops_target.h): DecodeItemsFast picks the build.
+//
+// With a 64-bit word a step starts with at least 25 valid bits (a refill
+// leaves 56, an item takes at most 31, and a literal run refills behind
+// it), so the next literal or length code is there before the step's
+// refill, which the position code alone waits for.
 [[gnu::always_inline]] inline uint8_t* DecodeItemsFastBody(BitCursor& cursor, uint8_t* out, uint8_t* const fastEnd) {
     BitCursor c = cursor;
     const uint8_t* const inputEnd = c.Limit - FastInputMargin;
-    do {
+    if constexpr (!ItemsSplit) {
+        static_assert(RefilledBits - FastItemMaxBits >= FastLengthMaxBits, "a length code waits before the refill");
         RefillBitsWhole(c);
-        if (LiteralNext(c)) {
-            TakeLiteral(c, out);
-            uint32_t run = 1;
+        do {
+            const BitWord ahead = c.Bits;
+            RefillBitsWhole(c);
+            if ((ahead >> (BitWordBits - 1)) == 0) {
+                TakeLiteral(c, out);
+                uint32_t run = 1;
 #pragma GCC unroll 8
-            for (uint32_t k = 1; k < FastLiteralRun; ++k) {
-                if (k % LiteralsPerRefill == 0) RefillBitsWhole(c);
-                if (!LiteralNext(c)) break;
-                TakeLiteral(c, out + k);
-                run = k + 1;
+                for (uint32_t k = 1; k < FastLiteralRun; ++k) {
+                    if (!LiteralNext(c)) break;
+                    TakeLiteral(c, out + k);
+                    run = k + 1;
+                }
+                out += run;
+                RefillBitsWhole(c);
+                continue;
             }
-            out += run;
-            continue;
-        }
-        out = TakeItem(c, out, [&c] { RefillBitsWhole(c); });
-    } while (out < fastEnd && c.Next <= inputEnd);
+            out = TakeMatchAhead(ahead, c, out);
+        } while (out < fastEnd && c.Next <= inputEnd);
+    } else {
+        do {
+            RefillBitsWhole(c);
+            if (LiteralNext(c)) {
+                TakeLiteral(c, out);
+                uint32_t run = 1;
+#pragma GCC unroll 8
+                for (uint32_t k = 1; k < FastLiteralRun; ++k) {
+                    if (k % LiteralsPerRefill == 0) RefillBitsWhole(c);
+                    if (!LiteralNext(c)) break;
+                    TakeLiteral(c, out + k);
+                    run = k + 1;
+                }
+                out += run;
+                continue;
+            }
+            out = TakeItem(c, out, [&c] { RefillBitsWhole(c); });
+        } while (out < fastEnd && c.Next <= inputEnd);
+    }
     cursor = c;
     return out;
 }
