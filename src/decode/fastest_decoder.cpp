@@ -7,24 +7,33 @@
 //   L >= 1:      a match of L + 2 bytes, then the position code:
 //                k one bits (k <= 4), a zero bit unless k is 4, 9 + k bits
 //                v; the source lies 2^(9+k) - 512 + v + 1 bytes back.
-// The unary prefixes are counted with one count-leading-zeros each; an item
-// takes at most 31 bits (15 of length code, 17 of position code), so with a
+// The unary prefixes are counted with count-leading-zeros: a code's ones
+// and the bits its prefix takes are two counts of the same bits, side by
+// side, so the shift past the code waits on one count only.  An item takes
+// at most 31 bits (15 of length code, 17 of position code), so with a
 // 64-bit bit buffer one refill serves an item, and with a 32-bit one a
 // refill before each part does.  Whether an item took bits past the
 // compressed data is asked at each window's end and at the entry's end
 // (bit_reader.h).
+//
+// The decoding is bound by the chain of shifts from one item's bits to the
+// next, so the fast loop keeps refills off that chain where it can: with a
+// 64-bit word a step starts with enough bits for the next length code
+// whole, which it decodes from the bits as they were before the step's
+// refill (only the position code waits for that refill).
 //
 // Two loops decode the same items in the same way; only where they refill
 // differs (which moves the reads from the source, never what is decoded):
 //  - the fast loop runs while its steps start before the window's end (the
 //    flush behind it takes the bytes that ran past, as after a careful
 //    step) and before the entry's end less a literal run, and enough bytes
-//    wait in the input that every refill of an item is a whole word; it refills before every step (and before a match's
-//    position, or between the halves of a literal run, on a 32-bit build)
-//    without a test, and a step is a run of literals told by their top bit
-//    or one match, so the branches the data decide are literal or match and the
-//    end of a run; it keeps no more than the cursor and two bounds, so the
-//    item's values stay in registers;
+//    wait in the input that every refill of a step is a whole word; it
+//    refills before every step (and behind a literal run on a 64-bit build,
+//    before a match's position or between the halves of a literal run on a
+//    32-bit one) without a test, and a step is a run of literals told by
+//    their top bit or one match, so the branches the data decide are
+//    literal or match and the end of a run; it keeps no more than the
+//    cursor and two bounds, so the item's values stay in registers;
 //  - the careful loop decodes one item at a time, refilling when fewer bits
 //    wait than the part ahead may take, with the byte-by-byte refill, the
 //    window's flush and the entry's end.
@@ -127,20 +136,18 @@ inline void CopyFastMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     }
 }
 
-// Decodes one item into out and returns the output position behind it.
-// The cursor holds FastItemMaxBits, or with ItemsSplit a length code, and
-// refill() then brings it to a position code.
+// Decodes a match whose length code lies at the top of ahead (which holds
+// it whole) and whose position code follows it in c, which holds the same
+// bits as ahead at its top; leaves c behind the match and returns the
+// output position behind it.  c holds FastItemMaxBits, or with ItemsSplit
+// the length code, and refill() then brings it to a position code.  Taking
+// the length code from bits as they were before the refill that made c
+// lets it be decoded while that refill is still under way.
 template <typename Refill>
-inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
-    if (LiteralNext(c)) {
-        TakeLiteral(c, out);
-        return out + 1;
-    }
-    // A match: k >= 1 ones of length code, then j ones of position code.
-    const BitWord lengthCode = c.Bits;
-    const uint32_t k = CountLeadingOnes(lengthCode, FastLengthMaxOnes);
-    const uint32_t lengthPrefix = PrefixBits(lengthCode, FastLengthMaxOnes);
-    const uint32_t length = (1u << k) + 1 + BitsAfter(lengthCode, lengthPrefix, k);  // L + 2
+inline uint8_t* TakeMatch(BitWord ahead, BitCursor& c, uint8_t* out, Refill refill) {
+    const uint32_t k = CountLeadingOnes(ahead, FastLengthMaxOnes);
+    const uint32_t lengthPrefix = PrefixBits(ahead, FastLengthMaxOnes);
+    const uint32_t length = (1u << k) + 1 + BitsAfter(ahead, lengthPrefix, k);  // L + 2
     DropBits(c, lengthPrefix + k);
     if constexpr (ItemsSplit) refill();
     const BitWord positionCode = c.Bits;
@@ -159,24 +166,15 @@ inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
     return out + length;
 }
 
-// Decodes a match whose length code lies at the top of ahead (which holds
-// at least FastLengthMaxBits valid bits) and whose position code follows it
-// in c, which holds the same bits as ahead at its top and at least
-// FastItemMaxBits; leaves c behind the match.  Taking the length code from
-// the bits as they were before the refill that made c lets it be decoded
-// while that refill is still under way.
-inline uint8_t* TakeMatchAhead(BitWord ahead, BitCursor& c, uint8_t* out) {
-    const uint32_t k = CountLeadingOnes(ahead, FastLengthMaxOnes);
-    const uint32_t lengthPrefix = PrefixBits(ahead, FastLengthMaxOnes);
-    const uint32_t length = (1u << k) + 1 + BitsAfter(ahead, lengthPrefix, k);  // L + 2
-    DropBits(c, lengthPrefix + k);
-    const BitWord positionCode = c.Bits;
-    const uint32_t bits = FastPositionBaseBits + CountLeadingOnes(positionCode, FastPositionMaxOnes);
-    const uint32_t positionPrefix = PrefixBits(positionCode, FastPositionMaxOnes);
-    const uint32_t distance = (1u << bits) - 511 + BitsAfter(positionCode, positionPrefix, bits);  // P + 1
-    DropBits(c, positionPrefix + bits);
-    CopyFastMatch(out, distance, length);
-    return out + length;
+// Decodes one item into out and returns the output position behind it;
+// the cursor holds what TakeMatch needs.
+template <typename Refill>
+inline uint8_t* TakeItem(BitCursor& c, uint8_t* out, Refill refill) {
+    if (LiteralNext(c)) {
+        TakeLiteral(c, out);
+        return out + 1;
+    }
+    return TakeMatch(c.Bits, c, out, refill);
 }
 
 // The bytes of input the fast loop needs before a step: with a 64-bit word
@@ -218,7 +216,7 @@ constexpr int32_t FastInputMargin =
                 RefillBitsWhole(c);
                 continue;
             }
-            out = TakeMatchAhead(ahead, c, out);
+            out = TakeMatch(ahead, c, out, [] {});
         } while (out < fastEnd && c.Next <= inputEnd);
     } else {
         do {

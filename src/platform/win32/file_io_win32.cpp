@@ -93,21 +93,12 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return static_cast<int32_t>(done);
 }
 
-// One ReadFile at pos (the offset in an OVERLAPPED record, which on a
-// handle opened without FILE_FLAG_OVERLAPPED reads there at once, as a
-// seek and a read would, and leaves the position behind the bytes read),
-// instead of a SetFilePointer and a ReadFile.  Reading at or past the end
-// is 0 bytes.
+// A seek and a read: under Wine a ReadFile at an offset (an OVERLAPPED
+// record) makes a request of the Wine server that a SetFilePointer does
+// not, so the pair costs less there.
 int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
-    if (fault::ShouldFail(FaultSite::Seek)) return -1;
-    if (fault::ShouldFail(FaultSite::Read)) return -1;
-    if (pos < 0 || count < 0) return -1;
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(pos);
-    DWORD done = 0;
-    if (!ReadFile(HandleOf(handle), buffer, static_cast<DWORD>(count), &done, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-    return static_cast<int32_t>(done);
+    if (SeekFile(handle, pos, 0) < 0) return -1;
+    return ReadBytes(buffer, count, handle);
 }
 
 // ReadFile of a file already returns all it can.
