@@ -204,14 +204,25 @@ constexpr int32_t FastInputMargin =
             const BitWord ahead = c.Bits;
             RefillBitsWhole(c);
             if ((ahead >> (BitWordBits - 1)) == 0) {
-                TakeLiteral(c, out);
+                // The run's literals are read at their places in the bits,
+                // each a shift of the same word, and dropped at once: the
+                // first two (and the third's first bit) from the bits before
+                // the refill, which hold them whole.
+                *out = static_cast<uint8_t>(ahead >> (BitWordBits - LiteralItemBits));
                 uint32_t run = 1;
+                if ((ahead << LiteralItemBits) >> (BitWordBits - 1) == 0) {
+                    out[1] = static_cast<uint8_t>((ahead << LiteralItemBits) >> (BitWordBits - LiteralItemBits));
+                    run = 2;
+                    const BitWord bits = c.Bits;
 #pragma GCC unroll 8
-                for (uint32_t k = 1; k < FastLiteralRun; ++k) {
-                    if (!LiteralNext(c)) break;
-                    TakeLiteral(c, out + k);
-                    run = k + 1;
+                    for (uint32_t k = 2; k < FastLiteralRun; ++k) {
+                        const BitWord at = bits << (k * LiteralItemBits);
+                        if (at >> (BitWordBits - 1) != 0) break;
+                        out[k] = static_cast<uint8_t>(at >> (BitWordBits - LiteralItemBits));
+                        run = k + 1;
+                    }
                 }
+                DropBits(c, run * LiteralItemBits);
                 out += run;
                 RefillBitsWhole(c);
                 continue;
