@@ -88,6 +88,34 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
     DropBits(c, LiteralItemBits);
 }
 
+// The literals of a run past its first two, without a branch per literal:
+// with bits holding the rest of the run at its top, the flag bits of the
+// next literals stand every ninth bit, so the count of leading zeros of
+// those flags (with a stopper behind the last) is nine times the literals before the next match.  Stores all LiteralGroup bytes at out (those past
+// the run are overwritten by what follows, in the window beyond the output
+// position) and returns how many of them are literals.
+constexpr uint32_t LiteralGroup = FastLiteralRun - 2;
+constexpr BitWord LiteralGroupFlags() {
+    BitWord flags = 0;
+    for (uint32_t i = 0; i < LiteralGroup; ++i) flags |= BitWord{1} << (BitWordBits - 1 - i * LiteralItemBits);
+    return flags;
+}
+constexpr BitWord LiteralGroupStop = BitWord{1} << (BitWordBits - 1 - LiteralGroup * LiteralItemBits);
+
+inline uint32_t TakeLiteralGroup(BitWord bits, uint8_t* out) {
+    for (uint32_t i = 0; i < LiteralGroup; ++i)
+        out[i] = static_cast<uint8_t>((bits << (i * LiteralItemBits)) >> (BitWordBits - LiteralItemBits));
+    const BitWord flags = (bits & LiteralGroupFlags()) | LiteralGroupStop;
+    uint32_t zeros;
+    if constexpr (BitWordBits == 64) {
+        zeros = static_cast<uint32_t>(__builtin_clzll(static_cast<unsigned long long>(flags)));
+    } else {
+        zeros = static_cast<uint32_t>(__builtin_clz(static_cast<unsigned>(flags)));
+    }
+    static_assert(LiteralGroup * LiteralItemBits <= 54, "a multiple of 9 up to 54 divides by 57 / 512");
+    return (zeros * 57) >> 9;
+}
+
 // Copies a match of this method: 16 bytes, then 16 more for a match
 // longer than that, whatever its length past them (most of the stream's
 // matches are shorter than 32, so the tests of the length are seldom
@@ -116,6 +144,18 @@ inline void CopyStep(uint8_t* out, const uint8_t* from) {
 
 inline void CopyFastMatch(uint8_t* out, uint32_t distance, uint32_t length) {
     if (distance < FastCopyStep) {
+        if (distance == 1) {
+            // A run of one byte (the padding of many formats): 16 copies of
+            // it a step.
+            uint8_t run[FastCopyStep];
+            std::memset(run, out[-1], sizeof run);
+            uint8_t* const end = out + length;
+            do {
+                std::memcpy(out, run, sizeof run);
+                out += FastCopyStep;
+            } while (out < end);
+            return;
+        }
         CopyMatch<ItemsSplit>(out, distance, length);
         return;
     }
@@ -213,14 +253,7 @@ constexpr int32_t FastInputMargin =
                 if ((ahead << LiteralItemBits) >> (BitWordBits - 1) == 0) {
                     out[1] = static_cast<uint8_t>((ahead << LiteralItemBits) >> (BitWordBits - LiteralItemBits));
                     run = 2;
-                    const BitWord bits = c.Bits;
-#pragma GCC unroll 8
-                    for (uint32_t k = 2; k < FastLiteralRun; ++k) {
-                        const BitWord at = bits << (k * LiteralItemBits);
-                        if (at >> (BitWordBits - 1) != 0) break;
-                        out[k] = static_cast<uint8_t>(at >> (BitWordBits - LiteralItemBits));
-                        run = k + 1;
-                    }
+                    run += TakeLiteralGroup(c.Bits << (2 * LiteralItemBits), out + 2);
                 }
                 DropBits(c, run * LiteralItemBits);
                 out += run;
