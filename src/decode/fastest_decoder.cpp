@@ -88,12 +88,13 @@ inline void TakeLiteral(BitCursor& c, uint8_t* out) {
     DropBits(c, LiteralItemBits);
 }
 
-// The literals of a run past its first two, without a branch per literal:
-// with bits holding the rest of the run at its top, the flag bits of the
-// next literals stand every ninth bit, so the count of leading zeros of
-// those flags (with a stopper behind the last) is nine times the literals before the next match.  Stores all LiteralGroup bytes at out (those past
-// the run are overwritten by what follows, in the window beyond the output
-// position) and returns how many of them are literals.
+// The literals of a run past its first two (64-bit build), without a
+// branch per literal: with bits holding the rest of the run at its top, the
+// flag bits of the next literals stand every ninth bit, so the count of
+// leading zeros of those flags (with a stopper behind the last) is nine
+// times the literals before the next match.  Stores all LiteralGroup bytes
+// at out (those past the run are overwritten by what follows, in the window
+// beyond the output position) and returns how many of them are literals.
 constexpr uint32_t LiteralGroup = FastLiteralRun - 2;
 constexpr BitWord LiteralGroupFlags() {
     BitWord flags = 0;
@@ -119,12 +120,13 @@ inline uint32_t TakeLiteralGroup(BitWord bits, uint8_t* out) {
 // Copies a match of this method: 16 bytes, then 16 more for a match
 // longer than that, whatever its length past them (most of the stream's
 // matches are shorter than 32, so the tests of the length are seldom
-// taken), then 16 bytes a step; closer than 16 bytes the shared copy does
-// it.  Each step's load lies wholly before its store.  It writes at most 15
-// bytes past the match, within CopyMatch's overrun.  Copying no further
-// ahead than that keeps the stores of one match from overlapping those of
-// the next few items, whose bytes a near match soon reads back (a load that
-// spans several pending stores waits for all of them to reach the cache).
+// taken), then 16 bytes a step; closer than 16 bytes a run of one byte is
+// filled 16 bytes a step and the shared copy does the rest.  Each step's
+// load lies wholly before its store.  It writes at most 15 bytes past the
+// match, within CopyMatch's overrun.  Copying no further ahead than that
+// keeps the stores of one match from overlapping those of the next few
+// items, whose bytes a near match soon reads back (a load that spans
+// several pending stores waits for all of them to reach the cache).
 constexpr uint32_t FastCopyStep = 16;
 static_assert(FastCopyStep - 1 <= CopyMatchOverrun, "within the window's slack");
 
