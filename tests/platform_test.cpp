@@ -185,6 +185,48 @@ TEST_F(FileIoTest, ReadingStopsAtTheEnd) {
     EXPECT_EQ(arj::ReadBytes(buffer, 16, handle), 0);
 }
 
+// Reads at a position, inside the file, at its end and past it, whatever
+// the position before; and the open for reading that gives the length it
+// found.
+TEST_F(FileIoTest, ReadsAtAPositionAndTheMeasuredOpen) {
+    Make("ten.bin", "0123456789");
+    int32_t length = 0;
+    const FileHandle handle = arj::OpenFileForReading(Engine("ten.bin").c_str(), &length);
+    ASSERT_NE(handle, InvalidHandle);
+    open_.push_back(handle);
+    EXPECT_EQ(length, 10);
+    EXPECT_EQ(arj::WriteBytes("x", 1, handle), -1);
+    const struct {
+        int32_t Pos, Count;
+        const char* Expected;  // nullptr: -1
+    } reads[] = {{6, 3, "678"}, {0, 16, "0123456789"}, {9, 16, "9"}, {10, 16, ""},
+                 {100, 4, ""},  {4, 0, ""},           {-1, 4, nullptr}, {2, -1, nullptr}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(testing::Message() << read.Pos << " " << read.Count);
+        for (auto at : {arj::ReadBytesAt, arj::ReadSomeBytesAt}) {
+            char buffer[16] = {};
+            const int32_t got = at(handle, read.Pos, buffer, read.Count);
+            if (read.Expected == nullptr) {
+                EXPECT_EQ(got, -1);
+            } else {
+                EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0), read.Expected);
+            }
+        }
+    }
+
+    Make("empty.bin", "");
+    const FileHandle empty = arj::OpenFileForReading(Engine("empty.bin").c_str(), &length);
+    ASSERT_NE(empty, InvalidHandle);
+    open_.push_back(empty);
+    EXPECT_EQ(length, 0);
+    std::filesystem::create_directory(Native("sub"));
+    for (const char* name : {"missing.bin", "sub"}) {
+        length = 5;
+        EXPECT_EQ(arj::OpenFileForReading(Engine(name).c_str(), &length), InvalidHandle) << name;
+        EXPECT_EQ(length, -1) << name;
+    }
+}
+
 TEST_F(FileIoTest, SeekTellAndLength) {
     Make("ten.bin", "0123456789");
     FileHandle handle = Open("ten.bin", "rb");

@@ -5,7 +5,10 @@
 namespace arj {
 
 bool OpenArchiveFile(ArchiveFile& archive) {
-    if (archive.Handle == InvalidHandle && archive.Path[0] != '\0') archive.Handle = OpenFile(archive.Path, "rb");
+    if (archive.Handle == InvalidHandle && archive.Path[0] != '\0') {
+        archive.Handle = OpenFileForReading(archive.Path, &archive.OpenedLength);
+        archive.MeasuredHandle = archive.Handle;
+    }
     return archive.Handle != InvalidHandle;
 }
 
@@ -14,6 +17,14 @@ void CloseArchiveFile(ArchiveFile& archive) {
     ForgetScannedBytes(archive);
     CloseFile(archive.Handle);
     archive.Handle = InvalidHandle;
+    archive.MeasuredHandle = InvalidHandle;
+    archive.OpenedLength = -1;
+}
+
+int32_t ArchiveLength(const ArchiveFile& archive) {
+    if (archive.OpenedLength >= 0 && archive.MeasuredHandle == archive.Handle && archive.Handle != InvalidHandle)
+        return archive.OpenedLength;
+    return GetFileLength(archive.Handle);
 }
 
 }  // namespace arj

@@ -25,6 +25,10 @@ struct ArchiveFile {
     // the walk starts at the first sound local header (FirstEntryPos).  The
     // bytes before it are damage, so every scan of it ends damaged.
     bool HeadLost = false;
+    // Its length as OpenArchiveFile found it, for the handle it opened
+    // (-1 when not known); ArchiveLength asks the system otherwise.
+    int32_t OpenedLength = -1;
+    FileHandle MeasuredHandle = InvalidHandle;
 };
 
 // Opens the archive for reading unless it is open already.  False when it
@@ -34,5 +38,8 @@ bool OpenArchiveFile(ArchiveFile& archive);
 // Closes the archive when it is open, forgetting what the scan read ahead
 // of it: a file opened later may be given the same handle.
 void CloseArchiveFile(ArchiveFile& archive);
+// The length of the open archive: as its open found it when that is known
+// for the handle it holds, else GetFileLength's answer (-1 on a failure).
+int32_t ArchiveLength(const ArchiveFile& archive);
 
 }  // namespace arj

@@ -280,7 +280,7 @@ uint8_t SearchBytes[64 * 1024];
 
 bool FindSoundHeaderFrom(const ArchiveFile& archive, int32_t from, int32_t* found) {
     const FileHandle handle = archive.Handle;
-    const int32_t fileLength = GetFileLength(handle);
+    const int32_t fileLength = ArchiveLength(archive);
     if (fileLength < 0) {
         SetStatus(StatusFileError);
         return false;
@@ -350,7 +350,7 @@ bool SkipDamage(HeaderWalk& walk, int32_t pos) {
         return true;
     }
     if (Status() == StatusOk) {
-        const int32_t fileLength = GetFileLength(walk.Archive->Handle);
+        const int32_t fileLength = ArchiveLength(*walk.Archive);
         if (fileLength > pos) RecordSkipped(walk.Volume, pos, static_cast<int64_t>(fileLength) - pos);
     }
     walk.Pos = ScanEnded;
@@ -363,7 +363,7 @@ bool SkipDamage(HeaderWalk& walk, int32_t pos) {
 bool DamageHidesEntries(const HeaderWalk& walk, int32_t pos, int32_t* found) {
     // Nothing but the marker's own four bytes behind it: the common end.
     const int32_t from = walk.End == ScanEnd::MarkerMet ? pos + 4 : SearchStart(walk, pos);
-    const int32_t fileLength = GetFileLength(walk.Archive->Handle);
+    const int32_t fileLength = ArchiveLength(*walk.Archive);
     if (fileLength < 0 || from >= fileLength) return false;
     return FindSoundHeaderFrom(*walk.Archive, from, found);
 }

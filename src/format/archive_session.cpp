@@ -70,7 +70,10 @@ void AttachArchive(const char* path) {
     // Opened first: only a failed open needs to know whether the file exists.
     ArchiveFile archive;
     archive.Path = path != nullptr ? path : "";
-    archive.Handle = path != nullptr ? OpenFile(path, "rb") : InvalidHandle;
+    if (path != nullptr) {
+        archive.Handle = OpenFileForReading(path, &archive.OpenedLength);
+        archive.MeasuredHandle = archive.Handle;
+    }
     if (archive.Handle == InvalidHandle) {
         if (path == nullptr || !IsExistingFile(path)) {
             SetStatus(StatusNotFound);

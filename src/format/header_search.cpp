@@ -33,9 +33,10 @@ int32_t WindowLength = 0;
 
 // Reads the window that starts at from; returns the bytes read or -1 with
 // the status set.
-int32_t ReadSearchWindow(FileHandle handle, int32_t from) {
+int32_t ReadSearchWindow(const ArchiveFile& archive, int32_t from) {
+    const FileHandle handle = archive.Handle;
     WindowHandle = InvalidHandle;
-    const int32_t size = GetFileLength(handle);
+    const int32_t size = ArchiveLength(archive);
     if (size < 0) {
         SetStatus(StatusSizeError);
         return -1;
@@ -83,7 +84,7 @@ bool FindMainHeader(ArchiveFile& archive, LoadedComment* comment) {
     comment->Text = nullptr;
     comment->Length = 0;
     const FileHandle handle = archive.Handle;
-    const int32_t count = ReadSearchWindow(handle, 0);
+    const int32_t count = ReadSearchWindow(archive, 0);
     if (count < 0) return false;
     const int32_t at = FindCandidate(SearchWindow, count, true);
     if (at < 0) return false;
@@ -114,7 +115,7 @@ bool FindFirstEntry(const ArchiveFile& archive, int32_t* entryPos) {
         window = SearchWindow + (count > 0 ? from : 0);
         WindowHandle = InvalidHandle;  // handles are numbers a later file may get
     } else {
-        count = ReadSearchWindow(handle, static_cast<int32_t>(from));
+        count = ReadSearchWindow(archive, static_cast<int32_t>(from));
         if (count < 0) return false;
     }
     // A header (not the end marker) right behind the main header is the

@@ -34,13 +34,13 @@ bool OtherCaseName(const char* path, char* out, size_t size) {
 }
 #endif
 
-FileHandle OpenNamed(SetVolume* volume) {
-    FileHandle handle = OpenFile(volume->Path, "rb");
+FileHandle OpenNamed(SetVolume* volume, int32_t* length) {
+    FileHandle handle = OpenFileForReading(volume->Path, length);
     if (handle != InvalidHandle) return handle;
 #ifndef _WIN32
     char other[PathBufferSize];
     if (OtherCaseName(volume->Path, other, sizeof other)) {
-        handle = OpenFile(other, "rb");
+        handle = OpenFileForReading(other, length);
         if (handle != InvalidHandle) CopyString(volume->Path, other, sizeof volume->Path);
     }
 #endif
@@ -60,15 +60,18 @@ VolumeOpening OpenSetVolume(const char* first, uint32_t index, SetVolume* volume
     // volume again.
     if (index > 0 && std::strcmp(volume->Path, first) == 0) return VolumeOpening::NotArchive;
     const auto& ask = Engine.Callbacks.NextDiskProc;
-    FileHandle handle = OpenNamed(volume);
+    int32_t length = -1;
+    FileHandle handle = OpenNamed(volume, &length);
     while (handle == InvalidHandle) {
         if (ask.Proc == nullptr || ask.Proc(ask.User, volume->Path, static_cast<int32_t>(number)) == 0)
             return VolumeOpening::Missing;
         // The host may have put the volume in place under either name.
         VolumeName(first, static_cast<uint32_t>(number), volume->Path, sizeof volume->Path);
-        handle = OpenNamed(volume);
+        handle = OpenNamed(volume, &length);
     }
     volume->File.Handle = handle;
+    volume->File.OpenedLength = length;
+    volume->File.MeasuredHandle = handle;
     // The searches set the status of their reads; the caller's stands.
     const uint32_t status = Status();
     LoadedComment comment;

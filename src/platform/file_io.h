@@ -23,6 +23,14 @@ constexpr FileHandle InvalidHandle = -1;
 // deleted.
 // Any other mode returns InvalidHandle without touching the system.
 FileHandle OpenFile(const char* path, const char* mode);
+// Opens path for reading as OpenFile(path, "rb") does, and sets *length to
+// the file's length as the open found it, or to -1 when the open does not
+// learn it (or it lies beyond the 32-bit range); a caller then asks
+// GetFileLength.  No process of the engine can write a file while it is
+// open for reading, so the length holds while the handle does, unless
+// another program changes the file under it.  Saves a reader that needs the
+// length the system call GetFileLength makes.  The Open fault site covers it.
+FileHandle OpenFileForReading(const char* path, int32_t* length);
 // Creates path as a new file open for writing (shared for reading, with the
 // archive attribute).  Fails when anything already has that name: a file, a
 // directory, or a link, which is never followed, so the new file is always

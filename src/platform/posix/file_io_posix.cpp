@@ -87,7 +87,12 @@ int32_t SeekNative(int fd, int32_t distance, int32_t origin) {
 
 }  // namespace
 
-FileHandle OpenFile(const char* path, const char* mode) {
+namespace {
+
+// OpenFile, also giving the size its check of the file found (-1 unless it
+// opened one).
+FileHandle OpenMeasured(const char* path, const char* mode, off_t* size) {
+    *size = -1;
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     if (mode == nullptr) return InvalidHandle;
     const char kind = mode[0];
@@ -123,7 +128,22 @@ FileHandle OpenFile(const char* path, const char* mode) {
         if (created) unlink(native);
         return InvalidHandle;
     }
+    *size = st.st_size;
     return fd;
+}
+
+}  // namespace
+
+FileHandle OpenFile(const char* path, const char* mode) {
+    off_t size;
+    return OpenMeasured(path, mode, &size);
+}
+
+FileHandle OpenFileForReading(const char* path, int32_t* length) {
+    off_t size;
+    const FileHandle handle = OpenMeasured(path, "rb", &size);
+    *length = handle != InvalidHandle && size >= 0 && size <= INT32_MAX ? static_cast<int32_t>(size) : -1;
+    return handle;
 }
 
 FileHandle CreateNewFile(const char* path) {

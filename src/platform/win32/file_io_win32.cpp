@@ -64,6 +64,16 @@ FileHandle OpenFile(const char* path, const char* mode) {
     return file == INVALID_HANDLE_VALUE ? InvalidHandle : reinterpret_cast<FileHandle>(file);
 }
 
+FileHandle OpenFileForReading(const char* path, int32_t* length) {
+    *length = -1;
+    const FileHandle handle = OpenFile(path, "rb");
+    if (handle == InvalidHandle) return handle;
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(HandleOf(handle), &size) && size.QuadPart >= 0 && size.QuadPart <= 0x7FFFFFFF)
+        *length = static_cast<int32_t>(size.QuadPart);
+    return handle;
+}
+
 FileHandle CreateNewFile(const char* path) {
     if (fault::ShouldFail(FaultSite::Open)) return InvalidHandle;
     if (path == nullptr) return InvalidHandle;
@@ -83,6 +93,9 @@ int32_t ReadBytes(void* buffer, int32_t count, FileHandle handle) {
     return static_cast<int32_t>(done);
 }
 
+// A seek and a read: under Wine a ReadFile at an offset (an OVERLAPPED
+// record) makes a request of the Wine server that a SetFilePointer does
+// not, so the pair costs less there.
 int32_t ReadBytesAt(FileHandle handle, int32_t pos, void* buffer, int32_t count) {
     if (SeekFile(handle, pos, 0) < 0) return -1;
     return ReadBytes(buffer, count, handle);
