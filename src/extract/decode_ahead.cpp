@@ -60,6 +60,12 @@ bool DecodesAhead(const RunList& list, int32_t index) {
     return run.NameLength == 0 || list.Names[run.NameStart + run.NameLength - 1] != '\\';
 }
 
+bool WorkersCanHelp(const RunList& list) {
+    int32_t ahead = 0;
+    for (int32_t i = 0; i < list.Count && ahead < 2; ++i) ahead += DecodesAhead(list, i) ? 1 : 0;
+    return ahead >= 2;
+}
+
 void DecodeAhead::Start(const ArchiveFile& archive, const RunList& list, int32_t threads, bool testing,
                         const AheadOutput* output) {
     list_ = &list;

@@ -108,6 +108,11 @@ struct AheadOutput {
 // Whether entry index of list is decoded ahead of its turn.
 bool DecodesAhead(const RunList& list, int32_t index);
 
+// Whether list has at least two entries decoded ahead, the least that
+// starts workers.  Checked before the thread count is asked for, which costs
+// a system call: a run of one small archive entry then makes none.
+bool WorkersCanHelp(const RunList& list);
+
 class DecodeAhead {
 public:
     DecodeAhead() = default;

@@ -527,7 +527,8 @@ void ExtractEntries(ArchiveFile& archive, const RunList& list) {
     const AheadOutput aheadOutput = {Engine.OutputPath, Engine.BasePath, Engine.Decomp.PathMode};
     const bool writeAhead =
         FilesWrittenAhead && Engine.NoOutput == 0 && OutputLimit == 0 && Engine.Decomp.KeepBrokenFiles == 0;
-    ahead.Start(archive, list, EngineThreadCount(), Engine.NoOutput != 0, writeAhead ? &aheadOutput : nullptr);
+    const int32_t threads = WorkersCanHelp(list) ? EngineThreadCount() : 1;
+    ahead.Start(archive, list, threads, Engine.NoOutput != 0, writeAhead ? &aheadOutput : nullptr);
     SignalRunStart(list);
     Budget = {OutputLimit != 0 && !Engine.NoOutput, OutputLimit, false};
     ForgetCheckedFolders();
