@@ -155,6 +155,45 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
     return true;
 }
 
+void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, const uint32_t* positionTable,
+                       const uint32_t* positionBases, int positionBits, uint32_t maxItemBits) {
+    const uint32_t size = 1u << charBits;
+    for (uint32_t i = 0; i < size;) {
+        const uint32_t match = charTable[i];
+        const uint32_t matchLength = match & EntryLengthMask;
+        if ((match & (EntryLiteral | EntrySpecial)) != 0) {
+            // A literal's entries span the rest bits of its code; a link or
+            // a no-symbol entry is one.
+            i += (match & EntrySpecial) ? 1 : 1u << (charBits - matchLength);
+            continue;
+        }
+        // The entries of the match code: i is its code followed by every
+        // value k of the rest bits, where the position code starts.  Each
+        // position code that fits the rest bits takes a run of them, with
+        // one entry and one base; the others keep the match alone.
+        const uint32_t rest = static_cast<uint32_t>(charBits) - matchLength;
+        const uint32_t span = 1u << rest;
+        const uint32_t code = i >> rest;
+        const uint32_t withPosition = (match & ~EntryLengthMask) | matchLength << EntryCodeLengthShift | EntryWithPosition;
+        const uint32_t unresolvedStep = rest > static_cast<uint32_t>(positionBits) ? 1u << (rest - positionBits) : 1u;
+        for (uint32_t k = 0; k < span;) {
+            const uint32_t index = (k << positionBits) >> rest;
+            const uint32_t position = positionTable[index];
+            const uint32_t item = position & EntryLengthMask;  // its code and extra bits
+            const uint32_t positionLength = item - (position >> EntryExtraShift & EntryExtraMask);
+            if ((position & EntrySpecial) != 0 || positionLength > rest || matchLength + item > maxItemBits) {
+                k += unresolvedStep;
+                continue;
+            }
+            const uint32_t run = 1u << (rest - positionLength);
+            Fill(charTable + i + k, run, withPosition + matchLength + item);
+            Fill(matchBases + i + k, run, positionBases[index] - (code << item));
+            k += run;
+        }
+        i += span;
+    }
+}
+
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,
                             EntryKind kind, uint32_t* positionBases) {
     const bool named = symbol < static_cast<uint32_t>(symbolCount);

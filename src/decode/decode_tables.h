@@ -24,6 +24,19 @@
 //               bit 31)
 //   bit 31      literal: a char/length symbol below the first match symbol,
 //               so that the decoders tell a literal by the sign
+// A char/length table's main level may also give a match together with its
+// position code (AddMatchPositions): where a match's code and the position
+// code behind it fit the index width together, the entry gives both, so
+// that a decoder finds the distance without a second lookup:
+//   bits 0-5    the whole item: the match code, the position code and its
+//               extra bits
+//   bits 8-11   the match code's length alone, for a decoder that takes
+//               the position on its own
+//   bit 12      with position (a literal's entry may have it set as part of
+//               its byte: test for a literal first)
+//   bits 16-24  the match length
+// and the table of match bases beside the main level holds, per entry, the
+// distance less the item its drop takes, as the position code's bases do.
 // An entry that names a symbol has bits 6 and 7 clear, so a decoder may
 // subtract it whole from a count of which it reads the low byte alone.
 // A char/length code's match symbols carry the match length as their value
@@ -58,6 +71,9 @@ constexpr uint32_t EntrySpecial = EntryLink | EntryNoSymbol;
 constexpr uint32_t EntryLiteralShift = 8;
 constexpr uint32_t EntryLiteral = 0x80000000u;
 constexpr uint32_t EntryValueShift = 16;
+constexpr uint32_t EntryWithPosition = 0x1000;
+constexpr uint32_t EntryCodeLengthShift = 8;
+constexpr uint32_t EntryCodeLengthMask = 0xF;
 
 // Eleven bits cover the char/length codes of most blocks; a wider table costs
 // more to fill per block than its fewer subtable lookups save.
@@ -91,6 +107,16 @@ enum class EntryKind {
 // beside the entries (a table of tableCapacity).
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
                       int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
+
+// Gives the matches of a char/length table's main level (EntryKind::Char,
+// charBits up to CharTableBits) their position where the position code
+// that follows fits the rest of the index bits and the whole item takes at
+// most maxItemBits, and fills matchBases (2^charBits entries) beside them.
+// positionTable and positionBases are the position code's table
+// (EntryKind::Position, with its bases) of positionBits.  Every other entry
+// stays as it was, and the table decodes the same codes.
+void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, const uint32_t* positionTable,
+                       const uint32_t* positionBases, int positionBits, uint32_t maxItemBits);
 
 // Fills the table for a code of one symbol that takes no bits.
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,

@@ -206,6 +206,23 @@ inline void RefillCountLow(BitCursor& c) {
             RefillCountLow(c);
             goto next;
         }
+        if (entry & EntryWithPosition) {
+            // A match and its position from one lookup: the distance waits
+            // on no second table.
+            const uint32_t distance = d.MatchBases[PeekBits(c, CharTableBits)] + PeekBits(c, entry & EntryLengthMask);
+            const uint32_t length = entry >> EntryValueShift;
+            DropEntry(c, entry);
+            if (BadDistance(distance)) {
+                failed = true;
+                break;
+            }
+            --codesLeft;
+            RefillCountLow(c);
+            entry = charTable[PeekBits(c, CharTableBits)];
+            CopyMatch(out, distance, length);
+            out += length;
+            goto next;
+        }
         if (entry & EntrySpecial) {
             entry = FollowLink(c, entry, charTable, CharTableBits);
             if (entry & EntryNoSymbol) {
@@ -350,6 +367,11 @@ struct BlockStart {
                     ReadCharCodeLengths(d, c) &&
                     ReadSmallCodeLengths(d, c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
     if (!ok) d.Status = StatusBadTable;
+    // The fast loop takes a match with its position from the bits of one
+    // refill (and of the refill before a position with a 32-bit word).
+    if (ok)
+        AddMatchPositions(d.CharTable, d.MatchBases, CharTableBits, d.SmallTable, d.PositionBases, SmallTableBits,
+                          ItemsSplit ? RefilledBits : PositionItemMaxBits);
     return {c, d.Status == 0 ? codes : 0};
 }
 
@@ -418,7 +440,10 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
                 break;
             }
         }
-        DropBits(c, entry & EntryLengthMask);
+        // One code at a time: of a match with its position, the match code
+        // alone (a literal's byte lies where that flag would be).
+        const bool withPosition = (entry & (EntryLiteral | EntryWithPosition)) == EntryWithPosition;
+        DropBits(c, withPosition ? entry >> EntryCodeLengthShift & EntryCodeLengthMask : entry & EntryLengthMask);
 
         if (entry & EntryLiteral) {
             *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
