@@ -34,7 +34,11 @@
 //    its own; a match takes its length code and its position item (one
 //    peek and one drop, decode_tables.h) from the same refill on a 64-bit
 //    build, refills, looks up the next code and then copies, so that the
-//    lookup overlaps the copy.
+//    lookup overlaps the copy.  In blocks of MatchPositionMinCodes codes
+//    and more, most matches come with their position in the char table's
+//    entry (AddMatchPositions): the distance is the base beside the entry
+//    plus the item's bits, so the next lookup waits on one table load, not
+//    on the position code's as well.
 //
 // Neither loop tests for the end of the compressed data: past it the bit
 // reader feeds zeros, and whether any were taken is asked at each window's
@@ -353,6 +357,11 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
                             EntryKind::Char);
 }
 
+// Blocks of at least this many codes give their matches their positions
+// in the char/length table (AddMatchPositions): below it the pass over the
+// table costs more than the second lookups it saves.
+constexpr uint32_t MatchPositionMinCodes = 1536;
+
 struct BlockStart {
     BitCursor Cursor;
     uint32_t Codes;  // 1 to 65,536; 0 when the header failed
@@ -369,7 +378,7 @@ struct BlockStart {
     if (!ok) d.Status = StatusBadTable;
     // The fast loop takes a match with its position from the bits of one
     // refill (and of the refill before a position with a 32-bit word).
-    if (ok)
+    if (ok && codes >= MatchPositionMinCodes)
         AddMatchPositions(d.CharTable, d.MatchBases, CharTableBits, d.SmallTable, d.PositionBases, SmallTableBits,
                           ItemsSplit ? RefilledBits : PositionItemMaxBits);
     return {c, d.Status == 0 ? codes : 0};
