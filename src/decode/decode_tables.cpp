@@ -157,6 +157,21 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
 
 void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, const uint32_t* positionTable,
                        const uint32_t* positionBases, int positionBits, uint32_t maxItemBits) {
+    // The entries of a match code are its code followed by every value k of
+    // the rest bits, where the position code starts.  Each position code
+    // that fits the rest bits (and the budget) takes a run of them, with one
+    // entry and one base; the others keep the match alone.  The runs depend
+    // on the rest alone, and the main level holds the codes by length, so
+    // they are listed once for each rest in turn.
+    struct Run {
+        uint32_t K;
+        uint32_t Count;
+        uint32_t Item;  // the position code and its extra bits
+        uint32_t Base;  // the position base
+    };
+    Run runs[1u << SmallTableBits];
+    uint32_t runCount = 0;
+    uint32_t listedRest = ~0u;
     const uint32_t size = 1u << charBits;
     for (uint32_t i = 0; i < size;) {
         const uint32_t match = charTable[i];
@@ -167,28 +182,33 @@ void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, 
             i += (match & EntrySpecial) ? 1 : 1u << (charBits - matchLength);
             continue;
         }
-        // The entries of the match code: i is its code followed by every
-        // value k of the rest bits, where the position code starts.  Each
-        // position code that fits the rest bits takes a run of them, with
-        // one entry and one base; the others keep the match alone.
         const uint32_t rest = static_cast<uint32_t>(charBits) - matchLength;
         const uint32_t span = 1u << rest;
+        if (rest != listedRest) {
+            listedRest = rest;
+            runCount = 0;
+            const uint32_t unresolvedStep =
+                rest > static_cast<uint32_t>(positionBits) ? 1u << (rest - positionBits) : 1u;
+            for (uint32_t k = 0; k < span;) {
+                const uint32_t index = (k << positionBits) >> rest;
+                const uint32_t position = positionTable[index];
+                const uint32_t item = position & EntryLengthMask;
+                const uint32_t positionLength = item - (position >> EntryExtraShift & EntryExtraMask);
+                if ((position & EntrySpecial) != 0 || positionLength > rest || matchLength + item > maxItemBits) {
+                    k += unresolvedStep;
+                    continue;
+                }
+                const uint32_t count = 1u << (rest - positionLength);
+                runs[runCount++] = {k, count, item, positionBases[index]};
+                k += count;
+            }
+        }
         const uint32_t code = i >> rest;
         const uint32_t withPosition = (match & ~EntryLengthMask) | matchLength << EntryCodeLengthShift | EntryWithPosition;
-        const uint32_t unresolvedStep = rest > static_cast<uint32_t>(positionBits) ? 1u << (rest - positionBits) : 1u;
-        for (uint32_t k = 0; k < span;) {
-            const uint32_t index = (k << positionBits) >> rest;
-            const uint32_t position = positionTable[index];
-            const uint32_t item = position & EntryLengthMask;  // its code and extra bits
-            const uint32_t positionLength = item - (position >> EntryExtraShift & EntryExtraMask);
-            if ((position & EntrySpecial) != 0 || positionLength > rest || matchLength + item > maxItemBits) {
-                k += unresolvedStep;
-                continue;
-            }
-            const uint32_t run = 1u << (rest - positionLength);
-            Fill(charTable + i + k, run, withPosition + matchLength + item);
-            Fill(matchBases + i + k, run, positionBases[index] - (code << item));
-            k += run;
+        for (uint32_t r = 0; r < runCount; ++r) {
+            const Run& run = runs[r];
+            Fill(charTable + i + run.K, run.Count, withPosition + matchLength + run.Item);
+            Fill(matchBases + i + run.K, run.Count, run.Base - (code << run.Item));
         }
         i += span;
     }

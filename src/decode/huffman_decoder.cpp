@@ -360,7 +360,7 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
 // Blocks of at least this many codes give their matches their positions
 // in the char/length table (AddMatchPositions): below it the pass over the
 // table costs more than the second lookups it saves.
-constexpr uint32_t MatchPositionMinCodes = 1536;
+constexpr uint32_t MatchPositionMinCodes = 1024;
 
 struct BlockStart {
     BitCursor Cursor;
