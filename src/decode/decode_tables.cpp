@@ -40,12 +40,19 @@ uint32_t PositionBase(uint32_t symbol, uint32_t codePart) {
     return base - (codePart << extra);
 }
 
-// Fills count entries (a power of two), four at a time where there are
-// four: most codes of a main table span several entries.
+// Fills count entries (a power of two), eight or four at a time where
+// there are as many: most codes of a main table span several entries.
 void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
     if (count >= 4) {
         const uint32_t four[4] = {entry, entry, entry, entry};
-        for (uint32_t i = 0; i < count; i += 4) std::memcpy(table + i, four, sizeof four);
+        if (count >= 8) {
+            for (uint32_t i = 0; i < count; i += 8) {
+                std::memcpy(table + i, four, sizeof four);
+                std::memcpy(table + i + 4, four, sizeof four);
+            }
+        } else {
+            std::memcpy(table, four, sizeof four);
+        }
     } else {
         table[0] = entry;
         if (count == 2) table[1] = entry;
