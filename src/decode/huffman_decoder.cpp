@@ -376,8 +376,9 @@ struct BlockStart {
                     ReadCharCodeLengths(d, c) &&
                     ReadSmallCodeLengths(d, c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
     if (!ok) d.Status = StatusBadTable;
-    // The fast loop takes a match with its position from the bits of one
-    // refill (and of the refill before a position with a 32-bit word).
+    // The fast loop takes a match with its position from the bits its last
+    // refill left: RefilledBits, which a 64-bit word keeps for the longest
+    // item and a 32-bit one for most.
     if (ok && codes >= MatchPositionMinCodes)
         AddMatchPositions(d.CharTable, d.MatchBases, CharTableBits, d.SmallTable, d.PositionBases, SmallTableBits,
                           ItemsSplit ? RefilledBits : PositionItemMaxBits);
