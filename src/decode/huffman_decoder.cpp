@@ -167,43 +167,6 @@ inline void RefillCountLow(BitCursor& c) {
     c.BitCount |= RefilledBits;
 }
 
-// The fast loop's rare steps, for a 32-bit build, where their registers
-// would crowd the common ones: a code through a subtable, and a match whose
-// position code needs a lookup of its own.  Takes the code whose main-table
-// entry is given and returns the next code's entry, looked up after a
-// refill, or Failed for a code that names no symbol or a distance too far
-// back.
-struct RareStep {
-    BitCursor Cursor;
-    uint8_t* Out;
-    uint32_t Entry;
-    bool Failed;
-};
-
-[[gnu::noinline]] RareStep TakeRareStep(BitCursor c, uint8_t* out, uint32_t entry, const Decoder& d) {
-    const uint32_t* const charTable = d.CharTable;
-    if (entry & EntrySpecial) {
-        entry = FollowLink(c, entry, charTable, CharTableBits);
-        if (entry & EntryNoSymbol) return {c, out, entry, true};
-        if (entry & EntryLiteral) {
-            // A literal with a code longer than the main table.
-            *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
-            DropEntry(c, entry);
-            RefillCountLow(c);
-            return {c, out, charTable[PeekBits(c, CharTableBits)], false};
-        }
-    }
-    DropEntry(c, entry);
-    const uint32_t length = entry >> EntryValueShift;
-    if constexpr (ItemsSplit) RefillCountLow(c);
-    const uint32_t distance = TakeDistance<true>(c, d, [&c] { RefillCountLow(c); });
-    if (BadDistance(distance)) return {c, out, entry, true};
-    RefillCountLow(c);
-    entry = charTable[PeekBits(c, CharTableBits)];
-    CopyMatch<true>(out, distance, length);
-    return {c, out + length, entry, false};
-}
-
 [[gnu::always_inline]] inline FastRun DecodeCodesFastBody(FastRun r, uint8_t* const fastEnd, const Decoder& d) {
     const uint32_t* const charTable = d.CharTable;
     BitCursor c = r.Cursor;
@@ -260,20 +223,8 @@ struct RareStep {
             --codesLeft;
             RefillCountLow(c);
             entry = charTable[PeekBits(c, CharTableBits)];
-            CopyMatch<ItemsSplit>(out, distance, length);
+            CopyMatch(out, distance, length);
             out += length;
-            goto next;
-        }
-        if constexpr (ItemsSplit) {
-            const RareStep step = TakeRareStep(c, out, entry, d);
-            c = step.Cursor;
-            out = step.Out;
-            entry = step.Entry;
-            if (step.Failed) {
-                failed = true;
-                break;
-            }
-            --codesLeft;
             goto next;
         }
         if (entry & EntrySpecial) {
