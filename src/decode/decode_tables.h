@@ -108,6 +108,34 @@ enum class EntryKind {
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
                       int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
 
+// A code's lengths as the block reader gathers them while it reads them:
+// the symbols that have a code, in increasing order, and the number of
+// codes of each length.  Built from it, a table costs in proportion to the
+// codes present, not to the alphabet (most blocks use few of the 510
+// char/length symbols).
+struct CodeLengthList {
+    uint32_t Count[MaxCodeLength + 1];  // Count[0] stays 0
+    uint16_t Symbols[CharSymbolCount];
+    uint32_t SymbolCount;
+};
+
+// Starts an empty list.
+inline void ClearCodeLengthList(CodeLengthList& list) {
+    for (uint32_t& n : list.Count) n = 0;
+    list.SymbolCount = 0;
+}
+
+// Adds symbol (above the last one added) with a length of 1 to 16.
+inline void AddCodeLength(CodeLengthList& list, uint32_t symbol, uint32_t length) {
+    list.Symbols[list.SymbolCount++] = static_cast<uint16_t>(symbol);
+    ++list.Count[length];
+}
+
+// BuildDecodeTable for the lengths in list: lengths[s] is read only for
+// the symbols listed, so the others need not be written at all.
+bool BuildDecodeTableFromList(const uint8_t* lengths, const CodeLengthList& list, int tableBits, uint32_t* table,
+                              int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
+
 // Gives the matches of a char/length table's main level (EntryKind::Char,
 // charBits up to CharTableBits) their position where the position code
 // that follows fits the rest of the index bits and the whole item takes at

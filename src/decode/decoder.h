@@ -81,6 +81,8 @@ struct Decoder {
     alignas(64) uint32_t MatchBases[1 << CharTableBits];
     uint8_t CharLengths[CharSymbolCount];
     uint8_t SmallLengths[PreCodeSymbolCount];
+    // The code being read, as its table build takes it.
+    CodeLengthList Lengths;
 
     // True once the history is known to hold zeros: only the slide writes
     // there, so an entry that never slid leaves it zero and the next one

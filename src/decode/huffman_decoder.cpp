@@ -288,6 +288,11 @@ inline FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder&
     return DecodeCodesFastPlain(r, fastEnd, d);
 }
 
+// The code-length readers gather each code's lengths as a CodeLengthList,
+// so that the table build passes over the codes present only; the lengths
+// of the symbols left out are never written (the build reads them only for
+// the symbols listed).
+
 // Reads the pre-code's or the position code's lengths and builds its table.
 bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
     uint8_t* const lengths = d.SmallLengths;
@@ -295,11 +300,12 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
     const int n = static_cast<int>(GetBits(d, c, SmallCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(d, c, SmallCountBits);
-        std::memset(lengths, 0, sizeof d.SmallLengths);
         BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind, bases);
         return true;
     }
     if (n > symbolCount) return false;
+    CodeLengthList& list = d.Lengths;
+    ClearCodeLengthList(list);
     int i = 0;
     while (i < n) {
         RefillBits(d, c);
@@ -312,13 +318,18 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
             if (length > MaxCodeLength) return false;
             DropBits(c, length - SmallLengthPlainBits);
         }
-        lengths[i++] = static_cast<uint8_t>(length);
+        if (length != 0) {
+            lengths[i] = static_cast<uint8_t>(length);
+            AddCodeLength(list, static_cast<uint32_t>(i), length);
+        }
+        ++i;
         if (i == zeroRunIndex) {
-            for (uint32_t z = GetBits(d, c, 2); z > 0 && i < symbolCount; --z) lengths[i++] = 0;
+            // The zeros sent here only move i.
+            const int zeros = static_cast<int>(GetBits(d, c, 2));
+            i = zeros < symbolCount - i ? i + zeros : symbolCount;
         }
     }
-    for (; i < symbolCount; ++i) lengths[i] = 0;
-    return BuildDecodeTable(symbolCount, lengths, SmallTableBits, d.SmallTable, SmallTableSize, kind, bases);
+    return BuildDecodeTableFromList(lengths, list, SmallTableBits, d.SmallTable, SmallTableSize, kind, bases);
 }
 
 // Reads the char/length code's lengths through the pre-code and builds its
@@ -329,11 +340,12 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
     const int n = static_cast<int>(GetBits(d, c, CharCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(d, c, CharCountBits);
-        std::memset(lengths, 0, sizeof d.CharLengths);
         BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, d.CharTable, EntryKind::Char);
         return true;
     }
     if (n > CharSymbolCount) return false;
+    CodeLengthList& list = d.Lengths;
+    ClearCodeLengthList(list);
     int i = 0;
     while (i < n) {
         RefillBits(d, c);
@@ -342,19 +354,19 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
         DropBits(c, entry & EntryLengthMask);
         const uint32_t symbol = entry >> EntryValueShift;
         if (symbol >= PreCodeLengthBias + 1) {
-            lengths[i++] = static_cast<uint8_t>(symbol - PreCodeLengthBias);
+            const uint32_t length = symbol - PreCodeLengthBias;
+            lengths[i] = static_cast<uint8_t>(length);
+            AddCodeLength(list, static_cast<uint32_t>(i), length);
+            ++i;
             continue;
         }
         uint32_t run = 1;
         if (symbol == 1) run = GetBits(d, c, ZeroRunShortBits) + ZeroRunShortBase;
         if (symbol == 2) run = GetBits(d, c, ZeroRunLongBits) + ZeroRunLongBase;
         if (run > static_cast<uint32_t>(CharSymbolCount - i)) return false;
-        std::memset(lengths + i, 0, run);
         i += static_cast<int>(run);
     }
-    std::memset(lengths + i, 0, static_cast<size_t>(CharSymbolCount - i));
-    return BuildDecodeTable(CharSymbolCount, lengths, CharTableBits, d.CharTable, CharTableSize,
-                            EntryKind::Char);
+    return BuildDecodeTableFromList(lengths, list, CharTableBits, d.CharTable, CharTableSize, EntryKind::Char);
 }
 
 // Blocks of at least this many codes give their matches their positions
