@@ -133,6 +133,15 @@ const std::vector<StreamCase>& Cases() {
         {"a match may reach exactly 26,624 back", 1, Singles(0, 256, 15).Put(14, 10239).Bytes(), 3, 0, Zeros(3)},
         {"a match from one lookup may reach exactly 26,624 back", 1, FarMatchInALongBlock(26624).Bytes(), 1003, 0,
          FarMatchOutput()},
+        {"a block's code keeps no length of the block before", 1,
+         HuffmanStream()
+             .Block(3, CharLengths({{'a', 3}, {'b', 3}, {'c', 3}, {'d', 3}, {'e', 3}, {'f', 3}, {'g', 3}, {'x', 3}}),
+                    One(0))
+             .Literal('a').Literal('x').Literal('g')
+             .Block(0, CharLengths({{'b', 1}, {'y', 1}}), One(0))
+             .Literal('y').Literal('b').Literal('y')
+             .Bytes(),
+         6, 0, B("axgyby")},
         {"the last match is written whole past the original size", 1,
          HuffmanStream().Block(0, CharLengths({{'a', 1}, {263, 1}}), One(0)).Literal('a').Match(10, 1).Bytes(), 5,
          0, Bytes(11, 'a')},
