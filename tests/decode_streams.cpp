@@ -88,6 +88,19 @@ HuffmanStream ZeroRunTo(uint32_t announced, uint32_t runSymbol, uint32_t runBits
     return h;
 }
 
+// A long block (its matches given their positions by the char table) of
+// literals with a match of 3 reaching distance back in the middle, where
+// the fast loop meets it; the bytes it decodes to, if it is valid.
+HuffmanStream FarMatchInALongBlock(uint32_t distance) {
+    HuffmanStream h;
+    h.Block(0, CharLengths({{'a', 1}, {256, 1}}), Lengths(CompleteLengths(17, {1, 15})));
+    for (int i = 0; i < 300; ++i) h.Literal('a');
+    h.Match(3, distance);
+    for (int i = 0; i < 700; ++i) h.Literal('a');
+    return h;
+}
+Bytes FarMatchOutput() { return Cat(Cat(Bytes(300, 'a'), Zeros(3)), Bytes(700, 'a')); }
+
 struct StreamCase {
     const char* What;
     int Method;
@@ -118,6 +131,17 @@ const std::vector<StreamCase>& Cases() {
          HuffmanStream().Block(0, One('C'), Lengths({0, 0})).Bytes(), 3, 0, B("CCC")},
         {"a match before the entry's first byte copies zeros", 1, Singles(0, 256, 0).Bytes(), 3, 0, Zeros(3)},
         {"a match may reach exactly 26,624 back", 1, Singles(0, 256, 15).Put(14, 10239).Bytes(), 3, 0, Zeros(3)},
+        {"a match from one lookup may reach exactly 26,624 back", 1, FarMatchInALongBlock(26624).Bytes(), 1003, 0,
+         FarMatchOutput()},
+        {"a block's code keeps no length of the block before", 1,
+         HuffmanStream()
+             .Block(3, CharLengths({{'a', 3}, {'b', 3}, {'c', 3}, {'d', 3}, {'e', 3}, {'f', 3}, {'g', 3}, {'x', 3}}),
+                    One(0))
+             .Literal('a').Literal('x').Literal('g')
+             .Block(0, CharLengths({{'b', 1}, {'y', 1}}), One(0))
+             .Literal('y').Literal('b').Literal('y')
+             .Bytes(),
+         6, 0, B("axgyby")},
         {"the last match is written whole past the original size", 1,
          HuffmanStream().Block(0, CharLengths({{'a', 1}, {263, 1}}), One(0)).Literal('a').Match(10, 1).Bytes(), 5,
          0, Bytes(11, 'a')},
@@ -157,6 +181,7 @@ const std::vector<StreamCase>& Cases() {
         {"one-symbol position code naming symbol 31, used", 1, Singles(0, 256, 31).Bytes(), 3, 9964, {}},
         {"an empty position code, used", 1, HuffmanStream().Block(0, One(256), Lengths({0, 0})).Bytes(), 3, 9964, {}},
         {"a match reaching 26,625 back", 1, Singles(0, 256, 15).Put(14, 10240).Bytes(), 3, 9964, {}},
+        {"a match from one lookup reaching 26,625 back", 1, FarMatchInALongBlock(26625).Bytes(), 1003, 9964, {}},
         {"position symbol 16 always reaches past the window", 1, Singles(0, 256, 16).Put(15, 0).Bytes(), 3, 9964, {}},
         {"a bad table in a later block", 1, Singles(2, 'A', 0).Put(16, 1).Put(5, 25).Bytes(),
          5, 9964, {}},
@@ -346,7 +371,9 @@ std::vector<uint8_t> SkewedLengths(int symbolCount, const std::vector<int>& symb
 // runs of every length up to and past one refill, literals and matches with
 // codes longer than the main table, position codes from subtables and their
 // extra bits, blocks of 1 to 9 codes as well as long ones (so that a block
-// ends at every point of a fast step), matches reaching before the entry's
+// ends at every point of a fast step, and blocks whose char table gives
+// matches their positions alternate with blocks whose does not), matches
+// reaching before the entry's
 // first byte, and entries of a few windows whose ends fall anywhere in the
 // input buffer.  Both methods decode them to exactly the bytes they encode.
 TEST(FastStreams, RandomCodesOfEveryShapeDecodeExactly) {

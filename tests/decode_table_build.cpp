@@ -3,6 +3,7 @@
 // lists that do not fill the code space exactly are refused.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "decode/decode_tables.h"
@@ -203,5 +204,128 @@ TEST(TableKinds, EmptyAndOutOfRangeCodesBuildTablesOfNoSymbol) {
     EXPECT_EQ(table[0], EntryNoSymbol);
     EXPECT_EQ(table[255], EntryNoSymbol);
 }
+
+// A match given its position by the char/length table: for every entry of
+// the main level and many bit strings behind its index, the combined entry
+// takes the same bits and gives the same length and distance as the match
+// code and the position code looked up one after the other; every other
+// entry is left as it was, and a match is combined exactly where its item
+// fits the index and the bit budget (a position code from its main level).
+struct MatchPositionCase {
+    const char* What;
+    std::vector<uint8_t> CharLengths;
+    std::vector<uint8_t> PositionLengths;  // empty: one symbol, SinglePosition
+    uint32_t SinglePosition;
+    uint32_t MaxItemBits;
+};
+
+std::ostream& operator<<(std::ostream& os, const MatchPositionCase& c) { return os << c.What; }
+
+// Match codes of 1 to 11 bits (lengths 3 to 13), the rest literals and long
+// matches through subtables.
+std::vector<uint8_t> MatchChain() {
+    std::vector<uint8_t> l(CharSymbolCount, 0);
+    for (int k = 0; k < 11; ++k) l[static_cast<size_t>(FirstMatchSymbol + k)] = static_cast<uint8_t>(k + 1);
+    for (int b = 0; b < 16; ++b) l[static_cast<size_t>('a' + b)] = 15;  // the last 1/2048 of the space
+    return l;
+}
+
+// 102 literals and matches mixed, of 6 and 7 bits: behind them some
+// position codes fit the index and some do not.
+std::vector<uint8_t> Mixed() {
+    std::vector<int> symbols;
+    for (int s = 0; s < CharSymbolCount; s += 5) symbols.push_back(s);
+    return arjtest::CompleteLengths(CharSymbolCount, symbols);
+}
+
+class MatchPositions : public ::testing::TestWithParam<MatchPositionCase> {};
+
+TEST_P(MatchPositions, GiveTheSameItemAsTwoLookups) {
+    const MatchPositionCase& c = GetParam();
+    std::vector<uint32_t> chars(CharTableSize), positions(SmallTableSize), bases(SmallTableSize);
+    ASSERT_TRUE(BuildDecodeTable(CharSymbolCount, c.CharLengths.data(), CharTableBits, chars.data(), CharTableSize,
+                                 EntryKind::Char));
+    if (c.PositionLengths.empty()) {
+        BuildSingleSymbolTable(PositionSymbolCount, c.SinglePosition, SmallTableBits, positions.data(),
+                               EntryKind::Position, bases.data());
+    } else {
+        ASSERT_TRUE(BuildDecodeTable(PositionSymbolCount, c.PositionLengths.data(), SmallTableBits,
+                                     positions.data(), SmallTableSize, EntryKind::Position, bases.data()));
+    }
+    const std::vector<uint32_t> single = chars;
+    std::vector<uint32_t> matchBases(1u << CharTableBits, Unwritten);
+    AddMatchPositions(chars.data(), matchBases.data(), CharTableBits, positions.data(), bases.data(), SmallTableBits,
+                      c.MaxItemBits);
+    for (size_t i = static_cast<size_t>(1) << CharTableBits; i < chars.size(); ++i) ASSERT_EQ(chars[i], single[i]);
+
+    std::mt19937_64 random(7);
+    uint32_t combined = 0;
+    for (uint32_t index = 0; index < (1u << CharTableBits); ++index) {
+        const uint32_t before = single[index], after = chars[index];
+        const bool isMatch = (before & (EntryLiteral | EntrySpecial)) == 0;
+        if (!isMatch) {
+            EXPECT_EQ(after, before) << index;
+            continue;
+        }
+        const uint32_t matchBits = before & EntryLengthMask;
+        for (int trial = 0; trial < 16; ++trial) {
+            const uint64_t bits = static_cast<uint64_t>(index) << (64 - CharTableBits) |
+                                  (random() >> CharTableBits);
+            // The two lookups: the match code, then the position item.
+            uint64_t rest = bits << matchBits;
+            uint32_t at = static_cast<uint32_t>(rest >> (64 - SmallTableBits));
+            uint32_t position = positions[at];
+            uint32_t positionTaken = 0;
+            if (position & EntryLink) {
+                rest <<= SmallTableBits;
+                positionTaken = SmallTableBits;
+                at = (position >> EntryValueShift) + static_cast<uint32_t>(rest >> (64 - (16 - SmallTableBits)));
+                position = positions[at];
+            }
+            if (position & EntryNoSymbol) {
+                EXPECT_EQ(after, before) << index;
+                continue;
+            }
+            const uint32_t item = position & EntryLengthMask;
+            const uint32_t distance =
+                bases[at] + (item == 0 ? 0 : static_cast<uint32_t>(rest >> (64 - item)));
+            const uint32_t total = matchBits + positionTaken + item;
+            const uint32_t codeBits = total - (position >> EntryExtraShift & EntryExtraMask);
+            // Position codes longer than their table's index stay with two
+            // lookups.
+            const bool fits = positionTaken == 0 && codeBits <= CharTableBits && total <= c.MaxItemBits;
+            ASSERT_EQ((after & EntryWithPosition) != 0, fits) << index;
+            if (!fits) {
+                EXPECT_EQ(after, before) << index;
+                continue;
+            }
+            ++combined;
+            ASSERT_EQ(after & EntryLengthMask, total) << index;
+            EXPECT_EQ(after >> EntryValueShift, before >> EntryValueShift) << index;
+            EXPECT_EQ(after >> EntryCodeLengthShift & EntryCodeLengthMask, matchBits) << index;
+            EXPECT_EQ(after & EntrySpecial, 0u) << index;
+            EXPECT_EQ(matchBases[index] + static_cast<uint32_t>(bits >> (64 - total)), distance) << index;
+        }
+    }
+    if (c.MaxItemBits > 0 && !c.PositionLengths.empty()) {
+        EXPECT_GT(combined, 0u);
+    }
+}
+
+const std::vector<MatchPositionCase>& MatchPositionCases() {
+    static const std::vector<MatchPositionCase> cases = {
+        {"match codes of 1 to 11 bits, positions of 1 to 16", MatchChain(), Chain(16), 0, 31},
+        {"the same within a 24-bit budget", MatchChain(), Chain(16), 0, 24},
+        {"mixed codes, balanced positions", Mixed(), Balanced(17), 0, 31},
+        {"mixed codes, balanced positions, 24 bits", Mixed(), Balanced(17), 0, 24},
+        {"a one-symbol position code takes no code bits", MatchChain(), {}, 12, 31},
+        {"a one-symbol position code past the window budget", MatchChain(), {}, 16, 24},
+        {"an unused position code gives nothing", MatchChain(), {}, 17, 31},
+        {"no budget gives nothing", Mixed(), Balanced(17), 0, 0},
+    };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MatchPositions, ::testing::ValuesIn(MatchPositionCases()));
 
 }  // namespace

@@ -40,12 +40,19 @@ uint32_t PositionBase(uint32_t symbol, uint32_t codePart) {
     return base - (codePart << extra);
 }
 
-// Fills count entries (a power of two), four at a time where there are
-// four: most codes of a main table span several entries.
+// Fills count entries (a power of two), eight or four at a time where
+// there are as many: most codes of a main table span several entries.
 void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
     if (count >= 4) {
         const uint32_t four[4] = {entry, entry, entry, entry};
-        for (uint32_t i = 0; i < count; i += 4) std::memcpy(table + i, four, sizeof four);
+        if (count >= 8) {
+            for (uint32_t i = 0; i < count; i += 8) {
+                std::memcpy(table + i, four, sizeof four);
+                std::memcpy(table + i + 4, four, sizeof four);
+            }
+        } else {
+            std::memcpy(table, four, sizeof four);
+        }
     } else {
         table[0] = entry;
         if (count == 2) table[1] = entry;
@@ -57,34 +64,35 @@ void Fill(uint32_t* table, uint32_t count, uint32_t entry) {
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
                       int tableCapacity, EntryKind kind, uint32_t* positionBases) {
     if (symbolCount > CharSymbolCount) return false;
-    // Counted in four interleaved histograms: with one, each increment of a
-    // length that repeats (the zeros of unused symbols, mostly) waits for
-    // the store of the one before.  A length above 16 lands in a count of
-    // its own that refuses the code.
     // Unused symbols come in runs (the bytes a file lacks, the long match
-    // lengths), so eight zero lengths at a time are counted in one test.
-    uint32_t counts[4][MaxCodeLength + 2] = {};
-    constexpr uint32_t TooLong = MaxCodeLength + 1;
-    int first = 0;
-    for (; first + 8 <= symbolCount; first += 8) {
-        uint64_t group;
-        std::memcpy(&group, lengths + first, sizeof group);
-        if (group == 0) {
-            counts[0][0] += 8;
-            continue;
+    // lengths), so eight zero lengths at a time are passed over in one test.
+    CodeLengthList list;
+    ClearCodeLengthList(list);
+    int s = 0;
+    for (; s < symbolCount; ++s) {
+        if (s + 8 <= symbolCount && (s & 7) == 0) {
+            uint64_t group;
+            std::memcpy(&group, lengths + s, sizeof group);
+            if (group == 0) {
+                s += 7;
+                continue;
+            }
         }
-        for (int k = 0; k < 8; ++k) ++counts[k & 3][std::min<uint32_t>(lengths[first + k], TooLong)];
+        if (lengths[s] == 0) continue;
+        if (lengths[s] > MaxCodeLength) return false;
+        AddCodeLength(list, static_cast<uint32_t>(s), lengths[s]);
     }
-    for (; first < symbolCount; ++first) ++counts[0][std::min<uint32_t>(lengths[first], TooLong)];
-    uint32_t count[MaxCodeLength + 1];
-    for (uint32_t l = 0; l <= TooLong; ++l) {
-        const uint32_t n = counts[0][l] + counts[1][l] + counts[2][l] + counts[3][l];
-        if (l == TooLong) {
-            if (n != 0) return false;
-        } else {
-            count[l] = n;
-        }
-    }
+    return BuildDecodeTableFromList(lengths, list, tableBits, table, tableCapacity, kind, positionBases);
+}
+
+namespace {
+
+// The build for one kind of code with or without bases, so that the
+// per-code steps carry no tests of either.
+template <EntryKind kind, bool withBases>
+bool BuildFromList(const uint8_t* lengths, const CodeLengthList& list, int tableBits, uint32_t* table,
+                   int tableCapacity, uint32_t* positionBases) {
+    const uint32_t* const count = list.Count;
     // Summed in 32 bits: at most 510 codes of 2^15 each, no wrap-around.
     uint32_t space = 0;
     for (int l = 1; l <= MaxCodeLength; ++l) space += count[l] << (MaxCodeLength - l);
@@ -96,22 +104,16 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
     }
     if (space != CodeSpace) return false;
 
-    // The symbols in canonical order.
+    // The symbols in canonical order: by length, and within a length in
+    // the list's (increasing) order.
     uint16_t sorted[CharSymbolCount];
     uint32_t next[MaxCodeLength + 1];
     next[1] = 0;
     for (int l = 1; l < MaxCodeLength; ++l) next[l + 1] = next[l] + count[l];
-    // Eight unused symbols at a time are passed over, as in the count.
-    int s = 0;
-    for (; s + 8 <= symbolCount; s += 8) {
-        uint64_t group;
-        std::memcpy(&group, lengths + s, sizeof group);
-        if (group == 0) continue;
-        for (int k = s; k < s + 8; ++k)
-            if (lengths[k] != 0) sorted[next[lengths[k]]++] = static_cast<uint16_t>(k);
+    for (uint32_t k = 0; k < list.SymbolCount; ++k) {
+        const uint32_t symbol = list.Symbols[k];
+        sorted[next[lengths[symbol]]++] = static_cast<uint16_t>(symbol);
     }
-    for (; s < symbolCount; ++s)
-        if (lengths[s] != 0) sorted[next[lengths[s]]++] = static_cast<uint16_t>(s);
 
     const uint32_t subBits = MaxCodeLength - tableBits;
     const uint32_t subSize = 1u << subBits;
@@ -121,7 +123,7 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
         for (uint32_t n = count[l]; n > 0; --n) {
             const uint32_t symbol = sorted[i++];
             Fill(table + (code >> subBits), 1u << (tableBits - l), MakeEntry(kind, symbol, static_cast<uint32_t>(l)));
-            if (positionBases != nullptr)
+            if constexpr (withBases)
                 Fill(positionBases + (code >> subBits), 1u << (tableBits - l),
                      PositionBase(symbol, code >> (MaxCodeLength - l)));
             code += 1u << (MaxCodeLength - l);
@@ -146,13 +148,90 @@ bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, ui
             const uint32_t symbol = sorted[i++];
             const uint32_t slot = subtable + (code & (subSize - 1));
             Fill(table + slot, 1u << (MaxCodeLength - l), MakeEntry(kind, symbol, static_cast<uint32_t>(l - tableBits)));
-            if (positionBases != nullptr)
+            if constexpr (withBases)
                 Fill(positionBases + slot, 1u << (MaxCodeLength - l),
                      PositionBase(symbol, (code & (subSize - 1)) >> (MaxCodeLength - l)));
             code += 1u << (MaxCodeLength - l);
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool BuildDecodeTableFromList(const uint8_t* lengths, const CodeLengthList& list, int tableBits, uint32_t* table,
+                              int tableCapacity, EntryKind kind, uint32_t* positionBases) {
+    switch (kind) {
+        case EntryKind::Char:
+            return BuildFromList<EntryKind::Char, false>(lengths, list, tableBits, table, tableCapacity, nullptr);
+        case EntryKind::Position:
+            if (positionBases != nullptr)
+                return BuildFromList<EntryKind::Position, true>(lengths, list, tableBits, table, tableCapacity,
+                                                                positionBases);
+            return BuildFromList<EntryKind::Position, false>(lengths, list, tableBits, table, tableCapacity, nullptr);
+        case EntryKind::Symbol:
+            break;
+    }
+    return BuildFromList<EntryKind::Symbol, false>(lengths, list, tableBits, table, tableCapacity, nullptr);
+}
+
+void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, const uint32_t* positionTable,
+                       const uint32_t* positionBases, int positionBits, uint32_t maxItemBits) {
+    // The entries of a match code are its code followed by every value k of
+    // the rest bits, where the position code starts.  Each position code
+    // that fits the rest bits (and the budget) takes a run of them, with one
+    // entry and one base; the others keep the match alone.  The runs depend
+    // on the rest alone, and the main level holds the codes by length, so
+    // they are listed once for each rest in turn.
+    struct Run {
+        uint32_t K;
+        uint32_t Count;
+        uint32_t Item;  // the position code and its extra bits
+        uint32_t Base;  // the position base
+    };
+    Run runs[1u << SmallTableBits];
+    uint32_t runCount = 0;
+    uint32_t listedRest = ~0u;
+    const uint32_t size = 1u << charBits;
+    for (uint32_t i = 0; i < size;) {
+        const uint32_t match = charTable[i];
+        const uint32_t matchLength = match & EntryLengthMask;
+        if ((match & (EntryLiteral | EntrySpecial)) != 0) {
+            // A literal's entries span the rest bits of its code; a link or
+            // a no-symbol entry is one.
+            i += (match & EntrySpecial) ? 1 : 1u << (charBits - matchLength);
+            continue;
+        }
+        const uint32_t rest = static_cast<uint32_t>(charBits) - matchLength;
+        const uint32_t span = 1u << rest;
+        if (rest != listedRest) {
+            listedRest = rest;
+            runCount = 0;
+            const uint32_t unresolvedStep =
+                rest > static_cast<uint32_t>(positionBits) ? 1u << (rest - positionBits) : 1u;
+            for (uint32_t k = 0; k < span;) {
+                const uint32_t index = (k << positionBits) >> rest;
+                const uint32_t position = positionTable[index];
+                const uint32_t item = position & EntryLengthMask;
+                const uint32_t positionLength = item - (position >> EntryExtraShift & EntryExtraMask);
+                if ((position & EntrySpecial) != 0 || positionLength > rest || matchLength + item > maxItemBits) {
+                    k += unresolvedStep;
+                    continue;
+                }
+                const uint32_t count = 1u << (rest - positionLength);
+                runs[runCount++] = {k, count, item, positionBases[index]};
+                k += count;
+            }
+        }
+        const uint32_t code = i >> rest;
+        const uint32_t withPosition = (match & ~EntryLengthMask) | matchLength << EntryCodeLengthShift | EntryWithPosition;
+        for (uint32_t r = 0; r < runCount; ++r) {
+            const Run& run = runs[r];
+            Fill(charTable + i + run.K, run.Count, withPosition + matchLength + run.Item);
+            Fill(matchBases + i + run.K, run.Count, run.Base - (code << run.Item));
+        }
+        i += span;
+    }
 }
 
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,

@@ -24,6 +24,19 @@
 //               bit 31)
 //   bit 31      literal: a char/length symbol below the first match symbol,
 //               so that the decoders tell a literal by the sign
+// A char/length table's main level may also give a match together with its
+// position code (AddMatchPositions): where a match's code and the position
+// code behind it fit the index width together, the entry gives both, so
+// that a decoder finds the distance without a second lookup:
+//   bits 0-5    the whole item: the match code, the position code and its
+//               extra bits
+//   bits 8-11   the match code's length alone, for a decoder that takes
+//               the position on its own
+//   bit 12      with position (a literal's entry may have it set as part of
+//               its byte: test for a literal first)
+//   bits 16-24  the match length
+// and the table of match bases beside the main level holds, per entry, the
+// distance less the item its drop takes, as the position code's bases do.
 // An entry that names a symbol has bits 6 and 7 clear, so a decoder may
 // subtract it whole from a count of which it reads the low byte alone.
 // A char/length code's match symbols carry the match length as their value
@@ -58,6 +71,9 @@ constexpr uint32_t EntrySpecial = EntryLink | EntryNoSymbol;
 constexpr uint32_t EntryLiteralShift = 8;
 constexpr uint32_t EntryLiteral = 0x80000000u;
 constexpr uint32_t EntryValueShift = 16;
+constexpr uint32_t EntryWithPosition = 0x1000;
+constexpr uint32_t EntryCodeLengthShift = 8;
+constexpr uint32_t EntryCodeLengthMask = 0xF;
 
 // Eleven bits cover the char/length codes of most blocks; a wider table costs
 // more to fill per block than its fewer subtable lookups save.
@@ -91,6 +107,44 @@ enum class EntryKind {
 // beside the entries (a table of tableCapacity).
 bool BuildDecodeTable(int symbolCount, const uint8_t* lengths, int tableBits, uint32_t* table,
                       int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
+
+// A code's lengths as the block reader gathers them while it reads them:
+// the symbols that have a code, in increasing order, and the number of
+// codes of each length.  Built from it, a table costs in proportion to the
+// codes present, not to the alphabet (most blocks use few of the 510
+// char/length symbols).
+struct CodeLengthList {
+    uint32_t Count[MaxCodeLength + 1];  // Count[0] stays 0
+    uint16_t Symbols[CharSymbolCount];
+    uint32_t SymbolCount;
+};
+
+// Starts an empty list.
+inline void ClearCodeLengthList(CodeLengthList& list) {
+    for (uint32_t& n : list.Count) n = 0;
+    list.SymbolCount = 0;
+}
+
+// Adds symbol (above the last one added) with a length of 1 to 16.
+inline void AddCodeLength(CodeLengthList& list, uint32_t symbol, uint32_t length) {
+    list.Symbols[list.SymbolCount++] = static_cast<uint16_t>(symbol);
+    ++list.Count[length];
+}
+
+// BuildDecodeTable for the lengths in list: lengths[s] is read only for
+// the symbols listed, so the others need not be written at all.
+bool BuildDecodeTableFromList(const uint8_t* lengths, const CodeLengthList& list, int tableBits, uint32_t* table,
+                              int tableCapacity, EntryKind kind, uint32_t* positionBases = nullptr);
+
+// Gives the matches of a char/length table's main level (EntryKind::Char,
+// charBits up to CharTableBits) their position where the position code
+// that follows fits the rest of the index bits and the whole item takes at
+// most maxItemBits, and fills matchBases (2^charBits entries) beside them.
+// positionTable and positionBases are the position code's table
+// (EntryKind::Position, with its bases) of positionBits.  Every other entry
+// stays as it was, and the table decodes the same codes.
+void AddMatchPositions(uint32_t* charTable, uint32_t* matchBases, int charBits, const uint32_t* positionTable,
+                       const uint32_t* positionBases, int positionBits, uint32_t maxItemBits);
 
 // Fills the table for a code of one symbol that takes no bits.
 void BuildSingleSymbolTable(int symbolCount, uint32_t symbol, int tableBits, uint32_t* table,

@@ -54,7 +54,7 @@ struct DecodeObserver {
 };
 
 // Every field is the decoder's own; a zero-filled object (a static one) and
-// one made with new are both ready for use.  About 350 KB.
+// one made with new are both ready for use.  About 360 KB.
 struct Decoder {
     // The entry in progress, set when its decoding starts.
     TransferState* Transfer;  // PackedLeft counts the bytes not yet read
@@ -74,10 +74,15 @@ struct Decoder {
     // char lengths are read) the position code's.
     alignas(64) uint32_t CharTable[CharTableSize];
     alignas(64) uint32_t SmallTable[SmallTableSize];
-    // The position code's bases beside SmallTable's entries (decode_tables.h).
+    // The position code's bases beside SmallTable's entries, and the bases
+    // of the matches with their position beside CharTable's main level
+    // (decode_tables.h).
     alignas(64) uint32_t PositionBases[SmallTableSize];
+    alignas(64) uint32_t MatchBases[1 << CharTableBits];
     uint8_t CharLengths[CharSymbolCount];
     uint8_t SmallLengths[PreCodeSymbolCount];
+    // The code being read, as its table build takes it.
+    CodeLengthList Lengths;
 
     // True once the history is known to hold zeros: only the slide writes
     // there, so an entry that never slid leaves it zero and the next one

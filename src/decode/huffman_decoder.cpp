@@ -34,7 +34,11 @@
 //    its own; a match takes its length code and its position item (one
 //    peek and one drop, decode_tables.h) from the same refill on a 64-bit
 //    build, refills, looks up the next code and then copies, so that the
-//    lookup overlaps the copy.
+//    lookup overlaps the copy.  In blocks of MatchPositionMinCodes codes
+//    and more, most matches come with their position in the char table's
+//    entry (AddMatchPositions): the distance is the base beside the entry
+//    plus the item's bits, so the next lookup waits on one table load, not
+//    on the position code's as well.
 //
 // Neither loop tests for the end of the compressed data: past it the bit
 // reader feeds zeros, and whether any were taken is asked at each window's
@@ -206,6 +210,23 @@ inline void RefillCountLow(BitCursor& c) {
             RefillCountLow(c);
             goto next;
         }
+        if (entry & EntryWithPosition) {
+            // A match and its position from one lookup: the distance waits
+            // on no second table.
+            const uint32_t distance = d.MatchBases[PeekBits(c, CharTableBits)] + PeekBits(c, entry & EntryLengthMask);
+            const uint32_t length = entry >> EntryValueShift;
+            DropEntry(c, entry);
+            if (BadDistance(distance)) {
+                failed = true;
+                break;
+            }
+            --codesLeft;
+            RefillCountLow(c);
+            entry = charTable[PeekBits(c, CharTableBits)];
+            CopyMatch(out, distance, length);
+            out += length;
+            goto next;
+        }
         if (entry & EntrySpecial) {
             entry = FollowLink(c, entry, charTable, CharTableBits);
             if (entry & EntryNoSymbol) {
@@ -267,6 +288,11 @@ inline FastRun DecodeCodesFast(FastRun r, uint8_t* const fastEnd, const Decoder&
     return DecodeCodesFastPlain(r, fastEnd, d);
 }
 
+// The code-length readers gather each code's lengths as a CodeLengthList,
+// so that the table build passes over the codes present only; the lengths
+// of the symbols left out are never written (the build reads them only for
+// the symbols listed).
+
 // Reads the pre-code's or the position code's lengths and builds its table.
 bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRunIndex, EntryKind kind) {
     uint8_t* const lengths = d.SmallLengths;
@@ -274,11 +300,12 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
     const int n = static_cast<int>(GetBits(d, c, SmallCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(d, c, SmallCountBits);
-        std::memset(lengths, 0, sizeof d.SmallLengths);
         BuildSingleSymbolTable(symbolCount, symbol, SmallTableBits, d.SmallTable, kind, bases);
         return true;
     }
     if (n > symbolCount) return false;
+    CodeLengthList& list = d.Lengths;
+    ClearCodeLengthList(list);
     int i = 0;
     while (i < n) {
         RefillBits(d, c);
@@ -291,13 +318,18 @@ bool ReadSmallCodeLengths(Decoder& d, BitCursor& c, int symbolCount, int zeroRun
             if (length > MaxCodeLength) return false;
             DropBits(c, length - SmallLengthPlainBits);
         }
-        lengths[i++] = static_cast<uint8_t>(length);
+        if (length != 0) {
+            lengths[i] = static_cast<uint8_t>(length);
+            AddCodeLength(list, static_cast<uint32_t>(i), length);
+        }
+        ++i;
         if (i == zeroRunIndex) {
-            for (uint32_t z = GetBits(d, c, 2); z > 0 && i < symbolCount; --z) lengths[i++] = 0;
+            // The zeros sent here only move i.
+            const int zeros = static_cast<int>(GetBits(d, c, 2));
+            i = zeros < symbolCount - i ? i + zeros : symbolCount;
         }
     }
-    for (; i < symbolCount; ++i) lengths[i] = 0;
-    return BuildDecodeTable(symbolCount, lengths, SmallTableBits, d.SmallTable, SmallTableSize, kind, bases);
+    return BuildDecodeTableFromList(lengths, list, SmallTableBits, d.SmallTable, SmallTableSize, kind, bases);
 }
 
 // Reads the char/length code's lengths through the pre-code and builds its
@@ -308,11 +340,12 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
     const int n = static_cast<int>(GetBits(d, c, CharCountBits));
     if (n == 0) {
         const uint32_t symbol = GetBits(d, c, CharCountBits);
-        std::memset(lengths, 0, sizeof d.CharLengths);
         BuildSingleSymbolTable(CharSymbolCount, symbol, CharTableBits, d.CharTable, EntryKind::Char);
         return true;
     }
     if (n > CharSymbolCount) return false;
+    CodeLengthList& list = d.Lengths;
+    ClearCodeLengthList(list);
     int i = 0;
     while (i < n) {
         RefillBits(d, c);
@@ -321,20 +354,25 @@ bool ReadCharCodeLengths(Decoder& d, BitCursor& c) {
         DropBits(c, entry & EntryLengthMask);
         const uint32_t symbol = entry >> EntryValueShift;
         if (symbol >= PreCodeLengthBias + 1) {
-            lengths[i++] = static_cast<uint8_t>(symbol - PreCodeLengthBias);
+            const uint32_t length = symbol - PreCodeLengthBias;
+            lengths[i] = static_cast<uint8_t>(length);
+            AddCodeLength(list, static_cast<uint32_t>(i), length);
+            ++i;
             continue;
         }
         uint32_t run = 1;
         if (symbol == 1) run = GetBits(d, c, ZeroRunShortBits) + ZeroRunShortBase;
         if (symbol == 2) run = GetBits(d, c, ZeroRunLongBits) + ZeroRunLongBase;
         if (run > static_cast<uint32_t>(CharSymbolCount - i)) return false;
-        std::memset(lengths + i, 0, run);
         i += static_cast<int>(run);
     }
-    std::memset(lengths + i, 0, static_cast<size_t>(CharSymbolCount - i));
-    return BuildDecodeTable(CharSymbolCount, lengths, CharTableBits, d.CharTable, CharTableSize,
-                            EntryKind::Char);
+    return BuildDecodeTableFromList(lengths, list, CharTableBits, d.CharTable, CharTableSize, EntryKind::Char);
 }
+
+// Blocks of at least this many codes give their matches their positions
+// in the char/length table (AddMatchPositions): below it the pass over the
+// table costs more than the second lookups it saves.
+constexpr uint32_t MatchPositionMinCodes = 1024;
 
 struct BlockStart {
     BitCursor Cursor;
@@ -350,6 +388,12 @@ struct BlockStart {
                     ReadCharCodeLengths(d, c) &&
                     ReadSmallCodeLengths(d, c, PositionSymbolCount, NoZeroRun, EntryKind::Position);
     if (!ok) d.Status = StatusBadTable;
+    // The fast loop takes a match with its position from the bits its last
+    // refill left: RefilledBits, which a 64-bit word keeps for the longest
+    // item and a 32-bit one for most.
+    if (ok && codes >= MatchPositionMinCodes)
+        AddMatchPositions(d.CharTable, d.MatchBases, CharTableBits, d.SmallTable, d.PositionBases, SmallTableBits,
+                          ItemsSplit ? RefilledBits : PositionItemMaxBits);
     return {c, d.Status == 0 ? codes : 0};
 }
 
@@ -418,7 +462,10 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
                 break;
             }
         }
-        DropBits(c, entry & EntryLengthMask);
+        // One code at a time: of a match with its position, the match code
+        // alone (a literal's byte lies where that flag would be).
+        const bool withPosition = (entry & (EntryLiteral | EntryWithPosition)) == EntryWithPosition;
+        DropBits(c, withPosition ? entry >> EntryCodeLengthShift & EntryCodeLengthMask : entry & EntryLengthMask);
 
         if (entry & EntryLiteral) {
             *out++ = static_cast<uint8_t>(entry >> EntryLiteralShift);
