@@ -113,15 +113,16 @@ public:
         : writer_(writer),
           bits_(static_cast<Word>(writer.Bits)),
           count_(writer.BitCount),
-          fill_(writer.Fill),
-          buffer_(writer.Buffer) {
+          out_(writer.Buffer + writer.Fill),
+          wordLimit_(writer.Buffer + (OutputBufferSize - static_cast<int32_t>(sizeof(Word)))),
+          itemLimit_(writer.Buffer + (OutputBufferSize - ItemRoom)) {
         Flush();
     }
 
     void Commit() {
         writer_.Bits = bits_;
         writer_.BitCount = count_;
-        writer_.Fill = fill_;
+        writer_.Fill = static_cast<int32_t>(out_ - writer_.Buffer);
     }
 
     // Adds the low n bits of value (value below 2^n); at most Room bits may
@@ -140,37 +141,46 @@ public:
     // and between the position code and the low bits.
     void PutItem(uint32_t charLength, uint32_t charCode, uint32_t codeBits, uint32_t code, uint32_t lowCount,
                  uint32_t lowBits, uint32_t keep) {
-        Put(charLength, charCode);
         if constexpr (WordBits == 64) {
+            Put(charLength, charCode);
             Put(codeBits, (code | lowBits) & keep);
             Flush();
             return;
         }
         lowCount &= keep;
-        const uint32_t high = (code & keep) >> lowCount;
-        lowBits &= keep;
-        if (fill_ <= OutputBufferSize - ItemRoom) {
+        PutSplitItem(charLength, charCode, codeBits - lowCount, (code & keep) >> lowCount, lowCount, lowBits & keep);
+    }
+
+    // An item for a 32-bit word, its position part already split: the
+    // position code (highCount bits of high) and the distance's low bits
+    // (lowCount bits of low), both 0 bits for a literal.  Three stores, the
+    // pending bits never more than 7 + 16.
+    void PutSplitItem(uint32_t charLength, uint32_t charCode, uint32_t highCount, uint32_t high, uint32_t lowCount,
+                      uint32_t low) {
+        Put(charLength, charCode);
+        if (out_ <= itemLimit_) {
             // Room for the whole item: the three stores need no check.
             Store();
-            Put(codeBits - lowCount, high);
+            Put(highCount, high);
             Store();
-            Put(lowCount, lowBits);
+            Put(lowCount, low);
             Store();
         } else {
             Flush();
-            Put(codeBits - lowCount, high);
+            Put(highCount, high);
             Flush();
-            Put(lowCount, lowBits);
+            Put(lowCount, low);
             Flush();
         }
     }
 
     // Moves the whole bytes out: at most 7 bits stay.
     void Flush() {
-        if (fill_ <= OutputBufferSize - static_cast<int32_t>(sizeof(Word))) {
+        if (out_ <= wordLimit_) {
             Store();
         } else {
-            Spill();
+            out_ = Spill(writer_, bits_, count_, out_);
+            count_ &= 7;
         }
     }
 
@@ -184,8 +194,8 @@ private:
         // The pending bits at the top of a word, stored most significant
         // byte first; the bytes past the whole ones are rewritten later.
         const Word top = ByteSwap((bits_ << 1) << (WordBits - 1 - count_));
-        std::memcpy(buffer_ + fill_, &top, sizeof top);
-        fill_ += static_cast<int32_t>(count_ >> 3);
+        std::memcpy(out_, &top, sizeof top);
+        out_ += count_ >> 3;
         count_ &= 7;
     }
 
@@ -197,18 +207,23 @@ private:
         }
     }
 
-    __attribute__((noinline)) void Spill() {
-        Commit();
-        DrainBits(writer_);
-        fill_ = writer_.Fill;
-        count_ = writer_.BitCount;
+    // Flush near the buffer's end: the bytes one at a time through the
+    // writer, which writes the buffer when it is full.  The state goes in
+    // and out by value, so that the run's own stays in registers.
+    __attribute__((noinline)) static uint8_t* Spill(BitWriterState& w, Word bits, uint32_t count, uint8_t* out) {
+        w.Bits = bits;
+        w.BitCount = count;
+        w.Fill = static_cast<int32_t>(out - w.Buffer);
+        DrainBits(w);
+        return w.Buffer + w.Fill;
     }
 
     BitWriterState& writer_;
     Word bits_;
     uint32_t count_;
-    int32_t fill_;
-    uint8_t* buffer_;
+    uint8_t* out_;
+    uint8_t* const wordLimit_;
+    uint8_t* const itemLimit_;
 };
 
 }  // namespace arj
