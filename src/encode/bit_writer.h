@@ -137,39 +137,47 @@ public:
     // bits (at most 30): the position code shifted left by lowCount and the
     // lowCount low bits of the distance, lowBits, both masked with keep (0
     // for a literal, which sends none: codeBits is 0 then).  A 64-bit word
-    // takes it all before one Flush; a 32-bit one flushes after the code
-    // and between the position code and the low bits.
+    // takes it all before one Flush.  A 32-bit one flushes after the code,
+    // and then takes a part of up to Room bits whole (a literal's, and
+    // nearly every match's); a longer part is split between the position
+    // code and the low bits, with one more flush.
     void PutItem(uint32_t charLength, uint32_t charCode, uint32_t codeBits, uint32_t code, uint32_t lowCount,
                  uint32_t lowBits, uint32_t keep) {
+        Put(charLength, charCode);
         if constexpr (WordBits == 64) {
-            Put(charLength, charCode);
             Put(codeBits, (code | lowBits) & keep);
             Flush();
             return;
         }
+        const bool room = out_ <= itemLimit_;
+        if (__builtin_expect(codeBits <= Room, 1)) {
+            const uint32_t part = (code | lowBits) & keep;
+            if (room) {
+                // Room for the whole item: the stores need no check.
+                Store();
+                Put(codeBits, part);
+                Store();
+            } else {
+                Flush();
+                Put(codeBits, part);
+                Flush();
+            }
+            return;
+        }
         lowCount &= keep;
-        PutSplitItem(charLength, charCode, codeBits - lowCount, (code & keep) >> lowCount, lowCount, lowBits & keep);
-    }
-
-    // An item for a 32-bit word, its position part already split: the
-    // position code (highCount bits of high) and the distance's low bits
-    // (lowCount bits of low), both 0 bits for a literal.  Three stores, the
-    // pending bits never more than 7 + 16.
-    void PutSplitItem(uint32_t charLength, uint32_t charCode, uint32_t highCount, uint32_t high, uint32_t lowCount,
-                      uint32_t low) {
-        Put(charLength, charCode);
-        if (out_ <= itemLimit_) {
-            // Room for the whole item: the three stores need no check.
+        const uint32_t high = (code & keep) >> lowCount;
+        lowBits &= keep;
+        if (room) {
             Store();
-            Put(highCount, high);
+            Put(codeBits - lowCount, high);
             Store();
-            Put(lowCount, low);
+            Put(lowCount, lowBits);
             Store();
         } else {
             Flush();
-            Put(highCount, high);
+            Put(codeBits - lowCount, high);
             Flush();
-            Put(lowCount, low);
+            Put(lowCount, lowBits);
             Flush();
         }
     }

@@ -188,16 +188,12 @@ void SendBlock(HuffmanStage& stage) {
     // symbol is its byte, a match's its length code (FirstMatchSymbol
     // onwards), and a literal sends a position part of no bits.
     static_assert(FirstMatchSymbol == 256, "a match's symbol is its length byte plus 256");
-    // Each code with its length in one word (code << 16 | length), in
-    // arrays whose address never leaves here: one load per code, and no
-    // reload after each store of the BitRun.  The 64-bit word takes the
-    // position code and the distance's low bits as one part.
+    // Each char code with its length in one word (code << 16 | length),
+    // and the position parts, in arrays whose address never leaves here:
+    // one load per code, and no reload after each store of the BitRun.
     uint32_t charTable[CharSymbolCount];
     for (uint32_t s = 0; s < static_cast<uint32_t>(CharSymbolCount); ++s)
         charTable[s] = static_cast<uint32_t>(stage.CharCodes[s]) << 16 | stage.CharLengths[s];
-    uint32_t positionTable[PositionSymbolCount];
-    for (uint32_t s = 0; s < static_cast<uint32_t>(PositionSymbolCount); ++s)
-        positionTable[s] = static_cast<uint32_t>(stage.SmallCodes[s]) << 16 | stage.SmallLengths[s];
     uint8_t positionBits[PositionSymbolCount];
     uint32_t positionCodes[PositionSymbolCount];
     std::memcpy(positionBits, parts.Bits, sizeof positionBits);
@@ -223,12 +219,7 @@ void SendBlock(HuffmanStage& stage) {
         const uint32_t b = DistanceBitLength(d);
         const uint32_t lowCount = b > 1 ? b - 1 : 0;
         const uint32_t lowBits = d & ((1u << lowCount) - 1);
-        if constexpr (BitRun::WordBits == 64) {
-            run.PutItem(c & 0xFFu, c >> 16, positionBits[b] & all, positionCodes[b], lowCount, lowBits, all);
-        } else {
-            const uint32_t p = positionTable[b] & all;
-            run.PutSplitItem(c & 0xFFu, c >> 16, p & 0xFFu, p >> 16, lowCount, lowBits);
-        }
+        run.PutItem(c & 0xFFu, c >> 16, positionBits[b] & all, positionCodes[b], lowCount, lowBits, all);
         in += 1 + 2 * match;
     }
     run.Commit();
