@@ -104,7 +104,8 @@ public:
     using Word = uintptr_t;
 #endif
     static constexpr uint32_t WordBits = 8 * sizeof(Word);
-    // Bits that may wait between two Flush calls: 56, or 24 in a 32-bit word.
+    // Bits that may be added between two Flush calls, to the 7 or fewer
+    // that wait after one: 56, or 24 in a 32-bit word.
     static constexpr uint32_t Room = WordBits - 8;
     static_assert(WordBits == 64 || WordBits == 32, "a word of 32 or 64 bits");
 

@@ -183,43 +183,41 @@ void EndBlock(HuffmanStage& stage) {
 
 void SendBlock(HuffmanStage& stage) {
     PositionPartCodes parts;
-    SendBlockCodes(stage, parts);
+    const uint32_t size = SendBlockCodes(stage, parts);
     // The items replayed without a branch on their kind: a literal's
     // symbol is its byte, a match's its length code (FirstMatchSymbol
-    // onwards), and a literal sends a position part of no bits.
+    // onwards), and a literal sends a position part of no bits.  The
+    // position part is the position code and the distance's low bits in
+    // one call.
     static_assert(FirstMatchSymbol == 256, "a match's symbol is its length byte plus 256");
-    // Each char code with its length in one word (code << 16 | length),
-    // and the position parts, in arrays whose address never leaves here:
-    // one load per code, and no reload after each store of the BitRun.
-    uint32_t charTable[CharSymbolCount];
-    for (uint32_t s = 0; s < static_cast<uint32_t>(CharSymbolCount); ++s)
-        charTable[s] = static_cast<uint32_t>(stage.CharCodes[s]) << 16 | stage.CharLengths[s];
+    // Copied into arrays whose address never leaves here, so that the
+    // compiler need not reload them after each store of the BitRun.
     uint8_t positionBits[PositionSymbolCount];
     uint32_t positionCodes[PositionSymbolCount];
     std::memcpy(positionBits, parts.Bits, sizeof positionBits);
     std::memcpy(positionCodes, parts.Codes, sizeof positionCodes);
-
-    // The items run to the buffer's write position; the flag byte of a
-    // group is read when the marker bit behind its eight flags reaches the
-    // top, which also starts the first group.
-    constexpr uint32_t GroupDone = 0x80000000u;
+    const uint8_t* const charLengths = stage.CharLengths;
+    const uint16_t* const charCodes = stage.CharCodes;
     const uint8_t* in = stage.Items.Data;
-    const uint8_t* const end = in + stage.Items.WritePos;
-    uint32_t flags = GroupDone;
+    uint32_t flags = 0;
     BitRun run(stage.Writer);
-    while (in != end) {
-        if (flags == GroupDone) flags = static_cast<uint32_t>(*in++) << 24 | 0x00800000u;
-        const uint32_t match = flags >> 31;
-        flags <<= 1;
+    for (uint32_t i = 0; i < size; ++i) {
+        if ((i & 7) == 0) {
+            flags = *in++;
+        } else {
+            flags <<= 1;
+        }
+        const uint32_t match = (flags >> 7) & 1;
         const uint32_t all = 0u - match;
-        const uint32_t c = charTable[static_cast<uint32_t>(in[0]) + (match << 8)];
+        const uint32_t symbol = static_cast<uint32_t>(in[0]) + (match << 8);
         // After a literal these bytes belong to the next items (or to the
         // buffer's spare bytes); the masks drop what they give.
-        const uint32_t d = ((static_cast<uint32_t>(in[1]) << 8) | in[2]) & all;
+        const uint32_t d = (static_cast<uint32_t>(in[1]) << 8) | in[2];
         const uint32_t b = DistanceBitLength(d);
         const uint32_t lowCount = b > 1 ? b - 1 : 0;
         const uint32_t lowBits = d & ((1u << lowCount) - 1);
-        run.PutItem(c & 0xFFu, c >> 16, positionBits[b] & all, positionCodes[b], lowCount, lowBits, all);
+        run.PutItem(charLengths[symbol], charCodes[symbol], positionBits[b] & all, positionCodes[b], lowCount,
+                    lowBits, all);
         in += 1 + 2 * match;
     }
     run.Commit();
