@@ -188,6 +188,53 @@ TEST_F(HuffmanStageTest, CodeLengthsStayWithinSixteenBits) {
     EXPECT_EQ(decoded.Bytes, encodetest::ApplyItems(items));
 }
 
+// Far matches whose position symbols are rare: their position code and
+// low distance bits together take 24 to 29 bits (symbols 12 to 15 with
+// codes of 13 to 15 bits), beside literals and common near matches, so the
+// parts come after char codes that leave every number of bits pending.
+// One block of them.
+TEST_F(HuffmanStageTest, LongPositionPartsBesideShortOnes) {
+    std::vector<Item> items;
+    // Enough history for the farthest distance.
+    for (int i = 0; i < 26700; ++i) items.push_back(encodetest::Lit(static_cast<uint8_t>(i * 13 + i / 256)));
+    // Position symbol 15 - k is used F(k) times (1, 1, 2, 3, 5 ...).
+    std::vector<uint32_t> uses = {1, 1};
+    while (uses.size() < 16) uses.push_back(uses[uses.size() - 1] + uses[uses.size() - 2]);
+    for (uint32_t round = 0; round < uses.back(); ++round) {
+        for (uint32_t k = 0; k < uses.size(); ++k) {
+            if (round >= uses[k]) continue;
+            const uint32_t b = 15 - k;
+            uint32_t low = b > 1 ? (round * 2654435761u >> 7) & ((1u << (b - 1)) - 1) : 0;
+            if (b == 15) low %= 26623 - (1u << 14);  // within the window
+            const uint32_t code = b == 0 ? 0 : ((1u << (b - 1)) | low);
+            const uint32_t length = 3 + (round * 7 + k) % 254;
+            items.push_back(encodetest::Match(static_cast<uint16_t>(length), static_cast<uint16_t>(code)));
+            if ((round + k) % 2 == 0) items.push_back(encodetest::Lit(static_cast<uint8_t>(round + k)));
+        }
+    }
+    size_t total = 0;
+    for (const Item& item : items) {
+        if (item.Length == 0) {
+            arj::RecordLiteral(Stage(), item.Literal);
+        } else {
+            arj::RecordMatch(Stage(), item.Length, item.DistanceCode);
+        }
+        total += item.Length == 0 ? 1 : item.Length;
+    }
+    const std::vector<uint8_t> packed = Finish();
+    const encodetest::ParsedStream parsed = encodetest::ParseStream(packed, total);
+    ASSERT_EQ(parsed.Error, "");
+    ASSERT_EQ(parsed.Blocks.size(), 1u);
+    const std::vector<uint8_t>& lengths = parsed.Blocks[0].PositionCode.Lengths;
+    ASSERT_GE(lengths.size(), 16u);
+    EXPECT_EQ(lengths[15] + 14, 29);
+    EXPECT_EQ(lengths[12] + 11, 24);
+    EXPECT_EQ(parsed.Items, items);
+    const encodetest::Decoded decoded = encodetest::DecodeBytes(packed, static_cast<int32_t>(total));
+    EXPECT_EQ(decoded.Status, 0u);
+    EXPECT_EQ(decoded.Bytes, encodetest::ApplyItems(items));
+}
+
 // Equal counts: the heap keeps a sifted entry above an equal child and takes
 // the left of two equal children, which decides the shape of the tree.
 TEST_F(HuffmanStageTest, EqualCountsAreBrokenTheSameWay) {

@@ -104,7 +104,8 @@ public:
     using Word = uintptr_t;
 #endif
     static constexpr uint32_t WordBits = 8 * sizeof(Word);
-    // Bits that may wait between two Flush calls: 56, or 24 in a 32-bit word.
+    // Bits that may be added between two Flush calls, to the 7 or fewer
+    // that wait after one: 56, or 24 in a 32-bit word.
     static constexpr uint32_t Room = WordBits - 8;
     static_assert(WordBits == 64 || WordBits == 32, "a word of 32 or 64 bits");
 
@@ -113,15 +114,16 @@ public:
         : writer_(writer),
           bits_(static_cast<Word>(writer.Bits)),
           count_(writer.BitCount),
-          fill_(writer.Fill),
-          buffer_(writer.Buffer) {
+          out_(writer.Buffer + writer.Fill),
+          wordLimit_(writer.Buffer + (OutputBufferSize - static_cast<int32_t>(sizeof(Word)))),
+          itemLimit_(writer.Buffer + (OutputBufferSize - ItemRoom)) {
         Flush();
     }
 
     void Commit() {
         writer_.Bits = bits_;
         writer_.BitCount = count_;
-        writer_.Fill = fill_;
+        writer_.Fill = static_cast<int32_t>(out_ - writer_.Buffer);
     }
 
     // Adds the low n bits of value (value below 2^n); at most Room bits may
@@ -136,8 +138,10 @@ public:
     // bits (at most 30): the position code shifted left by lowCount and the
     // lowCount low bits of the distance, lowBits, both masked with keep (0
     // for a literal, which sends none: codeBits is 0 then).  A 64-bit word
-    // takes it all before one Flush; a 32-bit one flushes after the code
-    // and between the position code and the low bits.
+    // takes it all before one Flush.  A 32-bit one flushes after the code,
+    // and then takes a part of up to Room bits whole (a literal's, and
+    // nearly every match's); a longer part is split between the position
+    // code and the low bits, with one more flush.
     void PutItem(uint32_t charLength, uint32_t charCode, uint32_t codeBits, uint32_t code, uint32_t lowCount,
                  uint32_t lowBits, uint32_t keep) {
         Put(charLength, charCode);
@@ -146,11 +150,25 @@ public:
             Flush();
             return;
         }
+        const bool room = out_ <= itemLimit_;
+        if (__builtin_expect(codeBits <= Room, 1)) {
+            const uint32_t part = (code | lowBits) & keep;
+            if (room) {
+                // Room for the whole item: the stores need no check.
+                Store();
+                Put(codeBits, part);
+                Store();
+            } else {
+                Flush();
+                Put(codeBits, part);
+                Flush();
+            }
+            return;
+        }
         lowCount &= keep;
         const uint32_t high = (code & keep) >> lowCount;
         lowBits &= keep;
-        if (fill_ <= OutputBufferSize - ItemRoom) {
-            // Room for the whole item: the three stores need no check.
+        if (room) {
             Store();
             Put(codeBits - lowCount, high);
             Store();
@@ -167,10 +185,11 @@ public:
 
     // Moves the whole bytes out: at most 7 bits stay.
     void Flush() {
-        if (fill_ <= OutputBufferSize - static_cast<int32_t>(sizeof(Word))) {
+        if (out_ <= wordLimit_) {
             Store();
         } else {
-            Spill();
+            out_ = Spill(writer_, bits_, count_, out_);
+            count_ &= 7;
         }
     }
 
@@ -184,8 +203,8 @@ private:
         // The pending bits at the top of a word, stored most significant
         // byte first; the bytes past the whole ones are rewritten later.
         const Word top = ByteSwap((bits_ << 1) << (WordBits - 1 - count_));
-        std::memcpy(buffer_ + fill_, &top, sizeof top);
-        fill_ += static_cast<int32_t>(count_ >> 3);
+        std::memcpy(out_, &top, sizeof top);
+        out_ += count_ >> 3;
         count_ &= 7;
     }
 
@@ -197,18 +216,23 @@ private:
         }
     }
 
-    __attribute__((noinline)) void Spill() {
-        Commit();
-        DrainBits(writer_);
-        fill_ = writer_.Fill;
-        count_ = writer_.BitCount;
+    // Flush near the buffer's end: the bytes one at a time through the
+    // writer, which writes the buffer when it is full.  The state goes in
+    // and out by value, so that the run's own stays in registers.
+    __attribute__((noinline)) static uint8_t* Spill(BitWriterState& w, Word bits, uint32_t count, uint8_t* out) {
+        w.Bits = bits;
+        w.BitCount = count;
+        w.Fill = static_cast<int32_t>(out - w.Buffer);
+        DrainBits(w);
+        return w.Buffer + w.Fill;
     }
 
     BitWriterState& writer_;
     Word bits_;
     uint32_t count_;
-    int32_t fill_;
-    uint8_t* buffer_;
+    uint8_t* out_;
+    uint8_t* const wordLimit_;
+    uint8_t* const itemLimit_;
 };
 
 }  // namespace arj
