@@ -7,7 +7,7 @@ zstd -T8 in the same run.  Prints a markdown table of the median wall time
 and the output size of each.
 
     bench/segmented_table.py [--runs N] [--arjx [LABEL=]build/bench-rel/bin/arjx ...] [--work /dev/shm/...]
-                             [--no-exact] [--cpu]
+                             [--no-exact] [--cpu] [--threads 1,2,4,8]
 
 The inputs are made once in the work folder (on tmpfs by default, so that
 the disk stays out of the figures).  The runs of one round are taken in
@@ -18,7 +18,8 @@ load average is printed before and after.
 build's runs are taken in turn with the others' in every round.  --cpu
 preloads bench/calling_thread_cpu.c (built beside arjx as
 libcalling_thread_cpu.so) and adds the median processor time of the
-calling thread (the one that reads and writes) and of the whole process;
+calling thread (the one that reads and tells; in segmented mode on more
+than one thread a worker writes the archive) and of the whole process;
 the parallel efficiency is the -j1 time over 8 times the -j8 time.
 """
 import argparse
@@ -71,11 +72,11 @@ def make_inputs(work):
     return [("headers 100 MB", headers), ("mixed 200 MB", mixed)]
 
 
-def commands(builds, source, out, with_exact):
+def commands(builds, source, out, with_exact, thread_counts):
     runs = []
     for level in ("-m1", "-m4"):
         for exact in (True, False) if with_exact else (False,):
-            for threads in (1, 2, 4, 8):
+            for threads in thread_counts:
                 for label, arjx in builds:
                     name = "{}arjx a {} {}-j{}".format(label + " " if label else "", level,
                                                       "--exact " if exact else "", threads)
@@ -123,6 +124,7 @@ def main():
     parser.add_argument("--only", default="", help="run only names containing this")
     parser.add_argument("--no-exact", action="store_true", help="leave out the --exact runs")
     parser.add_argument("--cpu", action="store_true", help="the calling thread's and the process's CPU time")
+    parser.add_argument("--threads", default="1,2,4,8", help="the thread counts of the arjx runs")
     args = parser.parse_args()
     builds = []
     for spec in args.arjx or [os.path.join(ROOT, "build", "bench-rel", "bin", "arjx")]:
@@ -137,7 +139,8 @@ def main():
     inputs = make_inputs(args.work)
     print("load before:", os.getloadavg())
     for label, source in inputs:
-        runs = [r for r in commands(builds, source, os.path.join(args.work, "out"), not args.no_exact)
+        thread_counts = [int(n) for n in args.threads.split(",")]
+        runs = [r for r in commands(builds, source, os.path.join(args.work, "out"), not args.no_exact, thread_counts)
                 if args.only in r[0]]
         times = {r[0]: [] for r in runs}
         cpus = {r[0]: [] for r in runs}

@@ -469,11 +469,14 @@ ARJEXPORT int32_t ARJAPI SetThreadCountArc(int32_t threads);
  * reports (64 KB, then 32 KB at a time, each reported before the next read,
  * on the calling thread), the CRC, the store-instead decision and every
  * status are those of one thread, except that reads run up to about
- * (threads + 6) MB ahead of the archive's writes: a failed write is met
- * later, after more reports, than one thread meets it.  A refused progress
+ * (threads + 6) MB ahead of the archive's writes, which a worker makes (the
+ * same writes as one thread, in order): a failed or short write is met
+ * later, after more reports, than one thread meets it, with the same
+ * status and the same bytes written before it.  A refused progress
  * report stops the workers and drops their work.  Memory in flight for one
  * large file: about (threads + 6) x (1 MB + 32 KB + 4 bytes per item coded)
- * plus 1 MB per thread and up to 64 + 4 x threads coded blocks; about 35 MB
+ * plus 1 MB per thread and up to 64 + 4 x threads coded blocks (coded blocks
+ * wait there for the writer: no other buffers); about 35 MB
  * on 8 threads for text, at most about 120 MB (docs/HOST-GUIDE.md).  0 (the default): the classic
  * single-thread stream, byte for byte.  Kept for the life of the loaded
  * library; called between operations.  The status is left alone.  Returns

@@ -438,4 +438,46 @@ TEST_F(JobReplay, AFailingWriteOrACancelStopsWhereTheDirectWayStops) {
     }
 }
 
+// Segmented compression of a large file writes the archive from a worker:
+// a write that fails or comes short anywhere (the first, in the middle, the
+// last of the compressed stream, the header) gives the status one thread
+// gives and leaves the very bytes one thread leaves, and nothing is written
+// after it; so too for a file that does not compress, whose abandoned
+// attempt is written over by the stored copy.
+TEST_F(JobReplay, SegmentedWritesFailingAnywhereEndAsOnOneThread) {
+    Put("bignoise.bin", RandomBytes(3 * 1048576 + 5000, 8));
+    EXPECT_EQ(SetSegmentedModeArc(1), 1);
+    for (const std::string source : {"big.txt", "bignoise.bin"}) {
+        SCOPED_TRACE(source);
+        int64_t writes = 0;
+        SetAddThreads(1);
+        const Outcome whole = AddOne(source, false, arj::FaultSite::Write, 0, -1, &writes);
+        ASSERT_EQ(whole.Result, 1);
+        ASSERT_GE(writes, 8);
+        SetAddThreads(8);
+        int64_t manyWrites = 0;
+        const Outcome many = AddOne(source, false, arj::FaultSite::Write, 0, -1, &manyWrites);
+        EXPECT_EQ(many.Result, 1);
+        EXPECT_EQ(many.Written, whole.Written);
+        EXPECT_EQ(manyWrites, writes);
+        for (const arj::FaultSite site : {arj::FaultSite::Write, arj::FaultSite::ShortWrite}) {
+            for (const int64_t nth : {int64_t{1}, int64_t{2}, writes / 2, writes - 2, writes - 1, writes}) {
+                SCOPED_TRACE("write " + std::to_string(nth) + (site == arj::FaultSite::Write ? " fails" : " is short"));
+                int64_t oneWrites = 0, eightWrites = 0;
+                SetAddThreads(1);
+                const Outcome one = AddOne(source, false, site, nth, -1, &oneWrites);
+                SetAddThreads(8);
+                const Outcome eight = AddOne(source, false, site, nth, -1, &eightWrites);
+                EXPECT_EQ(one.Result, 0);
+                EXPECT_NE(one.Status, 0u);
+                EXPECT_EQ(eight.Result, one.Result);
+                EXPECT_EQ(eight.Status, one.Status);
+                EXPECT_EQ(eight.Written, one.Written);
+                EXPECT_EQ(eightWrites, oneWrites);
+            }
+        }
+    }
+    EXPECT_EQ(SetSegmentedModeArc(0), 0);
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 // report or a file that does not compress ends as on one thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "arjengine.h"
@@ -30,15 +32,29 @@ struct Outcome {
     uint32_t Crc;
 };
 
+// How the sink behaves: the write numbered FailWrite (1-based; 0 for none)
+// fails, or writes half when Short; every write takes SlowWrite first.
+struct Sink {
+    int FailWrite = 0;
+    bool Short = false;
+    std::chrono::microseconds SlowWrite{0};
+};
+
 struct Log {
     Outcome* Out;
     int RefuseReport;  // 1-based; 0 for none
     int Reports;
+    Sink Behaviour;
 };
 
 int32_t KeepWrite(void* context, const uint8_t* data, int32_t size) {
     Log& log = *static_cast<Log*>(context);
+    if (log.Behaviour.SlowWrite.count() > 0) std::this_thread::sleep_for(log.Behaviour.SlowWrite);
     log.Out->Writes.push_back(size);
+    if (static_cast<int>(log.Out->Writes.size()) == log.Behaviour.FailWrite) {
+        if (!log.Behaviour.Short) return -1;
+        size /= 2;
+    }
     log.Out->Packed.insert(log.Out->Packed.end(), data, data + size);
     return size;
 }
@@ -52,9 +68,10 @@ bool TellRead(void* context, const arj::TransferState& t) {
 // threads 0: the classic stream; 1: segmented on the calling thread alone;
 // more: segmented on that many workers.  originalSize: the length the
 // transfer is told (the file's own when negative).
-Outcome Encode(const std::string& path, int method, int threads, int refuseReport = 0, int32_t originalSize = -1) {
+Outcome Encode(const std::string& path, int method, int threads, int refuseReport = 0, int32_t originalSize = -1,
+               Sink behaviour = {}) {
     Outcome out{};
-    Log log{&out, refuseReport, 0};
+    Log log{&out, refuseReport, 0, behaviour};
     arj::Encoder* encoder = arj::CreateEncoder();
     EXPECT_NE(encoder, nullptr);
     const arj::FileHandle input = arj::OpenFile(path.c_str(), "rb");
@@ -260,6 +277,51 @@ TEST_F(EncodeSegmented, ARefusalAfterWaitingForTheWorkersEndsAsOnOneThread) {
             EXPECT_EQ(many.Reads, one.Reads) << threads;
         }
     }
+}
+
+// The blocks are written by a worker: a write that fails or comes short,
+// the first, one in the middle, the last a worker makes or the last of all
+// (the calling thread's, at the end), ends the coding with the status one
+// thread gives, after the very writes and bytes one thread makes.
+TEST_F(EncodeSegmented, AFailedWriteEndsAfterTheWritesOfOneThread) {
+    const std::string path = File("text.bin", Text(4 * Mb + 4321, 61));
+    const int writes = static_cast<int>(Encode(path, 4, 1).Writes.size());
+    ASSERT_GE(writes, 8);
+    for (const bool isShort : {false, true}) {
+        for (const int nth : {1, writes / 2, writes - 1, writes}) {
+            SCOPED_TRACE("write " + std::to_string(nth) + (isShort ? " is short" : " fails"));
+            Sink failing;
+            failing.FailWrite = nth;
+            failing.Short = isShort;
+            const Outcome one = Encode(path, 4, 1, 0, -1, failing);
+            EXPECT_EQ(one.Status, static_cast<uint32_t>(isShort ? StatusWriteShort : StatusFileError));
+            for (const int threads : {2, 8}) {
+                const Outcome many = Encode(path, 4, threads, 0, -1, failing);
+                EXPECT_EQ(many.Status, one.Status) << threads;
+                EXPECT_EQ(many.Writes, one.Writes) << threads;
+                EXPECT_TRUE(many.Packed == one.Packed) << threads;
+            }
+        }
+    }
+}
+
+// A refusal while the writer is far behind (every write is slow, so coded
+// blocks wait for it): the reads end as on one thread, the writer stops, and
+// what it had written is the start of the stream, nothing after the blocks
+// dropped.
+TEST_F(EncodeSegmented, ARefusalWhileBlocksWaitForTheWriterDropsThem) {
+    const std::string path = File("long.bin", Text(12 * Mb + 999, 62));
+    const Outcome whole = Encode(path, 4, 8);
+    ASSERT_EQ(whole.Status, 0u);
+    const int refuse = static_cast<int>(whole.Reads.size()) * 2 / 3;
+    const Outcome one = Encode(path, 4, 1, refuse);
+    Sink slow;
+    slow.SlowWrite = std::chrono::microseconds(3000);
+    const Outcome many = Encode(path, 4, 8, refuse, -1, slow);
+    EXPECT_EQ(many.Status, static_cast<uint32_t>(StatusCancelled));
+    EXPECT_EQ(many.Reads, one.Reads);
+    EXPECT_LT(many.Packed.size(), whole.Packed.size());
+    EXPECT_TRUE(std::equal(many.Packed.begin(), many.Packed.end(), whole.Packed.begin()));
 }
 
 }  // namespace

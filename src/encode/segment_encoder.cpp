@@ -1,6 +1,7 @@
 // The calling thread's side of a segmented compression: it reads and tells,
-// joins the pieces' items in order and cuts them into blocks, and writes the
-// blocks' bits; workers search the pieces and code the blocks.
+// joins the pieces' items in order and cuts them into blocks; workers search
+// the pieces, code the blocks and, one at a time, join the blocks' bits in
+// order and write them.
 #include "encode/segment_encoder.h"
 
 #include <atomic>
@@ -138,7 +139,11 @@ private:
     void CutBlocks(const ItemList& list, uint32_t first, uint32_t count);
     void AddRun(const uint32_t* items, uint32_t count);
     void CloseBlock();
-    bool WriteReady(bool wait);
+    bool WriteClaimable() const;
+    void WriteBlocks(std::unique_lock<std::mutex>& hold);
+    bool WriterDone() const { return writeFailure_ != StatusOk || writeUnpackable_; }
+    bool Collect(bool wait);
+    void EndWriter();
     void ReadRest();
     bool Ending() const { return failure_ != StatusOk || transfer_.Unpackable != 0; }
 
@@ -162,11 +167,12 @@ private:
     bool readEnded_ = false;
     bool holding_ = false;   // piece readPiece_ - 1 is read; whether the file goes on is not known yet
     uint64_t readPiece_ = 0;  // the piece being read
-    uint64_t joined_ = 0, released_ = 0, written_ = 0;
+    uint64_t joined_ = 0, released_ = 0;
+    uint64_t seenWritten_ = 0;  // written_ as Collect last saw it
     int32_t entry_ = EntryPlain;  // how the search enters the next piece to join
     uint64_t itemIndex_ = 0;      // items joined
     uint32_t bufferFill_ = 0;     // the item buffer's fill the one-search stream has
-    bool lastClosed_ = false;
+    bool lastClosed_ = false;  // set under the lock: the writer reads it
     bool sumReads_ = false;  // once no worker sums pieces: each read's CRC here
     uint32_t failure_ = StatusOk;
 
@@ -181,6 +187,20 @@ private:
     uint64_t touchesClaimed_ = 1, touchEnd_ = 0;
     uint64_t closed_ = 0, blocksClaimed_ = 0;     // under the lock
     bool allSubmitted_ = false, allClosed_ = false;  // under the lock: no piece, no block to come
+
+    // The writer: the worker that holds writing_ appends blocks written_
+    // on to encoder_'s bit writer, which writes to the output and counts in
+    // writerCount_ (the calling thread's transfer_ is the host's to see);
+    // under the lock it publishes what the calling thread picks up at its
+    // next Collect.  It stops at the first failed or short write and once
+    // the output has passed the file's length, as the calling thread
+    // stopped writing there.
+    TransferState writerCount_{};
+    uint64_t written_ = 0;            // under the lock: blocks written
+    bool writing_ = false;            // under the lock: a worker is writing
+    uint32_t writeFailure_ = StatusOk;  // under the lock
+    bool writeUnpackable_ = false;      // under the lock
+    int32_t writtenPacked_ = 0;         // under the lock: writerCount_.PackedLeft
 };
 
 bool SegmentedRun::Start(int32_t threads) {
@@ -240,11 +260,13 @@ void SegmentedRun::WorkerLoop() {
     };
     for (;;) {
         workReady_.wait(hold, [&] {
-            return stop_.load() || blocksClaimed_ < closed_ || touchesClaimed_ < touchEnd_ ||
+            return stop_.load() || WriteClaimable() || blocksClaimed_ < closed_ || touchesClaimed_ < touchEnd_ ||
                    piecesClaimed_ < submitted_ || spare() != nullptr;
         });
         if (stop_.load()) break;
-        if (touchesClaimed_ < touchEnd_) {
+        if (WriteClaimable()) {
+            WriteBlocks(hold);
+        } else if (touchesClaimed_ < touchEnd_) {
             const uint64_t k = touchesClaimed_++;
             hold.unlock();
             TouchPiece(k);
@@ -307,6 +329,39 @@ void SegmentedRun::Release() {
     EngineFree(blocks_);
     pieces_ = nullptr;
     blocks_ = nullptr;
+}
+
+// Whether the next block to write is coded and no worker is writing.
+bool SegmentedRun::WriteClaimable() const {
+    return !writing_ && !WriterDone() && written_ < closed_ && blocks_[written_ % blockCap_].Coded;
+}
+
+// Called and left with the lock held: writes the blocks coded, in order,
+// until the next is not coded yet, the writes have failed, the output has
+// passed the file's length, or the run stops.
+void SegmentedRun::WriteBlocks(std::unique_lock<std::mutex>& hold) {
+    BitWriterState& w = encoder_.Stage.Writer;
+    writing_ = true;
+    while (!stop_.load() && written_ < closed_ && BlockAt(written_).Coded) {
+        BlockWork& b = BlockAt(written_).Work;
+        const bool lastBlocks = lastClosed_;
+        hold.unlock();
+        uint32_t failure = b.Failed ? static_cast<uint32_t>(StatusNoMemory) : static_cast<uint32_t>(StatusOk);
+        if (failure == StatusOk) {
+            AppendBlockBits(w, b);
+            failure = w.Failure;
+        }
+        // Once the last block is closed no slot takes another block.
+        if (lastBlocks) FreeBlockBytes(b);
+        hold.lock();
+        ++written_;
+        writeFailure_ = failure;
+        writeUnpackable_ = writerCount_.Unpackable != 0;
+        writtenPacked_ = writerCount_.PackedLeft;
+        workDone_.notify_one();
+        if (WriterDone()) break;
+    }
+    writing_ = false;
 }
 
 // Maps a piece's pages before its first read, on a worker while the calling
@@ -513,38 +568,40 @@ void SegmentedRun::CloseBlock() {
     }
     workReady_.notify_one();
     // The next block's slot: free once the block there before is written.
-    while (closed_ - written_ >= blockCap_ && !Ending()) WriteReady(true);
+    while (closed_ - seenWritten_ >= blockCap_ && !Ending()) Collect(true);
     if (!Ending()) BlockAt(closed_).Work.RunCount = 0;
 }
 
-// Writes the blocks coded, in order; with wait, waits for the next one
-// first.  True when one was written.
-bool SegmentedRun::WriteReady(bool wait) {
-    BitWriterState& w = encoder_.Stage.Writer;
-    bool any = false;
-    while (failure_ == StatusOk && !transfer_.Unpackable) {
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            if (written_ >= closed_) break;
-            if (wait && !any)
-                workDone_.wait(hold, [&] { return BlockAt(written_).Coded; });
-            else if (!BlockAt(written_).Coded)
-                break;
-        }
-        BlockWork& b = BlockAt(written_).Work;
-        if (b.Failed) {
-            failure_ = StatusNoMemory;
-            break;
-        }
-        AppendBlockBits(w, b);
-        if (w.Failure != 0) failure_ = w.Failure;
-        // Once the last block is closed no slot takes another block.
-        if (lastClosed_) FreeBlockBytes(b);
-        ++written_;
-        any = true;
-        while (released_ < joined_ && PieceAt(released_).LastBlock < written_) ReleasePiece(released_++);
+// Takes in what the writer has done since the last call: the blocks
+// written (freeing the pieces they held), the bytes written, a failed write
+// and the output passing the file's length.  With wait, waits for one of
+// them first.  True when a block was written.
+bool SegmentedRun::Collect(bool wait) {
+    uint64_t written;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (wait) workDone_.wait(hold, [&] { return written_ != seenWritten_ || WriterDone(); });
+        written = written_;
+        transfer_.PackedLeft = writtenPacked_;
+        if (writeUnpackable_) transfer_.Unpackable = 1;
+        if (writeFailure_ != StatusOk && failure_ == StatusOk) failure_ = writeFailure_;
     }
+    const bool any = written != seenWritten_;
+    seenWritten_ = written;
+    while (released_ < joined_ && PieceAt(released_).LastBlock < seenWritten_) ReleasePiece(released_++);
     return any;
+}
+
+// Stops the workers, the writer among them (the blocks not written yet are
+// dropped), and gives the bit writer back to the calling thread with the
+// writer's count.
+void SegmentedRun::EndWriter() {
+    StopWorkers();
+    BitWriterState& w = encoder_.Stage.Writer;
+    if (w.Transfer != &writerCount_) return;
+    transfer_.PackedLeft = writerCount_.PackedLeft;
+    if (writerCount_.Unpackable != 0) transfer_.Unpackable = 1;
+    w.Transfer = &transfer_;
 }
 
 // A piece whose blocks are all written.  Once the reads have ended nothing
@@ -561,7 +618,7 @@ void SegmentedRun::ReleasePiece(uint64_t k) {
 // After Unpackable: the rest of the file is read and told, nothing more
 // searched or written.
 void SegmentedRun::ReadRest() {
-    StopWorkers();
+    EndWriter();
     // The CRC of the bytes read but not joined, from the pieces that hold
     // them, and then of each read here.
     for (uint64_t k = joined_; k * SegmentSize < fileOffset_; ++k) {
@@ -584,9 +641,12 @@ void SegmentedRun::ReadRest() {
 
 uint32_t SegmentedRun::Run() {
     BitWriterState& w = encoder_.Stage.Writer;
+    // The writer counts what it writes apart from the host's transfer.
+    writerCount_ = transfer_;
+    w.Transfer = &writerCount_;
     BlockAt(0).Work.RunCount = 0;
     while (failure_ == StatusOk && !transfer_.Unpackable) {
-        bool moved = WriteReady(false);
+        bool moved = Collect(false);
         moved |= JoinReady();
         if (failure_ != StatusOk || transfer_.Unpackable) break;
         if (!readEnded_ && readPiece_ - released_ < pieceCap_) {
@@ -606,32 +666,33 @@ uint32_t SegmentedRun::Run() {
                 allClosed_ = true;
             }
             workReady_.notify_all();
-            while (written_ < closed_ && failure_ == StatusOk && !transfer_.Unpackable) WriteReady(true);
+            while (seenWritten_ < closed_ && failure_ == StatusOk && !transfer_.Unpackable) Collect(true);
             break;
         }
         if (!moved) {
             std::unique_lock<std::mutex> hold(lock_);
             workDone_.wait(hold, [&] {
-                return (joined_ < submitted_ && PieceAt(joined_).Searched) ||
-                       (written_ < closed_ && BlockAt(written_).Coded);
+                return (joined_ < submitted_ && PieceAt(joined_).Searched) || written_ != seenWritten_ ||
+                       WriterDone();
             });
         }
     }
     if (failure_ != StatusOk) {
-        StopWorkers();
+        EndWriter();
         return failure_;
     }
     if (transfer_.Unpackable) {
         ReadRest();
         return failure_;
     }
-    // The end of the stream: the last byte completed with zero bits.
+    // Every block is written: the end of the stream, the last byte
+    // completed with zero bits, here.
+    EndWriter();
     PutBits(w, 7, 0);
     DrainBits(w);
     FlushOutput(w);
     w.Bits = 0;
     w.BitCount = 0;
-    StopWorkers();
     return w.Failure;
 }
 
