@@ -127,8 +127,8 @@ def main():
     parser.add_argument("--threads", default="1,2,4,8", help="the thread counts of the arjx runs")
     args = parser.parse_args()
     builds = []
-    for spec in args.arjx or [os.path.join(ROOT, "build", "bench-rel", "bin", "arjx")]:
-        label, _, path = spec.rpartition("=")
+    for given in args.arjx or [os.path.join(ROOT, "build", "bench-rel", "bin", "arjx")]:
+        label, _, path = given.rpartition("=")
         builds.append((label, os.path.abspath(path)))
     probe = None
     if args.cpu:
