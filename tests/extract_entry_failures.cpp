@@ -27,13 +27,7 @@ int32_t ARJCALLBACK OnFailed(void* user, const char* name, uint32_t status) {
     return failures->Answer;
 }
 
-arjtest::EntrySpec Stored(const std::string& name) {
-    arjtest::EntrySpec entry;
-    entry.Name = name;
-    const std::string text = "the contents of " + name + "\n";
-    entry.Data = Bytes(text.begin(), text.end());
-    return entry;
-}
+arjtest::EntrySpec Stored(const std::string& name) { return arjtest::Stored(name, "the contents of " + name + "\n"); }
 
 // a.txt, b.txt (its CRC-32 wrong), c.txt (encrypted), d.txt.
 Bytes MixedArchive() {

@@ -33,6 +33,7 @@
 
 using arjtest::Bytes;
 using arjtest::EntrySpec;
+using arjtest::Stored;
 
 namespace {
 
@@ -100,13 +101,6 @@ protected:
 
     arjtest::TempDir work, out;
 };
-
-EntrySpec Stored(const std::string& name, const Bytes& data) {
-    EntrySpec entry;
-    entry.Name = name;
-    entry.Data = data;
-    return entry;
-}
 
 // A run that dies anywhere inside a file (the process gone: nothing it asks
 // for reaches the disk any more) leaves at most its temporary file; the next

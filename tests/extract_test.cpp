@@ -30,6 +30,7 @@
 using arj::Engine;
 using arjtest::Bytes;
 using arjtest::EntrySpec;
+using arjtest::Stored;
 using arjtest::ManifestRow;
 
 namespace {
@@ -73,13 +74,6 @@ protected:
     FileMaskList masks = {nullptr, nullptr};
     int32_t keepBroken = 0, overwriteAll = 0;
 };
-
-EntrySpec Stored(const std::string& name, const std::string& data) {
-    EntrySpec entry;
-    entry.Name = name;
-    entry.Data.assign(data.begin(), data.end());
-    return entry;
-}
 
 // ---- The reference archives ---------------------------------------------------
 

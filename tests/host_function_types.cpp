@@ -9,8 +9,10 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "arjengine.h"
+#include "host_exports.h"
 #include "support/test_files.h"
 
 namespace {
@@ -70,13 +72,11 @@ ARJ_SAME_TYPE(arOptionsOn);
 // export cannot come without one.
 TEST(HostFunctionTypes, EveryExportHasItsPointerType) {
 #ifdef _WIN32  // the build's paths are the Linux side's under Wine
-    std::ifstream def(arjtest::EnginePath(ARJ_ENGINE_DEF_FILE));
     std::ifstream header(arjtest::EnginePath(ARJ_ENGINE_HEADER));
 #else
-    std::ifstream def(ARJ_ENGINE_DEF_FILE);
     std::ifstream header(ARJ_ENGINE_HEADER);
 #endif
-    ASSERT_TRUE(def && header);
+    ASSERT_TRUE(header);
     std::stringstream text;
     text << header.rdbuf();
     const std::string declarations = text.str();
@@ -84,24 +84,10 @@ TEST(HostFunctionTypes, EveryExportHasItsPointerType) {
     const std::regex typedefs(R"(typedef [^;]*\(ARJAPI \*PFN_(\w+)\))");
     for (std::sregex_iterator it(declarations.begin(), declarations.end(), typedefs), end; it != end; ++it)
         typed.insert((*it)[1]);
-    std::string line;
-    bool inExports = false;
-    int exports = 0;
-    while (std::getline(def, line)) {
-        std::istringstream words(line.substr(0, line.find(';')));
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "EXPORTS") {
-            inExports = true;
-        } else if (word == "LIBRARY" || word == "NAME") {
-            inExports = false;
-        } else if (inExports) {
-            ++exports;
-            const std::string name = word.substr(0, word.find_first_of("=@"));
-            EXPECT_EQ(typed.count(name), 1u) << "no PFN_" << name << " in arjengine.h";
-        }
-    }
-    EXPECT_GT(exports, 0);
+    const std::vector<std::string> exports = hosttest::ExportNames();
+    for (const std::string& name : exports)
+        EXPECT_EQ(typed.count(name), 1u) << "no PFN_" << name << " in arjengine.h";
+    EXPECT_GT(exports.size(), 0u);
 }
 
 }  // namespace

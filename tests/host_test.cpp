@@ -21,6 +21,7 @@
 #endif
 
 #include "arjengine.h"
+#include "host_exports.h"
 #include "support/arj_builder.h"
 #include "support/loaded_library.h"
 #include "support/test_files.h"
@@ -33,31 +34,7 @@ const arjtest::LoadedLibrary& Module() {
     return module;
 }
 
-// The names the .def file pins for the DLL; the Linux library exports the same.
-std::vector<std::string> ExportNames() {
-#ifdef _WIN32
-    std::ifstream in(arjtest::EnginePath(ARJ_ENGINE_DEF_FILE));
-#else
-    std::ifstream in(ARJ_ENGINE_DEF_FILE);
-#endif
-    std::vector<std::string> names;
-    std::string line;
-    bool inExports = false;
-    while (std::getline(in, line)) {
-        line = line.substr(0, line.find(';'));
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "EXPORTS") {
-            inExports = true;
-        } else if (word == "LIBRARY" || word == "NAME") {
-            inExports = false;
-        } else if (inExports) {
-            names.push_back(word.substr(0, word.find_first_of("=@")));
-        }
-    }
-    return names;
-}
+using hosttest::ExportNames;
 
 class HostTest : public ::testing::Test {
 protected:

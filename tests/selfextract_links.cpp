@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "selfextract_harness.h"
 #include "support/arj_builder.h"
 #include "support/file_links.h"
 #include "support/test_data.h"
@@ -34,29 +35,6 @@ namespace arjtest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> StubProgram() {
-#ifdef _WIN32
-    return ReadWholeFile(EnginePath(ARJ_STUB_PROGRAM));
-#else
-    return ReadWholeFile(ARJ_STUB_PROGRAM);
-#endif
-}
-
-ToolRun RunMade(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                const std::string& input = "") {
-#ifndef _WIN32
-    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-#endif
-    return RunProgram(program, args, cwd, input);
-}
-
-EntrySpec Stored(const std::string& name, const std::string& data) {
-    EntrySpec entry;
-    entry.Name = name;
-    entry.Data.assign(data.begin(), data.end());
-    return entry;
-}
 
 // An entry whose data fail their CRC.
 EntrySpec Broken(const std::string& name) {
@@ -122,7 +100,7 @@ TEST(SelfExtractLinks, NothingIsWrittenThroughALinkAndTheRunGoesOn) {
             MakeProgram(dir, {Stored("first.txt", "first"), Stored(c.Entry, "payload"), Broken("broken.txt"),
                               Stored("last.txt", "last")});
 
-        const ToolRun run = RunMade(program, {"-y"}, out);
+        const ToolRun run = RunBuilt(program, {"-y"}, out);
         EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
         EXPECT_EQ(GetFile(outside, "target.txt"), "victim");
         EXPECT_EQ(ListOf(outside), std::vector<std::string>{"target.txt"});
@@ -161,7 +139,7 @@ TEST(SelfExtractLinks, AReplacedFileIsRenamedOverAndItsOtherNamesKeepTheirConten
     const std::string program =
         MakeProgram(dir, {Stored("flink", "payload"), Broken("kept.txt"), Stored("ro.txt", "new")});
 
-    const ToolRun run = RunMade(program, {"-y"}, out);
+    const ToolRun run = RunBuilt(program, {"-y"}, out);
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     EXPECT_EQ(GetFile(out, "flink"), "payload");
     EXPECT_EQ(GetFile(outside, "t.txt"), "outside");
@@ -306,7 +284,7 @@ TEST(SelfExtractLinks, AKillDuringTheWriteLeavesNoCutFileUnderTheName) {
         rlimit limited = before;
         limited.rlim_cur = 65536;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const ToolRun run = RunMade(program, {"-y"}, out);
+        const ToolRun run = RunBuilt(program, {"-y"}, out);
         setrlimit(RLIMIT_FSIZE, &before);
         EXPECT_EQ(run.ExitCode, 128 + SIGXFSZ) << run.Out << run.Err;
         if (existing[0] != 0) {
@@ -340,7 +318,7 @@ TEST(SelfExtractLinks, AFifoNamedAsTheNextVolumeIsRefusedWithoutBlocking) {
         if (writer >= 0) close(writer);
     });
     const auto start = std::chrono::steady_clock::now();
-    const ToolRun run = RunMade(dir.NativeFile("parts.exe"), {"out", "-y"}, dir.Native(), "q\n");
+    const ToolRun run = RunBuilt(dir.NativeFile("parts.exe"), {"out", "-y"}, dir.Native(), "q\n");
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     finished = true;
     release.join();

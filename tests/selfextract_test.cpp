@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "selfextract_harness.h"
 #include "support/arj_builder.h"
 #include "support/fixture_entries.h"
 #include "support/test_data.h"
@@ -33,24 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Join(const std::string& root, const std::string& relative) { return (fs::path(root) / relative).string(); }
-
-// Runs a program the test built (executable on Linux once its mode says so).
-ToolRun RunBuilt(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-                 const std::string& input = "") {
-#ifndef _WIN32
-    fs::permissions(program, fs::perms::owner_exec, fs::perm_options::add);
-#endif
-    return RunProgram(program, args, cwd, input);
-}
-
-// The stub as the build made it.
-std::vector<uint8_t> StubProgram() {
-#ifdef _WIN32
-    return ReadWholeFile(EnginePath(ARJ_STUB_PROGRAM));
-#else
-    return ReadWholeFile(ARJ_STUB_PROGRAM);
-#endif
-}
 
 // A fixed modification time on an even second, so that it survives the
 // archive's two-second stamps.

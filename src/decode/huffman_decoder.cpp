@@ -414,13 +414,10 @@ uint32_t DecodeHuffmanEntry(Decoder& d, TransferState& transfer, const ByteSourc
 
     for (;;) {
         if (out >= windowEnd) {
-            // A window made from bits past the data is never handed on (a
-            // failed read keeps its own status).
-            if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
-            const DecodePlace next = FlushFullWindow(d, {out, windowEnd});
-            if (d.Status != 0) break;
-            out = next.Out;
-            windowEnd = next.WindowEnd;
+            DecodePlace place = {out, windowEnd};
+            if (!PassFullWindow(d, c, place)) break;
+            out = place.Out;
+            windowEnd = place.WindowEnd;
         }
         if (left <= 0) break;
         if (codesLeft == 0) {

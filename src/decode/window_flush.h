@@ -28,6 +28,8 @@
 #pragma once
 #include <cstdint>
 
+#include "arjengine.h"
+#include "decode/bit_reader.h"
 #include "decode/decoder.h"
 
 namespace arj {
@@ -67,6 +69,18 @@ struct DecodePlace {
 // MaxMatchLength - 1).  Callers stop when the status is non-zero
 // afterwards; the place is then returned as it was.
 DecodePlace FlushFullWindow(Decoder& d, DecodePlace place);
+
+// A decoder's step at the end of a full window: a window made from bits
+// past the data is never handed on (StatusBadTable; a failed read keeps its
+// own status), else it is flushed and place moves on to the next window.
+// False when the entry has failed.
+inline bool PassFullWindow(Decoder& d, const BitCursor& c, DecodePlace& place) {
+    if (ReadPastData(d, c) && d.Status == StatusOk) d.Status = StatusBadTable;
+    const DecodePlace next = FlushFullWindow(d, place);
+    if (d.Status != 0) return false;
+    place = next;
+    return true;
+}
 
 // Flushes what the window ending at windowEnd holds up to out, as the tail.
 inline void FlushTailWindow(Decoder& d, const uint8_t* out, const uint8_t* windowEnd) {

@@ -174,4 +174,8 @@ struct UnfinishedMarkTime {
 };
 UnfinishedMarkTime UnfinishedMarkOf(const char* name);
 
+// Records path (an engine path of length characters) as the folder's Path,
+// with the final backslash the field promises (both backends).
+void RecordFolderPath(OutputFolder* folder, const char* path, size_t length);
+
 }  // namespace arj

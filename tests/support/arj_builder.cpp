@@ -75,6 +75,15 @@ Bytes MakeMainHeader(const std::string& name, const std::string& comment, uint8_
     return MakeHeader(entry);
 }
 
+EntrySpec Stored(const std::string& name, const Bytes& data) {
+    EntrySpec entry;
+    entry.Name = name;
+    entry.Data = data;
+    return entry;
+}
+
+EntrySpec Stored(const std::string& name, const std::string& data) { return Stored(name, Bytes(data.begin(), data.end())); }
+
 Bytes MakeArchive(const std::vector<EntrySpec>& entries, const std::string& comment) {
     Bytes archive = MakeMainHeader("test.arj", comment);
     for (const EntrySpec& entry : entries) {

@@ -30,6 +30,10 @@ struct EntrySpec {
     Bytes Data;                             // bytes that follow the header
 };
 
+// A stored entry (method 0) named name holding data, every other field its default.
+EntrySpec Stored(const std::string& name, const Bytes& data);
+EntrySpec Stored(const std::string& name, const std::string& data);
+
 // One header (main or local) with its CRC and extended-header chain.
 Bytes MakeHeader(const EntrySpec& entry);
 // A main header (file type 2) for an archive named name with a comment.

@@ -215,11 +215,7 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
         opening = WalkDown(folder, create, made, path, baseLength);
         if (opening != FolderOpening::Opened) return opening;
     }
-    CopyString(folder->Path, path, sizeof folder->Path);
-    if (length > 0 && path[length - 1] != '\\' && length + 1 < sizeof folder->Path) {
-        folder->Path[length] = '\\';
-        folder->Path[length + 1] = 0;
-    }
+    RecordFolderPath(folder, path, length);
     return FolderOpening::Opened;
 }
 

@@ -108,11 +108,7 @@ FolderOpening OpenOutputFolder(const char* path, size_t baseLength, bool create,
         return opening;
     }
     folder->Handle = folder->Held[folder->HeldCount - 1];
-    CopyString(folder->Path, path, sizeof folder->Path);
-    if (length > 0 && path[length - 1] != '\\' && length + 1 < sizeof folder->Path) {
-        folder->Path[length] = '\\';
-        folder->Path[length + 1] = 0;
-    }
+    RecordFolderPath(folder, path, length);
     return FolderOpening::Opened;
 }
 
